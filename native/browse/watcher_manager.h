@@ -1,0 +1,13 @@
+#pragma once
+// One folder watcher per pane; reports changes as "pane-changed" events to every window.
+
+namespace tandemix::browse {
+
+class WatcherManager {
+ public:
+  WatcherManager() = default;
+  WatcherManager(const WatcherManager&) = delete;
+  WatcherManager& operator=(const WatcherManager&) = delete;
+};
+
+}  // namespace tandemix::browse
