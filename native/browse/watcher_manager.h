@@ -1,7 +1,7 @@
 #pragma once
 // One folder watcher per pane; reports changes as "pane-changed" events to every window.
 
-namespace tandemix::browse {
+namespace tandemix {
 
 class WatcherManager {
  public:
@@ -10,4 +10,4 @@ class WatcherManager {
   WatcherManager& operator=(const WatcherManager&) = delete;
 };
 
-}  // namespace tandemix::browse
+}  // namespace tandemix
