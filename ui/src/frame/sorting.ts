@@ -1,0 +1,46 @@
+// Order and filter of a pane's rows. Kept free of the store so that it can be measured alone.
+import type { DirEntry, SortDir, SortKey } from "./storeTypes";
+
+// Names compare like people read them: "file2" before "file10", case and accents ignored.
+const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
+
+type Compare = (a: DirEntry, b: DirEntry) => number;
+
+const ascending: Record<SortKey, Compare> = {
+  name: (a, b) => collator.compare(a.name, b.name),
+  size: (a, b) => a.size - b.size,
+  mtime: (a, b) => a.mtime - b.mtime,
+};
+
+const descending: Record<SortKey, Compare> = {
+  name: (a, b) => collator.compare(b.name, a.name),
+  size: (a, b) => b.size - a.size,
+  mtime: (a, b) => b.mtime - a.mtime,
+};
+
+/**
+ * Sorts a copy of `entries`: folders, then application bundles, then everything else, whatever the
+ * direction; within a group by `key` in `dir`. Stable, so ties keep the listing's order.
+ */
+export function sortEntries(entries: readonly DirEntry[], key: SortKey, dir: SortDir): DirEntry[] {
+  const folders: DirEntry[] = [];
+  const bundles: DirEntry[] = [];
+  const files: DirEntry[] = [];
+  for (const entry of entries) {
+    if (!entry.isDir) files.push(entry);
+    else if (entry.ext === "app") bundles.push(entry);
+    else folders.push(entry);
+  }
+  const compare = (dir === "desc" ? descending : ascending)[key] ?? ascending.name;
+  folders.sort(compare);
+  bundles.sort(compare);
+  files.sort(compare);
+  return folders.concat(bundles, files);
+}
+
+/** The entries whose name contains `text`, ignoring case; all of them for an empty text. */
+export function filterEntries(entries: readonly DirEntry[], text: string): DirEntry[] {
+  if (text === "") return entries.slice();
+  const needle = text.toLowerCase();
+  return entries.filter((entry) => entry.name.toLowerCase().includes(needle));
+}
