@@ -1,0 +1,49 @@
+#pragma once
+// The records of folder listings: one listed item, a whole listing, and a remote drive's entry.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tandemix {
+
+// One listed item as the page receives it. Texts are UTF-8 (invalid bytes already replaced).
+struct DirEntry {
+  std::string name;
+  std::string path;
+  bool is_dir = false;      // the entry itself is a folder; a link to a folder is not
+  bool is_symlink = false;
+  uint64_t size = 0;        // 0 for folders
+  int64_t mtime = 0;        // whole seconds since 1970; 0 when unknown or earlier
+  std::string ext;
+  bool hidden = false;
+  int64_t birth_time = 0;
+  std::string kind;
+  std::string owner;        // empty when the metadata could not be read
+  std::string group;
+  std::string mode_str;
+};
+
+// The answer of a listing: entries in the order they were produced, and unreadable ones counted.
+struct DirListing {
+  std::vector<DirEntry> entries;
+  uint64_t skipped = 0;
+};
+
+// One entry of a remote drive's listing in local terms; never sent to the page as it is.
+struct RemoteEntry {
+  std::string name;
+  std::string path;
+  uint64_t size = 0;
+  int64_t mtime = 0;
+  bool is_dir = false;
+};
+
+// Appends the JSON text of the listing ({"entries":[...],"skipped":N}, keys in the page's order)
+// to `out`, written straight from the entries.
+void serialize_dir_listing(const DirListing& listing, std::string& out);
+
+// The JSON text of the listing.
+std::string serialize_dir_listing(const DirListing& listing);
+
+}  // namespace tandemix
