@@ -1,0 +1,48 @@
+#include "jobs/job_progress.h"
+
+#include "platform/text.h"
+#include "webview/invocation.h"
+
+namespace tandemix::jobs {
+
+JobProgress JobProgress::final_event(std::string job_id, bool cancelled,
+                                     std::optional<std::string> error) {
+  JobProgress progress;
+  progress.job_id = std::move(job_id);
+  progress.finished = true;
+  progress.cancelled = cancelled;
+  progress.error = std::move(error);
+  return progress;
+}
+
+nlohmann::ordered_json to_json(const FileProgress& progress) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  if (progress.bytes_done) out["bytesDone"] = *progress.bytes_done;
+  out["bytesTotal"] = progress.bytes_total;
+  out["elapsedMs"] = progress.elapsed_ms;
+  return out;
+}
+
+// Paths come from the file system and may hold any bytes; JSON text must be UTF-8.
+nlohmann::ordered_json to_json(const JobProgress& progress) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["jobId"] = lossy_utf8(progress.job_id);
+  out["done"] = progress.done;
+  out["total"] = progress.total;
+  out["filesDone"] = progress.files_done;
+  if (progress.transfer_percent) out["transferPercent"] = *progress.transfer_percent;
+  out["indeterminate"] = progress.indeterminate;
+  if (progress.file_progress) out["fileProgress"] = to_json(*progress.file_progress);
+  out["current"] = lossy_utf8(progress.current);
+  out["finished"] = progress.finished;
+  out["cancelled"] = progress.cancelled;
+  out["error"] = progress.error ? nlohmann::ordered_json(lossy_utf8(*progress.error))
+                                : nlohmann::ordered_json(nullptr);
+  return out;
+}
+
+void emit_job_progress(webview::AppHandle& app, const JobProgress& progress) {
+  app.emit("job-progress", nlohmann::json(to_json(progress)));
+}
+
+}  // namespace tandemix::jobs
