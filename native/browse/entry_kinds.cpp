@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "browse/utf8_text.h"
+#include "shell/path_text.h"
 
 namespace tandemix {
 namespace {
@@ -30,7 +30,11 @@ std::string ext(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
   const std::string_view tail = name.substr(dot + 1);
-  if (!is_valid_utf8(tail)) return {};
+  for (size_t pos = 0; pos < tail.size();) {
+    const Utf8Char c = next_utf8_char(tail, pos);
+    if (!c.valid) return {};
+    pos += c.length;
+  }
   return ascii_lower(tail);
 }
 
@@ -69,7 +73,7 @@ std::string kind_text(std::string_view extension, bool is_dir, bool is_symlink) 
   if (is_one_of(e, {"htm", "html"})) return "HTML-Dokument";
   if (is_one_of(e, {"xml", "yml", "csv", "json", "yaml", "toml"})) return "Datendatei";
   // Full Unicode upper-casing: "maß" becomes "MASS".
-  const std::string text = utf8_lossy(e);
+  const std::string text = lossy_text(e);
   gchar* upper = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
   std::string result = upper ? upper : text;
   g_free(upper);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browse/utf8_text.h"
+#include "shell/path_text.h"
 
 namespace tandemix {
 namespace {
@@ -36,7 +36,7 @@ TEST(EntryKinds, ExtensionPreviewAndKindTextOfOneName) {
       {"plain", true, "", "dir", "Ordner"},
   };
   for (const KindCase& c : cases) {
-    SCOPED_TRACE(utf8_lossy(c.name));
+    SCOPED_TRACE(lossy_text(c.name));
     const std::string e = ext(c.name);
     EXPECT_EQ(e, c.ext);
     EXPECT_EQ(preview_kind(e, c.is_dir), c.preview);
@@ -61,17 +61,6 @@ TEST(EntryKinds, ModeStringShowsOnlyThePermissionBits) {
       {01777 | 0040000, "rwxrwxrwx"}, {0421, "r---w---x"},
   };
   for (const auto& [mode, text] : cases) EXPECT_EQ(format_mode_string(mode), text) << mode;
-}
-
-TEST(Utf8Text, IllFormedSequencesBecomeOneReplacementEach) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "plain"},
-      {"a\xff" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xe2\x82", "\xEF\xBF\xBD"},                       // truncated three-byte sequence
-      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: three bad bytes
-      {"\xc3\xa4", "\xc3\xa4"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(utf8_lossy(in), out);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "browse/entry_kinds.h"
 #include "browse/owner_names.h"
-#include "browse/utf8_text.h"
+#include "shell/path_text.h"
 
 namespace tandemix {
 namespace {
@@ -52,8 +52,8 @@ DirEntry build_entry(int dir_fd, const std::string& dir, const dirent* d) {
   const std::string raw_name = d->d_name;
   const std::string full_path = join_path(dir, raw_name);
   DirEntry e;
-  e.name = utf8_lossy(raw_name);
-  e.path = utf8_lossy(full_path);
+  e.name = lossy_text(raw_name);
+  e.path = lossy_text(full_path);
   e.hidden = raw_name[0] == '.';
 
   std::optional<struct statx> meta = stat_no_follow(dir_fd, d->d_name);
@@ -82,14 +82,8 @@ DirEntry build_entry(int dir_fd, const std::string& dir, const dirent* d) {
 
 }  // namespace
 
-std::string join_path(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
 Result<DirListing> list_local_dir(const std::string& dir, bool show_hidden) {
-  if (dir.find('\0') != std::string::npos) return IoError::from_errno(EINVAL, dir);
+  if (has_nul_byte(dir)) return nul_byte_error();
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return IoError::from_errno(errno, dir);
   std::unique_ptr<DIR, DirCloser> stream(fdopendir(fd));

@@ -14,7 +14,4 @@ namespace tandemix {
 // IoError carrying the path.
 Result<DirListing> list_local_dir(const std::string& dir, bool show_hidden);
 
-// `dir` joined with `name` by one "/" (none added when `dir` is empty or already ends in "/").
-std::string join_path(const std::string& dir, const std::string& name);
-
 }  // namespace tandemix

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "browse/utf8_text.h"
+#include "shell/path_text.h"
 
 namespace tandemix {
 namespace {
@@ -44,7 +44,7 @@ std::optional<std::string> lookup_name(Lookup lookup, char* Record::*name_field)
     const int rc = lookup(&record, buffer.data(), buffer.size(), &found);
     if (rc == ERANGE) continue;
     if (rc != 0 || found == nullptr || found->*name_field == nullptr) return std::nullopt;
-    return utf8_lossy(found->*name_field);
+    return lossy_text(found->*name_field);
   }
   return std::nullopt;
 }
