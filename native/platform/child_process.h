@@ -1,0 +1,87 @@
+#pragma once
+// The one way the native half runs outside programs: an argument list (no shell ever parses
+// it), the inherited environment with changes, standard input written while the output is read,
+// a deadline and a cancel flag checked every 50 ms, then SIGKILL. Environment values and
+// standard input never appear in any message built here.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/io_error.h"
+#include "platform/program_paths.h"
+
+namespace tandemix {
+
+// Receives one line of output without its terminator ("\n", "\r" or "\r\n").
+using LineHandler = std::function<void(std::string_view line)>;
+
+struct ChildRequest {
+  std::string program;                 // absolute path of the executable
+  std::vector<std::string> args;       // the arguments after the program's name
+  // Changes to the inherited environment: a value sets the variable, nullopt removes it.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  std::optional<std::string> input;    // standard input; nullopt gives an empty one
+  std::optional<std::chrono::milliseconds> timeout;  // counted from the start
+  const std::atomic<bool>* cancel = nullptr;         // set: the child is killed
+  bool own_process_group = false;      // the child leads a new group, and SIGKILL hits the group
+  LineHandler on_out_line;             // set: standard output is handed over here, not collected
+  LineHandler on_err_line;             // set: the same for standard error
+};
+
+enum class ChildEnd { Exited, Signaled, TimedOut, Cancelled };
+
+struct ChildOutcome {
+  ChildEnd end = ChildEnd::Exited;
+  int code = 0;      // exit status when Exited (-1: status lost), signal number when Signaled
+  std::string out;   // collected standard output (empty when handed to on_out_line)
+  std::string err;   // collected standard error (empty when handed to on_err_line)
+  bool succeeded() const { return end == ChildEnd::Exited && code == 0; }
+};
+
+// A request to run a table program; fails, starting nothing, when this system lacks it.
+Result<ChildRequest> request_for(Program program, std::vector<std::string> args = {});
+
+// Runs the request to its end on this thread; line handlers run on this thread, in order.
+// Returns once the child has ended and its output is closed, or 150 ms after it ended when a
+// descendant still holds the output. Fails only when the child cannot be started.
+Result<ChildOutcome> run_child(ChildRequest request);
+
+// A child that keeps running while the caller does other things. Its output is read, and its
+// deadline and cancel flag checked, on a thread of its own, where the line handlers run.
+// Dropping the handle leaves the child running (no handler is called afterwards) and it is
+// reaped when it ends.
+class ChildHandle {
+ public:
+  // Starts the request; fails when the child cannot be started.
+  static Result<ChildHandle> start(ChildRequest request);
+
+  ChildHandle(ChildHandle&&) noexcept = default;
+  ChildHandle& operator=(ChildHandle&&) noexcept = default;
+  ~ChildHandle();
+
+  // The child's process id (also its group id with own_process_group).
+  pid_t pid() const;
+  // The outcome once the child has ended, else nullopt; never waits.
+  std::optional<ChildOutcome> poll() const;
+  // Kills the child (its group with own_process_group) within 50 ms; it ends as Cancelled.
+  void kill();
+  // Waits at most `limit` for the end; nullopt when the child still runs.
+  std::optional<ChildOutcome> wait_for(std::chrono::milliseconds limit) const;
+
+  struct State;
+
+ private:
+  explicit ChildHandle(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace tandemix

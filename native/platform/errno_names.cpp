@@ -1,0 +1,74 @@
+#include "platform/errno_names.h"
+
+#include <array>
+
+#include "platform/io_error.h"
+
+namespace tandemix {
+namespace {
+
+struct NamedErrno {
+  std::string_view name;
+  int value;
+};
+
+// Where two names share a value, the first one listed is the name errno_name gives.
+#define TX_ERRNO(name) NamedErrno{#name, name}
+constexpr std::array kErrnos{
+    TX_ERRNO(EPERM), TX_ERRNO(ENOENT), TX_ERRNO(ESRCH), TX_ERRNO(EINTR), TX_ERRNO(EIO),
+    TX_ERRNO(ENXIO), TX_ERRNO(E2BIG), TX_ERRNO(ENOEXEC), TX_ERRNO(EBADF), TX_ERRNO(ECHILD),
+    TX_ERRNO(EAGAIN), TX_ERRNO(EWOULDBLOCK), TX_ERRNO(ENOMEM), TX_ERRNO(EACCES), TX_ERRNO(EFAULT),
+    TX_ERRNO(ENOTBLK), TX_ERRNO(EBUSY), TX_ERRNO(EEXIST), TX_ERRNO(EXDEV), TX_ERRNO(ENODEV),
+    TX_ERRNO(ENOTDIR), TX_ERRNO(EISDIR), TX_ERRNO(EINVAL), TX_ERRNO(ENFILE), TX_ERRNO(EMFILE),
+    TX_ERRNO(ENOTTY), TX_ERRNO(ETXTBSY), TX_ERRNO(EFBIG), TX_ERRNO(ENOSPC), TX_ERRNO(ESPIPE),
+    TX_ERRNO(EROFS), TX_ERRNO(EMLINK), TX_ERRNO(EPIPE), TX_ERRNO(EDOM), TX_ERRNO(ERANGE),
+    TX_ERRNO(EDEADLK), TX_ERRNO(EDEADLOCK), TX_ERRNO(ENAMETOOLONG), TX_ERRNO(ENOLCK),
+    TX_ERRNO(ENOSYS), TX_ERRNO(ENOTEMPTY), TX_ERRNO(ELOOP), TX_ERRNO(ENOMSG), TX_ERRNO(EIDRM),
+    TX_ERRNO(ENOSTR), TX_ERRNO(ENODATA), TX_ERRNO(ENOATTR), TX_ERRNO(ETIME), TX_ERRNO(ENOSR),
+    TX_ERRNO(ENONET), TX_ERRNO(EREMOTE), TX_ERRNO(ENOLINK), TX_ERRNO(EPROTO), TX_ERRNO(EMULTIHOP),
+    TX_ERRNO(EBADMSG), TX_ERRNO(EOVERFLOW), TX_ERRNO(EBADFD), TX_ERRNO(EILSEQ), TX_ERRNO(EUSERS),
+    TX_ERRNO(ENOTSOCK), TX_ERRNO(EDESTADDRREQ), TX_ERRNO(EMSGSIZE), TX_ERRNO(EPROTOTYPE),
+    TX_ERRNO(ENOPROTOOPT), TX_ERRNO(EPROTONOSUPPORT), TX_ERRNO(ESOCKTNOSUPPORT), TX_ERRNO(ENOTSUP),
+    TX_ERRNO(EOPNOTSUPP), TX_ERRNO(EPFNOSUPPORT), TX_ERRNO(EAFNOSUPPORT), TX_ERRNO(EADDRINUSE),
+    TX_ERRNO(EADDRNOTAVAIL), TX_ERRNO(ENETDOWN), TX_ERRNO(ENETUNREACH), TX_ERRNO(ENETRESET),
+    TX_ERRNO(ECONNABORTED), TX_ERRNO(ECONNRESET), TX_ERRNO(ENOBUFS), TX_ERRNO(EISCONN),
+    TX_ERRNO(ENOTCONN), TX_ERRNO(ESHUTDOWN), TX_ERRNO(ETOOMANYREFS), TX_ERRNO(ETIMEDOUT),
+    TX_ERRNO(ECONNREFUSED), TX_ERRNO(EHOSTDOWN), TX_ERRNO(EHOSTUNREACH), TX_ERRNO(EALREADY),
+    TX_ERRNO(EINPROGRESS), TX_ERRNO(ESTALE), TX_ERRNO(EREMOTEIO), TX_ERRNO(EDQUOT),
+    TX_ERRNO(ENOMEDIUM), TX_ERRNO(EMEDIUMTYPE), TX_ERRNO(ECANCELED), TX_ERRNO(ENOKEY),
+    TX_ERRNO(EKEYEXPIRED), TX_ERRNO(EKEYREVOKED), TX_ERRNO(EKEYREJECTED), TX_ERRNO(EOWNERDEAD),
+    TX_ERRNO(ENOTRECOVERABLE), TX_ERRNO(ERFKILL), TX_ERRNO(EHWPOISON),
+};
+#undef TX_ERRNO
+
+}  // namespace
+
+std::optional<int> errno_value(std::string_view name) {
+  for (const auto& e : kErrnos) {
+    if (e.name == name) return e.value;
+  }
+  return std::nullopt;
+}
+
+std::string_view errno_name(int value) {
+  for (const auto& e : kErrnos) {
+    if (e.value == value) return e.name;
+  }
+  return {};
+}
+
+bool is_transient_network_errno(int value) {
+  switch (value) {
+    case EINTR: case EPIPE: case EAGAIN: case ENETDOWN: case ENETUNREACH: case ENETRESET:
+    case ECONNABORTED: case ECONNRESET: case ETIMEDOUT: case EHOSTDOWN: case EHOSTUNREACH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_transient_network_error(const IoError& error) {
+  return error.code != 0 && is_transient_network_errno(error.code);
+}
+
+}  // namespace tandemix
