@@ -1,0 +1,55 @@
+import { describe, expect, it } from "vitest";
+import { filterEntries, sortEntries } from "./sorting";
+import { entry } from "./storeFakeShell";
+import type { SortDir, SortKey } from "./storeTypes";
+
+// Listing order matters: ties must keep it.
+const listing = [
+  entry("/d/zeta.txt", { size: 5, mtime: 300 }),
+  entry("/d/Mail.app", { isDir: true, ext: "app" }),
+  entry("/d/file10", { size: 5, mtime: 100 }),
+  entry("/d/docs", { isDir: true, mtime: 50 }),
+  entry("/d/File2", { size: 1, mtime: 200 }),
+  entry("/d/Calc.app", { isDir: true, ext: "app", mtime: 10 }),
+  entry("/d/Ärger", { isDir: true, mtime: 60 }),
+  entry("/d/alpha", { size: 9, mtime: 100 }),
+];
+
+describe("sortEntries", () => {
+  it.each<[SortKey, SortDir, string[]]>([
+    ["name", "asc", ["Ärger", "docs", "Calc.app", "Mail.app", "alpha", "File2", "file10", "zeta.txt"]],
+    ["name", "desc", ["docs", "Ärger", "Mail.app", "Calc.app", "zeta.txt", "file10", "File2", "alpha"]],
+    // Folders all have size 0: listing order. Files of size 5 tie: listing order both ways.
+    ["size", "asc", ["docs", "Ärger", "Mail.app", "Calc.app", "File2", "zeta.txt", "file10", "alpha"]],
+    ["size", "desc", ["docs", "Ärger", "Mail.app", "Calc.app", "alpha", "zeta.txt", "file10", "File2"]],
+    ["mtime", "asc", ["docs", "Ärger", "Mail.app", "Calc.app", "file10", "alpha", "File2", "zeta.txt"]],
+    ["mtime", "desc", ["Ärger", "docs", "Calc.app", "Mail.app", "zeta.txt", "File2", "file10", "alpha"]],
+  ])("by %s %s: folders, then bundles, then files; ties in listing order", (key, dir, expected) => {
+    expect(sortEntries(listing, key, dir).map((e) => e.name)).toEqual(expected);
+  });
+
+  it("leaves the given list untouched", () => {
+    const before = listing.map((e) => e.name);
+    sortEntries(listing, "name", "desc");
+    expect(listing.map((e) => e.name)).toEqual(before);
+  });
+
+  it("treats a file ending in .app as a file", () => {
+    const sorted = sortEntries([entry("/d/z"), entry("/d/x.app"), entry("/d/y", { isDir: true })], "name", "asc");
+    expect(sorted.map((e) => e.name)).toEqual(["y", "x.app", "z"]);
+  });
+});
+
+describe("filterEntries", () => {
+  it.each([
+    ["", 8],
+    ["FILE", 2],
+    ["ärg", 1],
+    [".app", 2],
+    ["nothing", 0],
+  ])("%j keeps %i", (text, count) => {
+    const kept = filterEntries(listing, text);
+    expect(kept).toHaveLength(count);
+    expect(kept).not.toBe(listing);
+  });
+});
