@@ -1,8 +1,117 @@
 #include "shell/startup.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "browse/watcher_manager.h"
+#include "config/app_context.h"
+#include "config/asset_set.h"
+#include "config/context_thread.h"
+#include "jobs/job_manager.h"
+#include "platform/app_dirs.h"
+#include "platform/program_paths.h"
+#include "shell/dispatcher.h"
+#include "shell/path_functions.h"
+#include "shell/updater_hooks.h"
+#include "webview/bridge_script.h"
+#include "webview/shell_app.h"
+
 namespace tandemix {
 
-void run(int, char**) {}
-void unmount_all_on_exit() {}
+namespace {
+
+std::atomic<webview::AppHandle*> g_app_handle{nullptr};
+
+// Start switches. `--automation` lets WebDriver control the program (test runs only);
+// `--program-folder=DIR` points outside programs at a folder of stand-ins and is honoured only
+// together with `--automation`, so a normal start can never be redirected.
+struct StartSwitches {
+  bool automation = false;
+  std::string program_folder;
+};
+
+StartSwitches read_switches(int argc, char** argv) {
+  StartSwitches s;
+  constexpr std::string_view kFolder = "--program-folder=";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--automation") s.automation = true;
+    if (arg.substr(0, kFolder.size()) == kFolder) s.program_folder = std::string(arg.substr(kFolder.size()));
+  }
+  if (!s.automation) s.program_folder.clear();
+  return s;
+}
+
+// setup_app: runs once on the main thread after the window "main" exists.
+bool setup_app(webview::ShellApp& app, std::string*) {
+  webview::AppHandle* expected = nullptr;
+  g_app_handle.compare_exchange_strong(expected, &app);  // the first handle stays
+  return true;
+}
+
+void on_run_event(webview::ShellApp& app, webview::RunEvent event) {
+  switch (event) {
+    case webview::RunEvent::Exit:
+      break;
+      break;
+    case webview::RunEvent::Reopen:
+      if (!app.any_window_visible()) app.open_new_window();
+      break;
+  }
+}
+
+webview::ShellConfig shell_config(const config::AppContext& context, const StartSwitches& switches) {
+  webview::ShellConfig shell;
+  shell.application_id = context.identity.identifier;
+  const config::WindowConfig& w = context.windows.front();
+  shell.main_window.label = w.label;
+  shell.main_window.page = w.url;
+  shell.main_window.title = w.title;
+  shell.main_window.width = w.inner_size.width;
+  shell.main_window.height = w.inner_size.height;
+  shell.main_window.min_width = w.min_size.width;
+  shell.main_window.min_height = w.min_size.height;
+  shell.main_window.resizable = w.resizable;
+  shell.main_window.file_drop = w.file_drop_enabled;
+  shell.content_security_policy = config::content_security_policy(context);
+  auto capability = std::make_shared<config::WindowCapability>(context.capability);
+  shell.grants = [capability](std::string_view label, std::string_view family, std::string_view op) {
+    return config::capability_allows(*capability, label, family, op);
+  };
+  shell.updater = updater_hooks(context);
+  if (auto support = app_support_dir(user_home_dir())) shell.data_dir = *support;
+  shell.automation = switches.automation;
+  return shell;
+}
+
+}  // namespace
+
+webview::AppHandle* app_handle() { return g_app_handle.load(); }
+
+void run(int argc, char** argv) {
+  StartSwitches switches = read_switches(argc, argv);
+  if (!switches.program_folder.empty()) {
+    Status folder = use_program_folder(switches.program_folder);
+    if (!folder.ok()) std::fprintf(stderr, "Tandemix: %s\n", folder.error().text().c_str());
+  }
+
+  auto state = std::make_shared<webview::ManagedState>();
+  state->manage(std::make_shared<jobs::JobManager>());
+  state->manage(std::make_shared<WatcherManager>());
+
+  // The injected script carries a per-launch key; the template with an empty key is what the
+  // build's script hash describes.
+  config::AppContext context =
+      config::generate_app_context(config::embedded_asset_set(webview::bridge_script("", "main")));
+
+  webview::ShellApp app(shell_config(context, switches), invoke_handler, state);
+  app.set_setup_hook(setup_app);
+  app.set_run_event_hook(on_run_event);
+  app.run(argc, argv);
+}
 
 }  // namespace tandemix

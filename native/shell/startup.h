@@ -1,5 +1,5 @@
 #pragma once
-// Start-up, the setup hook, run events and the exit clean-up.
+// Start-up, the setup hook and the run events of the application.
 
 namespace tandemix {
 
@@ -10,8 +10,8 @@ class AppHandle;
 // Configures the web-view shell and runs its event loop; returns when the application exits.
 void run(int argc, char** argv);
 
-// Exit and restart clean-up: unmounts the program's own drives, then every network mount of the
-// system, longest path first. Never fails; every failure inside is ignored.
-void unmount_all_on_exit();
+// The application handle, set once by the setup hook; null before. For callbacks that get no
+// context of their own.
+webview::AppHandle* app_handle();
 
 }  // namespace tandemix

@@ -1,0 +1,62 @@
+// Creating a window: GTK window, web view with its own content manager (so a bridge message tells
+// which window sent it), the bridge script, policies, drops, and the page.
+#include "webview/bridge_script.h"
+#include "webview/shell_app_impl.h"
+
+namespace tandemix::webview {
+
+namespace {
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<AppWindow*>(data);
+  window->app->forget_window(window);
+}
+
+}  // namespace
+
+AppWindow* ShellApp::Impl::create_window(const std::string& label) {
+  auto owned = std::make_unique<AppWindow>();
+  AppWindow* w = owned.get();
+  w->label = label;
+  w->app = this;
+  const WindowSettings& s = config.main_window;
+
+  w->window = gtk_application_window_new(gtk_app);
+  gtk_window_set_title(GTK_WINDOW(w->window), s.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(w->window), s.width, s.height);
+  gtk_window_set_position(GTK_WINDOW(w->window), GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(GTK_WINDOW(w->window), s.resizable);
+  GdkGeometry hints{};
+  hints.min_width = s.min_width;
+  hints.min_height = s.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(w->window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+  w->content = webkit_user_content_manager_new();
+  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                         "web-context", web_context,
+                                         "user-content-manager", w->content,
+                                         "is-controlled-by-automation", config.automation ? TRUE : FALSE,
+                                         nullptr));
+  g_object_unref(w->content);  // the view holds it
+  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  install_bridge(w);
+  install_navigation_policy(w);
+  install_window_events(w);
+  if (s.file_drop) install_file_drop(w);
+
+  gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+  g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroy), w);
+  windows.push_back(std::move(owned));
+
+  std::string url = std::string(kAppOrigin) + "/" + s.page;
+  webkit_web_view_load_uri(w->view, url.c_str());
+  gtk_widget_show_all(w->window);
+  gtk_window_present(GTK_WINDOW(w->window));
+  return w;
+}
+
+}  // namespace tandemix::webview

@@ -1,0 +1,117 @@
+// The command bridge: messages from a page's `invoke`/`shell`/`listen`, checked against the
+// launch's invocation key before anything else, then routed to the command handler or to the
+// shell's own operations.
+#include <atomic>
+
+#include "webview/bridge_script.h"
+#include "webview/shell_app_impl.h"
+
+namespace tandemix::webview {
+
+namespace {
+
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+struct Delivery {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::string text;
+};
+
+gboolean deliver_reply(gpointer data) {
+  auto* d = static_cast<Delivery*>(data);
+  JSCValue* value = jsc_value_new_string(d->context, d->text.c_str());
+  webkit_script_message_reply_return_value(d->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(d->reply);
+  g_object_unref(d->context);
+  delete d;
+  return G_SOURCE_REMOVE;
+}
+
+// Answers one message exactly once, from any thread; the answer is delivered on the main thread.
+class ReplyResolver final : public Resolver {
+ public:
+  ReplyResolver(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~ReplyResolver() override {
+    if (!answered_.load()) reject("the command ended without an answer");
+  }
+  void resolve(nlohmann::json value) override {
+    answer(json_text(nlohmann::json{{"ok", true}, {"value", std::move(value)}}));
+  }
+  void reject(std::string error) override {
+    answer(json_text(nlohmann::json{{"ok", false}, {"error", std::move(error)}}));
+  }
+
+ private:
+  void answer(std::string text) {
+    if (answered_.exchange(true)) return;
+    auto* d = new Delivery{reply_, context_, std::move(text)};
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_reply, d, nullptr);
+  }
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> answered_{false};
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* window = static_cast<AppWindow*>(data);
+  auto resolver = make_reply_resolver(reply, jsc_value_get_context(value));
+
+  nlohmann::json message;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    message = nlohmann::json::parse(text, nullptr, false);
+    g_free(text);
+  }
+  if (!message.is_object() || !message.contains("key") || !message["key"].is_string() ||
+      !invocation_key_matches(message["key"].get<std::string>(), window->app->invocation_key)) {
+    resolver->reject("invalid invocation key");
+    return TRUE;
+  }
+  const auto kind = message.value("kind", std::string());
+  const auto name = message.contains("name") && message["name"].is_string() ? message["name"].get<std::string>()
+                                                                             : std::string();
+  nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json::object();
+
+  if (kind == "command") {
+    Invocation call;
+    call.name = name;
+    call.payload = std::move(args);
+    call.resolver = resolver;
+    call.context = CommandContext{window->app->self, window->app->state.get()};
+    call.window_label = window->label;
+    bool handled = window->app->handler && window->app->handler(std::move(call));
+    if (!handled) resolver->reject("Command " + name + " not found");
+    return TRUE;
+  }
+  if (kind == "shell") {
+    run_shell_operation(window, name, args, resolver);
+    return TRUE;
+  }
+  resolver->reject("unknown bridge message");
+  return TRUE;
+}
+
+}  // namespace
+
+std::shared_ptr<Resolver> make_reply_resolver(WebKitScriptMessageReply* reply, JSCContext* context) {
+  return std::make_shared<ReplyResolver>(reply, context);
+}
+
+void install_bridge(AppWindow* window) {
+  std::string script = bridge_script(window->app->invocation_key, window->label);
+  WebKitUserScript* user_script = webkit_user_script_new(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(window->content, user_script);
+  webkit_user_script_unref(user_script);
+  g_signal_connect(window->content, "script-message-with-reply-received::tandemix", G_CALLBACK(on_message), window);
+  webkit_user_content_manager_register_script_message_handler_with_reply(window->content, kBridgeHandlerName,
+                                                                         nullptr);
+}
+
+}  // namespace tandemix::webview

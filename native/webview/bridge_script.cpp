@@ -1,0 +1,73 @@
+#include "webview/bridge_script.h"
+
+#include <sodium.h>
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace tandemix::webview {
+
+std::string new_invocation_key() {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+  unsigned char bytes[16];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+bool invocation_key_matches(const std::string& presented, const std::string& expected) {
+  if (presented.size() != expected.size() || expected.empty()) return false;
+  return sodium_memcmp(presented.data(), expected.data(), expected.size()) == 0;
+}
+
+std::string bridge_script(const std::string& invocation_key, const std::string& window_label) {
+  // Key and label are our own values; they enter the script as JSON string literals.
+  const std::string key = nlohmann::json(invocation_key).dump();
+  const std::string label = nlohmann::json(window_label).dump();
+  return R"JS((() => {
+  "use strict";
+  const key = )JS" + key + R"JS(;
+  const label = )JS" + label + R"JS(;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tandemix;
+  if (!handler) return;
+  const post = async (kind, name, args) => {
+    const text = await handler.postMessage(JSON.stringify({ key, kind, name, args: args ?? {} }));
+    const answer = JSON.parse(text);
+    if (answer.ok) return answer.value;
+    throw answer.error;
+  };
+  const listeners = new Map();
+  let nextListenerId = 1;
+  const deliver = (event, payloadText) => {
+    const payload = JSON.parse(payloadText);
+    const set = listeners.get(event);
+    if (!set) return;
+    for (const [id, fn] of [...set]) {
+      try { fn({ event, id, payload }); } catch (e) { console.error(e); }
+    }
+  };
+  const listen = async (event, fn) => {
+    await post("shell", "event|listen", { event });
+    const id = nextListenerId++;
+    if (!listeners.has(event)) listeners.set(event, new Map());
+    listeners.get(event).set(id, fn);
+    return () => {
+      const set = listeners.get(event);
+      if (set) set.delete(id);
+    };
+  };
+  Object.defineProperty(window, "__TANDEMIX__", {
+    value: Object.freeze({
+      label,
+      invoke: (name, args) => post("command", name, args),
+      shell: (family, op, args) => post("shell", family + "|" + op, args),
+      listen,
+    }),
+  });
+  Object.defineProperty(window, "__TANDEMIX_DELIVER__", { value: deliver });
+})();
+)JS";
+}
+
+}  // namespace tandemix::webview

@@ -1,0 +1,87 @@
+// Events from native code to pages. Any thread may emit; events are queued and delivered on the
+// main thread in emission order. The payload reaches the page as a function argument, never as
+// part of script text.
+#include "webview/shell_app_impl.h"
+
+namespace tandemix::webview {
+
+namespace {
+
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+constexpr const char* kDeliverBody =
+    "if (window.__TANDEMIX_DELIVER__) window.__TANDEMIX_DELIVER__(event, payload);";
+
+void deliver_to(AppWindow* window, const PendingEvent& e) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&builder, "{sv}", "event", g_variant_new_string(e.event.c_str()));
+  g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(e.payload_json.c_str()));
+  webkit_web_view_call_async_javascript_function(window->view, kDeliverBody, -1, g_variant_builder_end(&builder),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+gboolean drain_events(gpointer data) {
+  static_cast<ShellApp::Impl*>(data)->deliver_events();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void ShellApp::Impl::queue_event(PendingEvent event) {
+  bool schedule = false;
+  {
+    std::lock_guard<std::mutex> lock(events_mu);
+    events.push_back(std::move(event));
+    schedule = !drain_scheduled;
+    drain_scheduled = true;
+  }
+  // Always through the loop, even on the main thread, so that delivery order is queue order.
+  if (schedule) g_idle_add_full(G_PRIORITY_DEFAULT, drain_events, this, nullptr);
+}
+
+void ShellApp::Impl::deliver_events() {
+  std::deque<PendingEvent> batch;
+  {
+    std::lock_guard<std::mutex> lock(events_mu);
+    batch.swap(events);
+    drain_scheduled = false;
+  }
+  for (const PendingEvent& e : batch) {
+    switch (e.target) {
+      case PendingEvent::Target::All:
+        for (auto& w : windows) deliver_to(w.get(), e);
+        break;
+      case PendingEvent::Target::One:
+        if (AppWindow* w = find_window(e.label)) deliver_to(w, e);
+        break;
+      case PendingEvent::Target::Focused: {
+        AppWindow* focused = nullptr;
+        for (auto& w : windows)
+          if (gtk_window_is_active(GTK_WINDOW(w->window))) focused = w.get();
+        if (focused) {
+          deliver_to(focused, e);
+        } else {
+          for (auto& w : windows) deliver_to(w.get(), e);
+        }
+        break;
+      }
+    }
+  }
+}
+
+void ShellApp::emit(const std::string& event, const nlohmann::json& payload) {
+  impl_->queue_event({PendingEvent::Target::All, {}, event, json_text(payload)});
+}
+
+void ShellApp::emit_to_focused(const std::string& event, const nlohmann::json& payload) {
+  impl_->queue_event({PendingEvent::Target::Focused, {}, event, json_text(payload)});
+}
+
+void ShellApp::emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) {
+  impl_->queue_event({PendingEvent::Target::One, label, event, json_text(payload)});
+}
+
+}  // namespace tandemix::webview

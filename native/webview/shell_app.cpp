@@ -1,0 +1,160 @@
+#include "webview/shell_app.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "webview/bridge_script.h"
+#include "webview/preferred_language.h"
+#include "webview/shell_app_impl.h"
+
+namespace tandemix::webview {
+
+namespace {
+
+WebKitWebContext* make_web_context(const ShellConfig& config) {
+  std::string data = config.data_dir.empty() ? std::string() : config.data_dir + "/web";
+  std::string cache = config.data_dir.empty() ? std::string() : config.data_dir + "/web-cache";
+  WebKitWebsiteDataManager* manager =
+      data.empty() ? webkit_website_data_manager_new(nullptr)
+                   : webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                     "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+
+  // The page's automatic language reads navigator.language; take it from the environment so
+  // that it works even where that locale is not generated.
+  std::string language = preferred_language_from_environment();
+  if (!language.empty()) {
+    const gchar* languages[] = {language.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(context, languages);
+  }
+  return context;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data);
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  auto* impl = static_cast<ShellApp::Impl*>(data);
+  AppWindow* main = impl->find_window(impl->config.main_window.label);
+  if (!main) main = impl->create_window(impl->config.main_window.label);
+  return main ? main->view : nullptr;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Tandemix");
+  webkit_application_info_set_version(info, 0, 5, 18);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+}
+
+void on_activate(GtkApplication*, gpointer data) {
+  auto* impl = static_cast<ShellApp::Impl*>(data);
+  if (!impl->ready) {
+    impl->ready = true;
+    impl->create_window(impl->config.main_window.label);
+    if (impl->setup_hook) {
+      std::string error;
+      if (!impl->setup_hook(*impl->self, &error)) {
+        std::fprintf(stderr, "Tandemix: start-up failed: %s\n", error.c_str());
+        impl->setup_failed = true;
+        g_application_quit(G_APPLICATION(impl->gtk_app));
+      }
+    }
+    return;
+  }
+  // A later activation is a second launch of the program: with no visible window, open one.
+  if (impl->run_event_hook) impl->run_event_hook(*impl->self, RunEvent::Reopen);
+}
+
+void on_shutdown(GApplication*, gpointer data) {
+  auto* impl = static_cast<ShellApp::Impl*>(data);
+  if (impl->run_event_hook) impl->run_event_hook(*impl->self, RunEvent::Exit);
+}
+
+}  // namespace
+
+ShellApp::ShellApp(ShellConfig config, CommandHandler handler, std::shared_ptr<ManagedState> state)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
+  impl_->config = std::move(config);
+  impl_->handler = std::move(handler);
+  impl_->state = std::move(state);
+  impl_->invocation_key = new_invocation_key();
+}
+
+ShellApp::~ShellApp() {
+  impl_->windows.clear();
+  if (impl_->web_context) g_object_unref(impl_->web_context);
+  if (impl_->gtk_app) g_object_unref(impl_->gtk_app);
+}
+
+void ShellApp::set_setup_hook(SetupHook hook) { impl_->setup_hook = std::move(hook); }
+void ShellApp::set_run_event_hook(RunEventHook hook) { impl_->run_event_hook = std::move(hook); }
+ManagedState& ShellApp::state() { return *impl_->state; }
+const ShellConfig& ShellApp::config() const { return impl_->config; }
+
+int ShellApp::run(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) impl_->argv.emplace_back(argv[i]);
+  // Test runs under WebDriver start many instances; they must not hand over to each other.
+  auto flags = impl_->config.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+  impl_->gtk_app = gtk_application_new(impl_->config.application_id.c_str(), flags);
+  impl_->web_context = make_web_context(impl_->config);
+  register_app_scheme(impl_->web_context, impl_.get());
+  if (impl_->config.automation) {
+    webkit_web_context_set_automation_allowed(impl_->web_context, TRUE);
+    g_signal_connect(impl_->web_context, "automation-started", G_CALLBACK(on_automation_started), impl_.get());
+  }
+  g_signal_connect(impl_->gtk_app, "activate", G_CALLBACK(on_activate), impl_.get());
+  g_signal_connect(impl_->gtk_app, "shutdown", G_CALLBACK(on_shutdown), impl_.get());
+  // Our own switches are not GApplication options.
+  int status = g_application_run(G_APPLICATION(impl_->gtk_app), 1, argv);
+  return impl_->setup_failed ? 1 : status;
+}
+
+std::string ShellApp::open_new_window() {
+  std::string label = "win-" + std::to_string(impl_->next_window_number++);
+  impl_->create_window(label);
+  return label;
+}
+
+bool ShellApp::any_window_visible() const {
+  for (auto& w : impl_->windows)
+    if (gtk_widget_get_visible(w->window)) return true;
+  return false;
+}
+
+void ShellApp::restart() {
+  std::vector<char*> args;
+  for (auto& a : impl_->argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv("/proc/self/exe", args.data());
+  std::fprintf(stderr, "Tandemix: restart failed: %s\n", std::strerror(errno));
+}
+
+AppWindow* ShellApp::Impl::find_window(const std::string& label) {
+  for (auto& w : windows)
+    if (w->label == label) return w.get();
+  return nullptr;
+}
+
+AppWindow* ShellApp::Impl::find_window(WebKitWebView* view) {
+  for (auto& w : windows)
+    if (w->view == view) return w.get();
+  return nullptr;
+}
+
+void ShellApp::Impl::forget_window(AppWindow* window) {
+  for (auto it = windows.begin(); it != windows.end(); ++it) {
+    if (it->get() == window) {
+      windows.erase(it);
+      return;
+    }
+  }
+}
+
+}  // namespace tandemix::webview

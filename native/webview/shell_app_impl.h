@@ -1,0 +1,89 @@
+#pragma once
+// Internals of the web-view shell, shared by the files of this folder only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "webview/shell_app.h"
+
+namespace tandemix::webview {
+
+inline constexpr const char* kAppScheme = "tandemix";
+inline constexpr const char* kAppOrigin = "tandemix://app";
+
+// One window with its web view. Owned by ShellApp::Impl; lives on the main thread.
+struct AppWindow {
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  ShellApp::Impl* app = nullptr;
+
+  // File drops from other programs (main thread).
+  bool drag_inside = false;
+  bool drag_data_requested = false;
+  bool drop_requested = false;
+  std::vector<std::string> drag_paths;
+  int drag_x = 0, drag_y = 0;  // physical pixels
+
+  // Last reported outer geometry, physical pixels (main thread).
+  int last_x = -1, last_y = -1, last_width = -1, last_height = -1;
+};
+
+struct PendingEvent {
+  enum class Target { All, Focused, One } target = Target::All;
+  std::string label;  // Target::One
+  std::string event;
+  std::string payload_json;
+};
+
+struct ShellApp::Impl {
+  ShellApp* self = nullptr;
+  ShellConfig config;
+  CommandHandler handler;
+  std::shared_ptr<ManagedState> state;
+  SetupHook setup_hook;
+  RunEventHook run_event_hook;
+  std::string invocation_key;
+  std::vector<std::string> argv;
+
+  GtkApplication* gtk_app = nullptr;
+  WebKitWebContext* web_context = nullptr;
+  std::vector<std::unique_ptr<AppWindow>> windows;  // main thread only
+  int next_window_number = 1;                        // main thread only
+  bool ready = false;                                // main thread only
+  bool setup_failed = false;
+
+  std::mutex events_mu;                 // guards events and drain_scheduled
+  std::deque<PendingEvent> events;
+  bool drain_scheduled = false;
+
+  AppWindow* create_window(const std::string& label);
+  AppWindow* find_window(const std::string& label);
+  AppWindow* find_window(WebKitWebView* view);
+  void forget_window(AppWindow* window);
+  void queue_event(PendingEvent event);
+  void deliver_events();  // main thread
+};
+
+// Wiring done by the individual files of the shell.
+void register_app_scheme(WebKitWebContext* context, ShellApp::Impl* app);
+void install_bridge(AppWindow* window);
+void install_navigation_policy(AppWindow* window);
+void install_file_drop(AppWindow* window);
+void install_window_events(AppWindow* window);
+
+// Runs one of the shell's own operations ("family|op") for a window, after its grant check.
+void run_shell_operation(AppWindow* window, const std::string& name, const nlohmann::json& args,
+                         std::shared_ptr<Resolver> resolver);
+
+// Thread-safe resolver answering one script message.
+std::shared_ptr<Resolver> make_reply_resolver(WebKitScriptMessageReply* reply, JSCContext* context);
+
+}  // namespace tandemix::webview

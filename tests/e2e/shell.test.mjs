@@ -1,0 +1,113 @@
+// The web-view shell in the real program: window, page policy, bridge key, storage, events.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdtempSync } from "node:fs";
+import { join } from "node:path";
+import { startProgram, saveArtifact } from "./harness.mjs";
+
+test("the main window opens centred at 1280 x 800 and keeps its minimum size", async () => {
+  const program = await startProgram();
+  try {
+    const { session } = program;
+    const size = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "inner_size"));
+    const scale = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "scale_factor"));
+    assert.deepEqual(size, { width: 1280 * scale, height: 800 * scale });
+    const outer = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "outer_position"));
+    const outerSize = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "outer_size"));
+    // Xvfb screen 1920 x 1200: a centred window leaves equal margins (within a pixel).
+    assert.ok(Math.abs(outer.x * 2 + outerSize.width - 1920 * scale) <= 2, JSON.stringify({ outer, outerSize }));
+    assert.ok(Math.abs(outer.y * 2 + outerSize.height - 1200 * scale) <= 2, JSON.stringify({ outer, outerSize }));
+
+    await session.executeAsync(() => window.__TANDEMIX__.shell("window", "set_size", { width: 300, height: 200 }));
+    await new Promise((r) => setTimeout(r, 500));
+    const shrunk = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "inner_size"));
+    assert.ok(shrunk.width >= 900 * scale && shrunk.height >= 500 * scale, JSON.stringify(shrunk));
+    saveArtifact("shell-main-window.png", await session.screenshot());
+  } finally {
+    await program.stop();
+  }
+});
+
+test("an inline script does not run while an inline style applies", async () => {
+  const program = await startProgram();
+  try {
+    const { session } = program;
+    const result = await session.executeAsync(async () => {
+      const script = document.createElement("script");
+      script.textContent = "window.__inlineRan = true;";
+      document.body.appendChild(script);
+      const box = document.createElement("div");
+      box.setAttribute("style", "width: 123px");
+      document.body.appendChild(box);
+      await new Promise((r) => setTimeout(r, 200));
+      return { ran: window.__inlineRan === true, width: getComputedStyle(box).width };
+    });
+    assert.deepEqual(result, { ran: false, width: "123px" });
+  } finally {
+    await program.stop();
+  }
+});
+
+test("a bridge message without the right key is refused and dispatches nothing", async () => {
+  const program = await startProgram();
+  const target = join(mkdtempSync("/tmp/tandemix-key-"), "made-by-bridge");
+  try {
+    const { session } = program;
+    const answers = await session.executeAsync(async (path) => {
+      const handler = window.webkit.messageHandlers.tandemix;
+      const send = async (key) =>
+        JSON.parse(await handler.postMessage(JSON.stringify({ key, kind: "command", name: "create_dir", args: { path } })));
+      return [await send("00000000000000000000000000000000"), await send(undefined), await send("")];
+    }, target);
+    for (const answer of answers) assert.deepEqual(answer, { ok: false, error: "invalid invocation key" });
+    assert.equal(existsSync(target), false);
+  } finally {
+    await program.stop();
+  }
+});
+
+test("a shell operation outside the grants is refused", async () => {
+  const program = await startProgram();
+  try {
+    const error = await program.session
+      .executeAsync(() => window.__TANDEMIX__.shell("window", "set_always_on_top", { alwaysOnTop: true }))
+      .then(() => null, (e) => e.message);
+    assert.match(error, /set_always_on_top not allowed/);
+  } finally {
+    await program.stop();
+  }
+});
+
+test("a value in browser storage survives a restart", async () => {
+  const first = await startProgram();
+  const home = first.home;
+  await first.session.execute(() => localStorage.setItem("tandemix:e2e:v1", "kept"));
+  await first.stop({ keepHome: true });
+  const second = await startProgram({ home });
+  try {
+    assert.equal(await second.session.execute(() => localStorage.getItem("tandemix:e2e:v1")), "kept");
+  } finally {
+    await second.stop();
+  }
+});
+
+test("unknown command names are refused by the shell", async () => {
+  const program = await startProgram();
+  try {
+    const errors = await program.session.executeAsync(async () => {
+      const out = [];
+      for (const name of ["List_dir", "list_dir "]) {
+        try {
+          await window.__TANDEMIX__.invoke(name, {});
+          out.push(null);
+        } catch (e) {
+          out.push(e);
+        }
+      }
+      return out;
+    });
+    assert.deepEqual(errors, ["Command List_dir not found", "Command list_dir  not found"]);
+  } finally {
+    await program.stop();
+  }
+});
