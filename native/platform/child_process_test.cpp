@@ -1,0 +1,311 @@
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "../../tests/fakes/fake_program.h"
+
+namespace tandemix {
+namespace {
+
+using std::chrono::milliseconds;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using tandemix::fakes::FakeProgram;
+using tandemix::fakes::TempFolder;
+
+ChildRequest shell(const std::string& script, std::vector<std::string> args = {}) {
+  ChildRequest r;
+  r.program = "/bin/sh";
+  r.args = {"-c", script, "sh"};
+  r.args.insert(r.args.end(), args.begin(), args.end());
+  return r;
+}
+
+ChildOutcome run_ok(ChildRequest request) {
+  auto result = run_child(std::move(request));
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().text_with_path());
+  return result.ok() ? result.value() : ChildOutcome{};
+}
+
+std::string binary_pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7919u) >> 3);
+  return s;
+}
+
+bool process_gone(pid_t pid) {
+  if (::kill(pid, 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pid_field, comm, state;
+  stat >> pid_field >> comm >> state;
+  return state == "Z";  // a zombie waits for a reaper outside this test's control
+}
+
+TEST(ChildProcess, ArgumentsArriveByteForByteWithoutAShell) {
+  TempFolder dir;
+  FakeProgram fake(dir.path(), "tool");
+  const std::string marker = dir.path() + "/injected";
+  const std::vector<std::string> args = {
+      "two words", "\"double\" and 'single'", "$(touch " + marker + ")", "`touch " + marker + "`",
+      "a; touch " + marker, "", "-n", "--", "back\\slash", "line\nbreak", "*", "ümlaut €"};
+  ChildRequest r;
+  r.program = fake.path();
+  r.args = args;
+  auto outcome = run_ok(r);
+  EXPECT_TRUE(outcome.succeeded());
+  const auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, args);
+  EXPECT_NE(::access(marker.c_str(), F_OK), 0) << "an argument was run as a command";
+}
+
+TEST(ChildProcess, InputAndOutputPassUnchanged) {
+  struct Case {
+    const char* fact;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"one MiB of binary bytes through cat", binary_pattern(1 << 20)},
+      {"NUL bytes and no final line feed", std::string("a\0b\0", 4)},
+      {"an empty input", ""},
+  };
+  for (const auto& c : cases) {
+    ChildRequest r;
+    r.program = "/bin/cat";
+    r.input = c.input;
+    auto outcome = run_ok(r);
+    EXPECT_TRUE(outcome.succeeded()) << c.fact;
+    EXPECT_TRUE(outcome.out == c.input) << c.fact << ": got " << outcome.out.size() << " bytes";
+  }
+}
+
+TEST(ChildProcess, BothStreamsCarryMoreThanAPipeHoldsWhileInputIsStillWritten) {
+  const std::string input = binary_pattern(3 << 20);
+  ChildRequest r = shell("tee /dev/stderr");
+  r.input = input;
+  auto outcome = run_ok(r);
+  EXPECT_TRUE(outcome.succeeded());
+  EXPECT_TRUE(outcome.out == input);
+  EXPECT_TRUE(outcome.err == input);
+}
+
+TEST(ChildProcess, ChildThatStopsReadingInputDoesNotHurtTheCaller) {
+  ChildRequest r = shell("head -c 10 >/dev/null; echo done");
+  r.input = binary_pattern(4 << 20);
+  auto outcome = run_ok(r);
+  EXPECT_TRUE(outcome.succeeded());
+  EXPECT_EQ(outcome.out, "done\n");
+}
+
+TEST(ChildProcess, EndIsReportedAsExitStatusOrSignal) {
+  struct Case {
+    const char* script;
+    ChildEnd end;
+    int code;
+  };
+  const Case cases[] = {
+      {"exit 0", ChildEnd::Exited, 0},
+      {"exit 3", ChildEnd::Exited, 3},
+      {"exit 255", ChildEnd::Exited, 255},
+      {"kill -TERM $$", ChildEnd::Signaled, SIGTERM},
+      {"kill -KILL $$", ChildEnd::Signaled, SIGKILL},
+  };
+  for (const auto& c : cases) {
+    auto outcome = run_ok(shell(c.script));
+    EXPECT_EQ(outcome.end, c.end) << c.script;
+    EXPECT_EQ(outcome.code, c.code) << c.script;
+    EXPECT_EQ(outcome.succeeded(), c.end == ChildEnd::Exited && c.code == 0) << c.script;
+  }
+}
+
+TEST(ChildProcess, DeadlineAndCancelKillAChildThatIgnoresTerm) {
+  std::atomic<bool> cancel{false};
+  struct Case {
+    const char* fact;
+    std::optional<milliseconds> timeout;
+    bool cancel_after_100ms;
+    ChildEnd end;
+  };
+  const Case cases[] = {
+      {"deadline", milliseconds(200), false, ChildEnd::TimedOut},
+      {"cancel flag", std::nullopt, true, ChildEnd::Cancelled},
+  };
+  for (const auto& c : cases) {
+    cancel = false;
+    ChildRequest r = shell("trap '' TERM; echo started; while :; do sleep 1; done");
+    r.timeout = c.timeout;
+    r.cancel = &cancel;
+    r.own_process_group = true;
+    std::thread setter;
+    if (c.cancel_after_100ms) {
+      setter = std::thread([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        cancel = true;
+      });
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    auto outcome = run_ok(r);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    if (setter.joinable()) setter.join();
+    EXPECT_EQ(outcome.end, c.end) << c.fact;
+    EXPECT_FALSE(outcome.succeeded()) << c.fact;
+    EXPECT_EQ(outcome.out, "started\n") << c.fact;
+    EXPECT_LT(took, std::chrono::seconds(2)) << c.fact;
+  }
+}
+
+TEST(ChildProcess, KillingAnOwnGroupEndsItsDescendantsToo) {
+  ChildRequest r = shell("sleep 30 & echo $!; wait");
+  r.own_process_group = true;
+  r.timeout = milliseconds(300);
+  auto outcome = run_ok(r);
+  EXPECT_EQ(outcome.end, ChildEnd::TimedOut);
+  const pid_t sleeper = std::stoi(outcome.out);
+  for (int i = 0; i < 40 && !process_gone(sleeper); ++i) std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_TRUE(process_gone(sleeper));
+}
+
+TEST(ChildProcess, BackgroundDescendantHoldingTheOutputDoesNotDelayTheReturn) {
+  const auto t0 = std::chrono::steady_clock::now();
+  auto outcome = run_ok(shell("sleep 5 & echo $!; echo done >&2"));
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_TRUE(outcome.succeeded());
+  EXPECT_EQ(outcome.err, "done\n");
+  EXPECT_LT(took, std::chrono::seconds(2));
+  ::kill(std::stoi(outcome.out), SIGKILL);
+}
+
+TEST(ChildProcess, ChildGetsOnlyStandardDescriptorsAndDefaultSignals) {
+  // The caller holds an inheritable descriptor, ignores SIGPIPE (as main does) and blocks a signal.
+  const int leaked = ::fcntl(::open("/dev/null", O_RDONLY), F_DUPFD, 40);
+  ASSERT_GE(leaked, 40);
+  struct sigaction ignore {}, old_pipe {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &old_pipe);
+  sigset_t usr1, old_mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ::pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
+
+  // ls reads the shell's table from outside, so its own descriptor is not listed.
+  auto fds = run_ok(shell("ls /proc/$$/fd"));
+  auto status = run_ok(shell("grep -E '^Sig(Blk|Ign)' /proc/$$/status"));
+
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  ::close(leaked);
+
+  EXPECT_EQ(fds.out, "0\n1\n2\n");
+  ASSERT_EQ(status.out.size(), 50u) << status.out;
+  EXPECT_EQ(status.out.substr(0, 24), "SigBlk:\t0000000000000000") << "no signal blocked";
+  // Signals 1 to 31 are the low 31 bits; the C library keeps two of its own above them.
+  const auto ignored = std::stoull(status.out.substr(33, 16), nullptr, 16);
+  EXPECT_EQ(ignored & 0x7fffffffULL, 0u) << "no standard signal ignored, SIGPIPE included";
+}
+
+TEST(ChildProcess, EnvironmentIsInheritedWithVariablesSetOrRemoved) {
+  ::setenv("TX_INHERITED", "kept", 1);
+  ::setenv("TX_REMOVED", "present", 1);
+  ChildRequest r = shell("echo \"$TX_INHERITED|${TX_REMOVED-unset}|$TX_SET\"");
+  r.env = {{"TX_REMOVED", std::nullopt}, {"TX_SET", "new value; $(x)"}};
+  auto outcome = run_ok(r);
+  ::unsetenv("TX_INHERITED");
+  ::unsetenv("TX_REMOVED");
+  EXPECT_EQ(outcome.out, "kept|unset|new value; $(x)\n");
+}
+
+TEST(ChildProcess, OutputLinesAreHandedOverInOrderOnTheCallingThread) {
+  std::vector<std::string> out_lines, err_lines;
+  bool other_thread = false;
+  const auto caller = std::this_thread::get_id();
+  ChildRequest r = shell("printf 'a\\nb\\r\\nc\\rd'; printf '10%%\\r20%%\\r' >&2");
+  r.on_out_line = [&](std::string_view l) {
+    other_thread |= std::this_thread::get_id() != caller;
+    out_lines.emplace_back(l);
+  };
+  r.on_err_line = [&](std::string_view l) { err_lines.emplace_back(l); };
+  auto outcome = run_ok(r);
+  EXPECT_THAT(out_lines, ElementsAre("a", "b", "c", "d"));
+  EXPECT_THAT(err_lines, ElementsAre("10%", "20%"));
+  EXPECT_FALSE(other_thread);
+  EXPECT_EQ(outcome.out, "");
+}
+
+TEST(ChildProcess, StartFailuresAreErrorsAndStartNothing) {
+  TempFolder dir;
+  const std::string not_executable = dir.path() + "/plain";
+  std::ofstream(not_executable) << "#!/bin/sh\necho ran\n";
+  ::chmod(not_executable.c_str(), 0644);
+  struct Case {
+    const char* fact;
+    ChildRequest request;
+    IoErrorKind kind;
+    std::string text;
+  };
+  ChildRequest nul_arg = shell("echo ran", {std::string("a\0b", 3)});
+  ChildRequest bad_env = shell("echo ran");
+  bad_env.env = {{"TX_SECRET", std::string("hunter2\0x", 9)}};
+  ChildRequest relative;
+  relative.program = "cat";
+  ChildRequest missing;
+  missing.program = dir.path() + "/missing";
+  ChildRequest denied;
+  denied.program = not_executable;
+  const Case cases[] = {
+      {"missing program", missing, IoErrorKind::NotFound, "No such file or directory (os error 2)"},
+      {"file without execute permission", denied, IoErrorKind::PermissionDenied,
+       "Permission denied (os error 13)"},
+      {"relative program path", relative, IoErrorKind::InvalidInput, "Programmpfad ist nicht absolut"},
+      {"NUL inside an argument", nul_arg, IoErrorKind::InvalidInput, "Argument enthält ein Nullbyte"},
+      {"NUL inside an environment value", bad_env, IoErrorKind::InvalidInput,
+       "ungültige Umgebungsvariable"},
+  };
+  for (const auto& c : cases) {
+    auto result = run_child(c.request);
+    ASSERT_FALSE(result.ok()) << c.fact;
+    EXPECT_EQ(result.error().kind, c.kind) << c.fact;
+    EXPECT_EQ(result.error().text(), c.text) << c.fact;
+    EXPECT_THAT(result.error().text_with_path(), Not(HasSubstr("hunter2"))) << c.fact;
+  }
+}
+
+TEST(ChildProcess, NotAvailableProgramFailsBeforeAnythingStarts) {
+  auto request = request_for(Program::Osascript, {"-e", "x"});
+  ASSERT_FALSE(request.ok());
+  EXPECT_EQ(request.error().kind, IoErrorKind::NotFound);
+  EXPECT_EQ(request.error().text(), "osascript ist auf diesem System nicht verfügbar");
+}
+
+TEST(ChildProcess, RequestForATableProgramRunsTheOverriddenFake) {
+  TempFolder dir;
+  FakeProgram fake(dir.path(), "diskutil");
+  fake.set_output("/dev/disk4\n");
+  fake.set_error("warning\n");
+  fake.set_status(1);
+  ScopedProgramOverride redirect(Program::Diskutil, fake.path());
+  auto request = request_for(Program::Diskutil, {"unmount", "/Volumes/A B"});
+  ASSERT_TRUE(request.ok());
+  request.value().input = std::string("secret\0bytes\n", 13);
+  auto outcome = run_ok(request.value());
+  EXPECT_EQ(outcome.end, ChildEnd::Exited);
+  EXPECT_EQ(outcome.code, 1);
+  EXPECT_EQ(outcome.out, "/dev/disk4\n");
+  EXPECT_EQ(outcome.err, "warning\n");
+  const auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_THAT(calls[0].args, ElementsAre("unmount", "/Volumes/A B"));
+  EXPECT_EQ(calls[0].input, std::string("secret\0bytes\n", 13));
+}
+
+}  // namespace
+}  // namespace tandemix
