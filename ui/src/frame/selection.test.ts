@@ -65,12 +65,12 @@ describe("applyDeletedPaths", () => {
     S.setAppStore("editing", { pane: "left", idx: 3 });
     const v = S.selectionVersion();
 
-    S.applyDeletedPaths(["/System/Volumes/Data/Volumes/net/s/a", "/Volumes/net/s/e/"]);
+    S.applyDeletedPaths(["/System/Volumes/Data/Volumes/net/s/a", "/Volumes/net/s/c/"]);
 
-    expect(names()).toEqual(["b", "c", "d"]);
-    expect(S.appStore.left.entriesRaw.map((e) => e.name)).toEqual(["b", "c", "d"]);
-    expect(S.appStore.left).toMatchObject({ cursor: 2, anchor: 0 });
-    expect(selected()).toEqual(["b", "d"]);
+    expect(names()).toEqual(["b", "d", "e"]);
+    expect(S.appStore.left.entriesRaw.map((e) => e.name)).toEqual(["b", "d", "e"]);
+    expect(S.appStore.left).toMatchObject({ cursor: 1, anchor: 0 });
+    expect(selected()).toEqual(["b", "d", "e"]);
     expect(S.appStore.editing).toBeNull();
     expect(S.selectionVersion()).toBe(v + 1);
   });
