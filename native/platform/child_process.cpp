@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "platform/child_process_spawn.h"
@@ -34,8 +32,8 @@ void close_fd(int& fd) {
 // One output stream: collected, or cut into lines for a handler.
 class Stream {
  public:
-  Stream(int fd, const LineHandler& handler, std::string& sink)
-      : fd_(fd), handler_(handler), sink_(sink) {}
+  Stream(int fd, const LineHandler& handler, std::string& sink, const std::atomic<bool>* drop)
+      : fd_(fd), handler_(handler), sink_(sink), drop_(drop) {}
   ~Stream() { close_fd(fd_); }
   int fd() const { return fd_; }
 
@@ -65,7 +63,11 @@ class Stream {
  private:
   void take(std::string_view data) {
     if (!handler_) {
-      sink_.append(data);
+      if (drop_ && drop_->load()) {
+        sink_.clear();
+      } else {
+        sink_.append(data);
+      }
       return;
     }
     for (char c : data) {
@@ -86,6 +88,7 @@ class Stream {
   int fd_;
   const LineHandler& handler_;
   std::string& sink_;
+  const std::atomic<bool>* drop_;
   std::string partial_;
   bool after_cr_ = false;
 };
@@ -138,15 +141,18 @@ void feed(int& fd, const std::string& input, size_t& written) {
   close_fd(fd);
 }
 
-// Reads, writes and watches the child until it has ended; `kill_request` is a second cancel
-// flag (the handle's own).
-ChildOutcome supervise(child_detail::Spawned& child, const ChildRequest& request,
-                       const std::atomic<bool>* kill_request) {
+}  // namespace
+
+namespace child_detail {
+
+ChildOutcome supervise(Spawned& child, const ChildRequest& request,
+                       const std::atomic<bool>* kill_request,
+                       const std::atomic<bool>* stop_collecting) {
   SigpipeBlock sigpipe_block;
   const auto started = Clock::now();
   ChildOutcome outcome;
-  Stream out(child.out, request.on_out_line, outcome.out);
-  Stream err(child.err, request.on_err_line, outcome.err);
+  Stream out(child.out, request.on_out_line, outcome.out, stop_collecting);
+  Stream err(child.err, request.on_err_line, outcome.err, stop_collecting);
   child.out = child.err = -1;
   size_t written = 0;
   if (request.input && request.input->empty()) close_fd(child.input);
@@ -208,7 +214,7 @@ ChildOutcome supervise(child_detail::Spawned& child, const ChildRequest& request
         close_fd(child.input);
       }
     } else if (now - killed_at >= kKillWait) {
-      child_detail::reap_in_background(child.pid);
+      reap_in_background(child.pid);
       break;
     }
   }
@@ -230,7 +236,7 @@ ChildOutcome supervise(child_detail::Spawned& child, const ChildRequest& request
   return outcome;
 }
 
-}  // namespace
+}  // namespace child_detail
 
 Result<ChildRequest> request_for(Program program, std::vector<std::string> args) {
   auto path = program_path(program);
@@ -244,62 +250,7 @@ Result<ChildRequest> request_for(Program program, std::vector<std::string> args)
 Result<ChildOutcome> run_child(ChildRequest request) {
   auto child = child_detail::spawn(request);
   if (!child) return child.error();
-  return supervise(child.value(), request, nullptr);
-}
-
-// Shared between a handle and its supervising thread.
-struct ChildHandle::State {
-  pid_t pid = -1;
-  std::atomic<bool> kill_requested{false};
-  mutable std::mutex mutex;
-  mutable std::condition_variable ended;
-  std::optional<ChildOutcome> outcome;  // guarded by mutex; set once by the thread
-  // Held while a line handler runs; `handlers_open` (guarded by it) turns false when the
-  // handle is dropped, so no handler runs after that.
-  std::mutex handler_mutex;
-  bool handlers_open = true;
-};
-
-Result<ChildHandle> ChildHandle::start(ChildRequest request) {
-  auto child = child_detail::spawn(request);
-  if (!child) return child.error();
-  auto state = std::make_shared<State>();
-  state->pid = child.value().pid;
-  for (LineHandler* h : {&request.on_out_line, &request.on_err_line}) {
-    if (!*h) continue;
-    *h = [state, inner = std::move(*h)](std::string_view line) {
-      std::lock_guard lock(state->handler_mutex);
-      if (state->handlers_open) inner(line);
-    };
-  }
-  std::thread([state, spawned = child.value(), request = std::move(request)]() mutable {
-    ChildOutcome outcome = supervise(spawned, request, &state->kill_requested);
-    std::lock_guard lock(state->mutex);
-    state->outcome = std::move(outcome);
-    state->ended.notify_all();
-  }).detach();
-  return ChildHandle(std::move(state));
-}
-
-ChildHandle::~ChildHandle() {
-  if (!state_) return;  // moved from
-  std::lock_guard lock(state_->handler_mutex);
-  state_->handlers_open = false;
-}
-
-pid_t ChildHandle::pid() const { return state_->pid; }
-
-std::optional<ChildOutcome> ChildHandle::poll() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->outcome;
-}
-
-void ChildHandle::kill() { state_->kill_requested = true; }
-
-std::optional<ChildOutcome> ChildHandle::wait_for(milliseconds limit) const {
-  std::unique_lock lock(state_->mutex);
-  state_->ended.wait_for(lock, limit, [&] { return state_->outcome.has_value(); });
-  return state_->outcome;
+  return child_detail::supervise(child.value(), request);
 }
 
 }  // namespace tandemix

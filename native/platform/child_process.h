@@ -4,12 +4,9 @@
 // a deadline and a cancel flag checked every 50 ms, then SIGKILL. Environment values and
 // standard input never appear in any message built here.
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,34 +51,5 @@ Result<ChildRequest> request_for(Program program, std::vector<std::string> args 
 // Returns once the child has ended and its output is closed, or 150 ms after it ended when a
 // descendant still holds the output. Fails only when the child cannot be started.
 Result<ChildOutcome> run_child(ChildRequest request);
-
-// A child that keeps running while the caller does other things. Its output is read, and its
-// deadline and cancel flag checked, on a thread of its own, where the line handlers run.
-// Dropping the handle leaves the child running (no handler is called afterwards) and it is
-// reaped when it ends.
-class ChildHandle {
- public:
-  // Starts the request; fails when the child cannot be started.
-  static Result<ChildHandle> start(ChildRequest request);
-
-  ChildHandle(ChildHandle&&) noexcept = default;
-  ChildHandle& operator=(ChildHandle&&) noexcept = default;
-  ~ChildHandle();
-
-  // The child's process id (also its group id with own_process_group).
-  pid_t pid() const;
-  // The outcome once the child has ended, else nullopt; never waits.
-  std::optional<ChildOutcome> poll() const;
-  // Kills the child (its group with own_process_group) within 50 ms; it ends as Cancelled.
-  void kill();
-  // Waits at most `limit` for the end; nullopt when the child still runs.
-  std::optional<ChildOutcome> wait_for(std::chrono::milliseconds limit) const;
-
-  struct State;
-
- private:
-  explicit ChildHandle(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  std::shared_ptr<State> state_;
-};
 
 }  // namespace tandemix

@@ -1,5 +1,6 @@
 #pragma once
-// Internals of child_process: starting a child with clean descriptors and signal state.
+// Internals of child processes: starting a child with clean descriptors and signal state,
+// and watching it to its end.
 
 #include <sys/types.h>
 
@@ -19,6 +20,13 @@ struct Spawned {
 // Starts the child: only descriptors 0-2, default signal dispositions, empty signal mask.
 // Fails with the error of the start (exec included) or when the request is malformed.
 Result<Spawned> spawn(const ChildRequest& request);
+
+// Reads, writes and watches the child until it has ended and its output is closed (or a short
+// grace has passed); `kill_request` is a second cancel flag (a handle's own); once
+// `stop_collecting` is set, output that is not handed to a line handler is dropped.
+ChildOutcome supervise(Spawned& child, const ChildRequest& request,
+                       const std::atomic<bool>* kill_request = nullptr,
+                       const std::atomic<bool>* stop_collecting = nullptr);
 
 // Waits for `pid` on a thread of its own so that it leaves no zombie behind.
 void reap_in_background(pid_t pid);
