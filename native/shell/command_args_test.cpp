@@ -1,0 +1,163 @@
+#include "shell/command_args.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/command_table.h"
+
+namespace tandemix {
+namespace {
+
+using nlohmann::json;
+
+// Reads a payload (JSON text, parsed as the bridge parses it) against a real row's arguments.
+ArgsReading read_for(const std::string& command, const std::string& payload_text) {
+  const CommandRow* row = find_command(command);
+  if (!row) throw std::runtime_error("no row " + command);
+  return read_command_args(row->name, row->args, json::parse(payload_text));
+}
+
+struct ArgCase {
+  const char* fact;
+  const char* command;
+  const char* payload;
+  const char* error;  // the exact argument error, or "" when the arguments read
+  std::function<void(const CommandArgs&)> check = nullptr;
+};
+
+TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
+  const std::vector<ArgCase> cases = {
+      {"a missing required key names key and command", "list_dir", R"({"path":"/tmp"})",
+       "invalid args `showHidden` for command `list_dir`: command list_dir missing required key "
+       "showHidden"},
+      {"a boolean given as a string is rejected", "list_dir", R"({"path":"/","showHidden":"yes"})",
+       "invalid args `showHidden` for command `list_dir`: expected a boolean, found string "
+       "\"yes\""},
+      {"a required text given as null is rejected", "list_dir",
+       R"({"path":null,"showHidden":true})",
+       "invalid args `path` for command `list_dir`: expected a string, found null"},
+      {"of two bad arguments the first in table order is reported", "list_dir",
+       R"({"showHidden":"yes","path":5})",
+       "invalid args `path` for command `list_dir`: expected a string, found number 5"},
+      {"extra keys are ignored", "list_dir", R"({"path":"/a","showHidden":true,"sort":"name"})", "",
+       [](const CommandArgs& a) {
+         EXPECT_EQ(a.text("path"), "/a");
+         EXPECT_TRUE(a.boolean("showHidden"));
+       }},
+      {"an array payload fails the first argument", "list_dir", R"([1,2])",
+       "invalid args `path` for command `list_dir`: command list_dir expected a value for key "
+       "path, but the arguments are an array, not an object"},
+      {"a text payload fails the first argument even when it is optional", "set_dock_badge",
+       R"("3/5")",
+       "invalid args `label` for command `set_dock_badge`: command set_dock_badge expected a "
+       "value for key label, but the arguments are a string, not an object"},
+      {"a command without arguments ignores its payload", "app_version", R"({"x":1})", ""},
+      {"a command without arguments ignores a non-object payload", "app_version", R"(17)", ""},
+      {"an absent optional text is none", "set_dock_badge", R"({})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.optional_text("label"), std::nullopt); }},
+      {"a null optional text is none", "set_dock_badge", R"({"label":null})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.optional_text("label"), std::nullopt); }},
+      {"a given optional text is read", "set_dock_badge", R"({"label":"3/5"})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.optional_text("label"), "3/5"); }},
+      {"an optional text of another type is rejected", "set_dock_badge", R"({"label":3})",
+       "invalid args `label` for command `set_dock_badge`: expected a string, found number 3"},
+      {"a null optional port is none", "remote_host_keys", R"({"host":"h","port":null})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.optional_u16("port"), std::nullopt); }},
+      {"the largest 16-bit port is read", "remote_host_keys", R"({"host":"h","port":65535})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.optional_u16("port"), 65535); }},
+      {"a port beyond 16 bits is rejected", "remote_host_keys", R"({"host":"h","port":70000})",
+       "invalid args `port` for command `remote_host_keys`: expected an unsigned 16-bit integer, "
+       "found number 70000"},
+      {"a negative port is rejected", "remote_host_keys", R"({"host":"h","port":-1})",
+       "invalid args `port` for command `remote_host_keys`: expected an unsigned 16-bit integer, "
+       "found number -1"},
+      {"a port given as a string is not converted", "remote_trust_host",
+       R"({"host":"h","port":"22"})",
+       "invalid args `port` for command `remote_trust_host`: expected an unsigned 16-bit integer, "
+       "found string \"22\""},
+      {"a fraction is rejected", "read_image_thumb", R"({"path":"/p","size":2.5})",
+       "invalid args `size` for command `read_image_thumb`: expected an unsigned 32-bit integer, "
+       "found number 2.5"},
+      {"a whole number written as a fraction is rejected", "read_image_thumb",
+       R"({"path":"/p","size":2.0})",
+       "invalid args `size` for command `read_image_thumb`: expected an unsigned 32-bit integer, "
+       "found number 2.0"},
+      {"zero reaches the body", "read_image_thumb", R"({"path":"/p","size":0})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.u32("size"), 0u); }},
+      {"the largest 32-bit size is read", "read_file_icon", R"({"path":"/p","size":4294967295})",
+       "", [](const CommandArgs& a) { EXPECT_EQ(a.u32("size"), 4294967295u); }},
+      {"a size beyond 32 bits is rejected", "read_file_icon", R"({"path":"/p","size":4294967296})",
+       "invalid args `size` for command `read_file_icon`: expected an unsigned 32-bit integer, "
+       "found number 4294967296"},
+      {"the largest 64-bit id is read", "resolve_promise_drop",
+       R"({"id":18446744073709551615,"action":"drop"})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.u64("id"), 18446744073709551615ull); }},
+      {"an exponent form is a fraction and rejected", "resolve_promise_drop",
+       R"({"id":1e3,"action":"drop"})",
+       "invalid args `id` for command `resolve_promise_drop`: expected an unsigned 64-bit "
+       "integer, found number 1000.0"},
+      {"an absent optional 64-bit limit is none", "sync_two_way_preview",
+       R"({"previewId":"p","left":"/a","right":"/b","ignorePatterns":[],"verifyChecksums":false})",
+       "", [](const CommandArgs& a) { EXPECT_EQ(a.optional_u64("maxFileSize"), std::nullopt); }},
+      {"a list of text with another element is rejected at that element", "open_with_app",
+       R"({"paths":["/a",3],"appPath":"/x"})",
+       "invalid args `paths` for command `open_with_app`: element 1: expected a string, found "
+       "number 3"},
+      {"a list of records reads", "check_conflicts",
+       R"({"items":[{"src":"/a","dst":"/b","overwrite":false}]})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.record("items").at(0).at("dst"), "/b"); }},
+      {"a single object is not a list of records", "check_conflicts",
+       R"({"items":{"src":"/a","dst":"/b","overwrite":false}})",
+       "invalid args `items` for command `check_conflicts`: expected an array of JobItem "
+       "objects, found an object"},
+      {"a list element that is no object is rejected", "undo_staged_delete",
+       R"({"items":[{"original":"/a","staged":"/s"},"/b"]})",
+       "invalid args `items` for command `undo_staged_delete`: element 1: expected a "
+       "UndoDeleteItem object, found string \"/b\""},
+      {"a record given as text is rejected", "mount_nfs", R"({"spec":"nfs://h/x"})",
+       "invalid args `spec` for command `mount_nfs`: expected a NfsSpec object, found string "
+       "\"nfs://h/x\""},
+      {"a null optional record is none and any JSON passes", "run_job",
+       R"({"jobId":"j","kind":"copy","items":[],"objectStorage":null,"remoteStorage":[1,"x"]})", "",
+       [](const CommandArgs& a) {
+         EXPECT_EQ(a.optional_record("objectStorage"), std::nullopt);
+         EXPECT_EQ(a.any("remoteStorage"), json::parse(R"([1,"x"])"));
+       }},
+      {"a wrongly typed password is not quoted", "mount_remote",
+       R"({"spec":{},"password":123456,"allowInsecure":false})",
+       "invalid args `password` for command `mount_remote`: expected a string, found a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fact);
+    ArgsReading r = read_for(c.command, c.payload);
+    EXPECT_EQ(r.error, c.error);
+    if (r.ok() && c.check) c.check(r.args);
+  }
+}
+
+TEST(CommandArgs, AccessorOfAnUndeclaredKeyOrOtherTypeThrows) {
+  ArgsReading r = read_for("list_dir", R"({"path":"/","showHidden":false})");
+  ASSERT_TRUE(r.ok());
+  EXPECT_THROW(r.args.text("showHidden"), std::logic_error);
+  EXPECT_THROW(r.args.text("paths"), std::logic_error);
+}
+
+TEST(CommandArgs, QuotedValuesAreCutOnCharacterBoundaries) {
+  std::string umlauts;
+  for (int i = 0; i < 50; ++i) umlauts += "ä";
+  // Byte 60 falls inside an "ä" after the leading "z": the cut backs up to a whole character.
+  EXPECT_EQ(describe_json_value(json("z" + umlauts)), "string \"z" + umlauts.substr(0, 58) + "…\"");
+
+  ArgsReading r =
+      read_for("list_dir", R"({"path":"/","showHidden":")" + std::string(500, 'x') + R"("})");
+  EXPECT_EQ(r.error,
+            "invalid args `showHidden` for command `list_dir`: expected a boolean, found "
+            "string \"" +
+                std::string(60, 'x') + "…\"");
+}
+
+}  // namespace
+}  // namespace tandemix

@@ -1,0 +1,44 @@
+#pragma once
+// What a command body is: a function of the read arguments and the call's context that answers
+// a JSON value or an error text. Bodies in every subsystem include this header.
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/command_args.h"
+#include "webview/invocation.h"
+
+namespace tandemix {
+
+// An error text for the page: a sentence, an "err." key with U+001F arguments, or a marker.
+struct CommandError {
+  std::string text;
+};
+
+// The answer of a body: a JSON value (null for commands that return nothing), or an error text.
+class CommandResult {
+ public:
+  // Anything that makes a JSON value: `return nullptr;`, `return "text";`, `return json{...};`.
+  template <class T, std::enable_if_t<std::is_constructible_v<nlohmann::json, T> &&
+                                          !std::is_same_v<std::decay_t<T>, CommandResult>,
+                                      int> = 0>
+  CommandResult(T&& value) : value_(std::forward<T>(value)) {}  // NOLINT: implicit by design
+  CommandResult(CommandError error) : error_(std::move(error.text)), ok_(false) {}  // NOLINT
+  bool ok() const { return ok_; }
+  const nlohmann::json& value() const { return value_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  nlohmann::json value_;
+  std::string error_;
+  bool ok_ = true;
+};
+
+using CommandBody =
+    std::function<CommandResult(const CommandArgs& args, const webview::CommandContext& context)>;
+
+}  // namespace tandemix

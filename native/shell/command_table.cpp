@@ -1,0 +1,203 @@
+#include "shell/command_table.h"
+
+#include <cstddef>
+#include <unordered_map>
+
+#include "shell/record_readers.h"
+
+// Wiring a command: its row names the body in the fourth column, where `kInterim` stands while
+// the command is not built. A body is any function (or captureless lambda) of the form
+//
+//   CommandResult list_dir_command(const CommandArgs& args, const webview::CommandContext& ctx);
+//
+// declared in the owning room's header (e.g. "browse/browse_commands.h", included below). It
+// reads its arguments with the typed accessors (`args.text("path")`, `args.boolean("showHidden")`,
+// `args.u32("size")`, `args.optional_text("label")`, `args.record("items")` for a record or a
+// list of records, already shape-checked) and returns a JSON value (`nullptr` for "nothing") or
+// `CommandError{text}` with the error text for the page. Async rows run the body on a thread of
+// the blocking pool; sync rows on the main thread, so they must stay short. An exception leaving
+// a body rejects the call with the row's fixed text (fifth column) or, without one, with
+// "command `<name>` failed unexpectedly: <message>". Replace `kInterim` by the body's name and
+// remove the command from the interim list in command_table_test.cpp; change nothing else.
+// A record's full reader replaces its placeholder in record_readers.cpp the same way.
+
+namespace tandemix {
+
+namespace {
+
+using namespace arg;
+
+constexpr CommandMode kSync = CommandMode::Sync;
+constexpr CommandMode kAsync = CommandMode::Async;
+// The body of a command that is not built yet: its arguments are read (argument errors are real),
+// then the call is rejected with "Command <name> is not available yet".
+const std::nullptr_t kInterim = nullptr;
+
+std::vector<CommandRow> build_table() {
+  return {
+      {"app_version", {}, kSync, kInterim},
+      {"set_menu_language", {text("lang")}, kSync, kInterim},
+      {"open_default", {text("path")}, kSync, kInterim},
+      {"open_terminal", {text("path")}, kSync, kInterim},
+      {"open_in_editor", {text("path")}, kSync, kInterim},
+      {"open_privacy_settings", {}, kSync, kInterim},
+      {"restart_application", {}, kSync, kInterim},
+      {"set_dock_badge", {optional_text("label")}, kSync, kInterim},
+      {"list_open_with_apps", {text("path")}, kSync, kInterim},
+      {"open_with_app", {text_list("paths"), text("appPath")}, kSync, kInterim},
+      {"choose_application_dialog", {}, kAsync, kInterim},
+      {"set_default_application_for", {text("appPath"), text("filePath")}, kAsync, kInterim},
+      {"clipboard_write_files", {text_list("paths")}, kAsync, kInterim},
+      {"clipboard_read_files", {}, kAsync, kInterim},
+      {"drag_icon_path", {}, kSync, kInterim},
+      {"start_promise_drag", {text_list("paths")}, kSync, kInterim},
+      {"resolve_promise_drop", {u64("id"), text("action")}, kSync, kInterim},
+      {"list_dir", {text("path"), boolean("showHidden")}, kAsync, kInterim},
+      {"home_dir", {}, kSync, kInterim},
+      {"path_exists", {text("path")}, kAsync, kInterim},
+      {"navigation_root", {text("path")}, kAsync, kInterim},
+      {"search_in_dir",
+       {text("root"), text("query"), boolean("showHidden"), u64("maxResults")},
+       kAsync,
+       kInterim},
+      {"get_properties", {text("path")}, kAsync, kInterim},
+      {"set_permissions", {text("path"), u32("mode")}, kAsync, kInterim},
+      {"watch_path", {text("paneId"), text("path")}, kAsync, kInterim},
+      {"unwatch_pane", {text("paneId")}, kSync, kInterim},
+      {"load_favorites", {}, kSync, kInterim},
+      {"save_favorites",
+       {record_list("favs", "Favorite", records::read_favorite)},
+       kSync,
+       kInterim},
+      {"preview_info", {text("path")}, kAsync, kInterim},
+      {"read_text_preview", {text("path"), u64("maxBytes")}, kAsync, kInterim},
+      {"read_image_thumb", {text("path"), u32("size")}, kAsync, kInterim},
+      {"read_file_icon", {text("path"), u32("size")}, kSync, kInterim},
+      {"quick_look", {text("path")}, kSync, kInterim},
+      {"create_dir", {text("path")}, kSync, kInterim},
+      {"create_file", {text("path")}, kSync, kInterim},
+      {"rename_path", {text("oldPath"), text("newPath")}, kSync, kInterim},
+      {"create_symlink", {text("target"), text("linkPath")}, kAsync, kInterim},
+      {"create_finder_alias", {text("target"), text("linkPath")}, kAsync, kInterim},
+      {"zip_create", {text_list("srcs"), text("dst")}, kAsync, kInterim},
+      {"zip_extract", {text("src"), text("dstDir")}, kAsync, kInterim},
+      {"stage_delete_for_undo", {text_list("paths")}, kAsync, kInterim},
+      {"undo_staged_delete",
+       {record_list("items", "UndoDeleteItem", records::read_undo_delete_item)},
+       kAsync,
+       kInterim},
+      {"finalize_staged_delete",
+       {record_list("items", "UndoDeleteItem", records::read_undo_delete_item)},
+       kAsync,
+       kInterim},
+      {"cleanup_expired_undo", {}, kAsync, kInterim},
+      {"move_to_trash", {text_list("paths")}, kAsync, kInterim},
+      {"force_delete_admin", {text_list("paths")}, kAsync, kInterim},
+      {"check_conflicts",
+       {record_list("items", "JobItem", records::read_job_item)},
+       kSync,
+       kInterim},
+      {"cancel_job", {text("jobId")}, kSync, kInterim},
+      {"run_job",
+       {text("jobId"), text("kind"), record_list("items", "JobItem", records::read_job_item),
+        optional_record("objectStorage", "ObjectStorageTransferRequest",
+                        records::read_object_storage_transfer_request),
+        any_json("remoteStorage")},
+       kAsync,
+       kInterim},
+      {"sync_preview",
+       {text("previewId"), text("src"), text("dst"), boolean("deleteExtra"),
+        text_list("ignorePatterns"), boolean("verifyChecksums"), optional_u64("maxFileSize")},
+       kAsync,
+       kInterim},
+      {"sync_two_way_preview",
+       {text("previewId"), text("left"), text("right"), text_list("ignorePatterns"),
+        boolean("verifyChecksums"), optional_u64("maxFileSize")},
+       kAsync,
+       kInterim},
+      {"path_is_network", {text("path")}, kAsync, kInterim},
+      {"list_volumes", {}, kAsync, kInterim},
+      {"eject_volume", {text("path")}, kAsync, kInterim},
+      {"mount_dmg", {text("path")}, kAsync, kInterim},
+      {"find_dmg_mount", {text("path")}, kAsync, kInterim},
+      {"detach_dmg", {text("path")}, kAsync, kInterim},
+      {"mount_network_url",
+       {text("url"), boolean("allowInsecureLocal")},
+       kAsync,
+       kInterim,
+       "err.mount.failed"},
+      {"mount_nfs",
+       {record("spec", "NfsSpec", records::read_nfs_spec)},
+       kAsync,
+       kInterim,
+       "err.nfs.timeout"},
+      {"list_network_bookmarks", {}, kAsync, kInterim},
+      {"remove_network_bookmark", {text("url")}, kSync, kInterim},
+      {"remember_network_volume", {text("path")}, kSync, kInterim},
+      {"run_network_delete",
+       {text("jobId"), text_list("paths"),
+        optional_record("objectStorage", "ObjectStorageDeleteRequest",
+                        records::read_object_storage_delete_request),
+        optional_record("remoteStorage", "RemoteStorageDeleteRequest",
+                        records::read_remote_storage_delete_request)},
+       kAsync,
+       kInterim},
+      {"mount_remote",
+       {record("spec", "RemoteSpec", records::read_remote_spec), secret_text("password"),
+        boolean("allowInsecure")},
+       kAsync,
+       kInterim,
+       "err.remote.mountFailed"},
+      {"unmount_remote", {text("path")}, kAsync, kInterim, "err.remote.unmountFailed"},
+      {"remote_mounts", {}, kSync, kInterim},
+      {"remote_host_keys",
+       {text("host"), optional_u16("port")},
+       kAsync,
+       kInterim,
+       "err.remote.keyscan"},
+      {"remote_trust_host",
+       {text("host"), optional_u16("port")},
+       kAsync,
+       kInterim,
+       "err.remote.keyscan"},
+      {"save_remote_password",
+       {record("spec", "RemoteSpec", records::read_remote_spec), secret_text("password")},
+       kSync,
+       kInterim},
+      {"load_remote_password",
+       {record("spec", "RemoteSpec", records::read_remote_spec)},
+       kSync,
+       kInterim},
+      {"mount_object_storage",
+       {record("profile", "ObjectStorageProfile", records::read_object_storage_profile)},
+       kAsync,
+       kInterim,
+       "err.remote.mountFailed"},
+      {"has_object_storage_secret", {text("profileId")}, kSync, kInterim},
+      {"save_object_storage_secret", {text("profileId"), secret_text("secret")}, kSync, kInterim},
+      {"forget_object_storage_secret", {text("profileId")}, kSync, kInterim},
+      {"import_portavia_object_storage_profiles", {}, kSync, kInterim},
+      {"rdp_available", {}, kSync, kInterim},
+      {"rdp_profiles", {}, kSync, kInterim},
+      {"rdp_connect", {text("id")}, kSync, kInterim},
+  };
+}
+
+}  // namespace
+
+const std::vector<CommandRow>& command_table() {
+  static const std::vector<CommandRow> table = build_table();
+  return table;
+}
+
+const CommandRow* find_command(std::string_view name) {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const CommandRow*> map;
+    for (const CommandRow& row : command_table()) map.emplace(row.name, &row);
+    return map;
+  }();
+  auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
+}
+
+}  // namespace tandemix

@@ -1,0 +1,241 @@
+#include "shell/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tandemix {
+namespace {
+
+// One line of testdata/command_contract.txt: "name | key: type; key: type | mode".
+struct ContractRow {
+  std::string name, args, mode;
+};
+
+std::string trim(const std::string& s) {
+  auto b = s.find_first_not_of(' ');
+  auto e = s.find_last_not_of(' ');
+  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+std::vector<ContractRow> load_contract() {
+  std::ifstream in(std::string(TANDEMIX_SOURCE_DIR) +
+                   "/native/shell/testdata/command_contract.txt");
+  std::vector<ContractRow> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    auto a = line.find(" | ");
+    auto b = line.rfind(" | ");
+    rows.push_back(
+        {trim(line.substr(0, a)), trim(line.substr(a + 3, b - a - 3)), trim(line.substr(b + 3))});
+  }
+  return rows;
+}
+
+// The argument as the contract writes it.
+std::string contract_type(const ArgSpec& spec) {
+  std::string record = spec.record ? spec.record : "";
+  switch (spec.type) {
+    case ArgType::Text:
+      return "text";
+    case ArgType::OptionalText:
+      return "optional text";
+    case ArgType::Boolean:
+      return "boolean";
+    case ArgType::TextList:
+      return "list of text";
+    case ArgType::U16:
+      return "unsigned 16-bit integer";
+    case ArgType::U32:
+      return "unsigned 32-bit integer";
+    case ArgType::U64:
+      return "unsigned 64-bit integer";
+    case ArgType::OptionalU16:
+      return "optional unsigned 16-bit integer";
+    case ArgType::OptionalU64:
+      return "optional unsigned 64-bit integer";
+    case ArgType::Record:
+      return record;
+    case ArgType::RecordList:
+      return "list of " + record;
+    case ArgType::OptionalRecord:
+      return "optional " + record;
+    case ArgType::AnyJson:
+      return "optional, any JSON value";
+  }
+  return "?";
+}
+
+std::string contract_args(const CommandRow& row) {
+  if (row.args.empty()) return "none";
+  std::string out;
+  for (const ArgSpec& spec : row.args) {
+    if (!out.empty()) out += "; ";
+    out += std::string(spec.key) + ": " + contract_type(spec);
+  }
+  return out;
+}
+
+TEST(CommandTable, MatchesThePageContractRowByRow) {
+  const auto contract = load_contract();
+  ASSERT_EQ(contract.size(), 78u);
+  const auto& table = command_table();
+  ASSERT_EQ(table.size(), contract.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(contract[i].name);
+    EXPECT_EQ(table[i].name, contract[i].name);
+    EXPECT_EQ(contract_args(table[i]), contract[i].args);
+    EXPECT_EQ(table[i].mode == CommandMode::Sync ? "sync" : "async", contract[i].mode);
+    for (const ArgSpec& spec : table[i].args) {
+      bool is_record = spec.type == ArgType::Record || spec.type == ArgType::RecordList ||
+                       spec.type == ArgType::OptionalRecord;
+      EXPECT_EQ(is_record, spec.reader != nullptr) << spec.key;
+    }
+  }
+  std::size_t sync = 0;
+  for (const auto& row : table) sync += row.mode == CommandMode::Sync;
+  EXPECT_EQ(sync, 36u);
+}
+
+TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
+  const std::map<std::string, std::string> fixed = {
+      {"mount_remote", "err.remote.mountFailed"},
+      {"unmount_remote", "err.remote.unmountFailed"},
+      {"remote_host_keys", "err.remote.keyscan"},
+      {"remote_trust_host", "err.remote.keyscan"},
+      {"mount_nfs", "err.nfs.timeout"},
+      {"mount_object_storage", "err.remote.mountFailed"},
+      {"mount_network_url", "err.mount.failed"},
+  };
+  for (const auto& row : command_table()) {
+    SCOPED_TRACE(std::string(row.name));
+    auto it = fixed.find(std::string(row.name));
+    if (it == fixed.end()) {
+      EXPECT_EQ(row.abnormal_end, nullptr);
+    } else {
+      ASSERT_NE(row.abnormal_end, nullptr);
+      EXPECT_EQ(row.abnormal_end, it->second);
+      EXPECT_EQ(row.mode, CommandMode::Async);
+    }
+  }
+}
+
+// The commands whose bodies are not wired yet. Wiring a body removes its name here.
+TEST(CommandTable, InterimCommandsAreExactlyThese) {
+  const std::set<std::string> interim = {
+      "app_version",
+      "set_menu_language",
+      "open_default",
+      "open_terminal",
+      "open_in_editor",
+      "open_privacy_settings",
+      "restart_application",
+      "set_dock_badge",
+      "list_open_with_apps",
+      "open_with_app",
+      "choose_application_dialog",
+      "set_default_application_for",
+      "clipboard_write_files",
+      "clipboard_read_files",
+      "drag_icon_path",
+      "start_promise_drag",
+      "resolve_promise_drop",
+      "list_dir",
+      "home_dir",
+      "path_exists",
+      "navigation_root",
+      "search_in_dir",
+      "get_properties",
+      "set_permissions",
+      "watch_path",
+      "unwatch_pane",
+      "load_favorites",
+      "save_favorites",
+      "preview_info",
+      "read_text_preview",
+      "read_image_thumb",
+      "read_file_icon",
+      "quick_look",
+      "create_dir",
+      "create_file",
+      "rename_path",
+      "create_symlink",
+      "create_finder_alias",
+      "zip_create",
+      "zip_extract",
+      "stage_delete_for_undo",
+      "undo_staged_delete",
+      "finalize_staged_delete",
+      "cleanup_expired_undo",
+      "move_to_trash",
+      "force_delete_admin",
+      "check_conflicts",
+      "cancel_job",
+      "run_job",
+      "sync_preview",
+      "sync_two_way_preview",
+      "path_is_network",
+      "list_volumes",
+      "eject_volume",
+      "mount_dmg",
+      "find_dmg_mount",
+      "detach_dmg",
+      "mount_network_url",
+      "mount_nfs",
+      "list_network_bookmarks",
+      "remove_network_bookmark",
+      "remember_network_volume",
+      "run_network_delete",
+      "mount_remote",
+      "unmount_remote",
+      "remote_mounts",
+      "remote_host_keys",
+      "remote_trust_host",
+      "save_remote_password",
+      "load_remote_password",
+      "mount_object_storage",
+      "has_object_storage_secret",
+      "save_object_storage_secret",
+      "forget_object_storage_secret",
+      "import_portavia_object_storage_profiles",
+      "rdp_available",
+      "rdp_profiles",
+      "rdp_connect",
+  };
+  std::set<std::string> actual;
+  for (const auto& row : command_table()) {
+    if (is_interim(row)) actual.insert(std::string(row.name));
+  }
+  EXPECT_EQ(actual, interim);
+}
+
+TEST(CommandTable, NamesMatchByteForByteOnly) {
+  struct Case {
+    std::string name;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"list_dir", true},   {"List_dir", false},
+      {"list_dir ", false}, {" list_dir", false},
+      {"LIST_DIR", false},  {"list_di", false},
+      {"list_dirs", false}, {std::string("list_dir\0", 9), false},
+      {"", false},          {"rdp_connect", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(find_command(c.name) != nullptr, c.found) << '"' << c.name << '"';
+  }
+  std::set<std::string_view> names;
+  for (const auto& row : command_table()) {
+    EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
+    EXPECT_EQ(find_command(row.name), &row);
+  }
+}
+
+}  // namespace
+}  // namespace tandemix

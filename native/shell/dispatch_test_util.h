@@ -1,0 +1,111 @@
+#pragma once
+// Test doubles for command calls: a resolver that records every answer (and lets a test wait for
+// one), an application handle that records events, and a helper that builds an invocation.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "webview/invocation.h"
+
+namespace tandemix::testing_support {
+
+struct Answer {
+  bool ok = false;
+  nlohmann::json value;
+  std::string error;
+};
+
+// Records every answer, not only the first, so a test can prove there was exactly one.
+class RecordingResolver : public webview::Resolver {
+ public:
+  void resolve(nlohmann::json value) override { add({true, std::move(value), {}}); }
+  void reject(std::string error) override { add({false, nullptr, std::move(error)}); }
+
+  // The first answer, waiting up to 20 s for it; none when it never came.
+  std::optional<Answer> wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (!cv_.wait_for(lock, std::chrono::seconds(20), [&] { return !answers_.empty(); })) {
+      return std::nullopt;
+    }
+    return answers_.front();
+  }
+  std::size_t count() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return answers_.size();
+  }
+
+ private:
+  void add(Answer a) {
+    std::lock_guard<std::mutex> lock(mu_);
+    answers_.push_back(std::move(a));
+    cv_.notify_all();
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Answer> answers_;
+};
+
+// A gate that tasks wait at until the test opens it; opening twice is harmless.
+class Gate {
+ public:
+  void open() {
+    std::lock_guard<std::mutex> lock(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return open_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+class FakeApp : public webview::AppHandle {
+ public:
+  void emit(const std::string& event, const nlohmann::json&) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    events_.push_back(event);
+  }
+  void emit_to_focused(const std::string& event, const nlohmann::json& payload) override {
+    emit(event, payload);
+  }
+  std::string open_new_window() override { return "win-1"; }
+  bool any_window_visible() const override { return true; }
+  void restart() override {}
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> events_;
+};
+
+// One call with a fresh recording resolver; the app and state outlive every call of a test.
+struct Call {
+  webview::Invocation invocation;
+  std::shared_ptr<RecordingResolver> resolver;
+};
+
+inline Call make_call(const std::string& name, nlohmann::json payload, webview::AppHandle* app,
+                      const webview::ManagedState* state) {
+  Call c;
+  c.resolver = std::make_shared<RecordingResolver>();
+  c.invocation.name = name;
+  c.invocation.payload = std::move(payload);
+  c.invocation.resolver = c.resolver;
+  c.invocation.context.app = app;
+  c.invocation.context.state = state;
+  c.invocation.window_label = "main";
+  return c;
+}
+
+}  // namespace tandemix::testing_support
