@@ -2,25 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "../../tests/support/scoped_env.h"
 
 namespace tandemix {
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (previous_) setenv(name_, previous_->c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using test_support::ScopedEnv;
 
 TEST(AppSupportDir, FollowsXdgDataHomeElseHome) {
   struct Case {

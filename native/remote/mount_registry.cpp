@@ -1,0 +1,117 @@
+#include "remote/mount_registry.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "platform/text.h"
+
+namespace tandemix::remote {
+namespace {
+
+constexpr auto kHelperGrace = std::chrono::seconds(5);
+constexpr auto kHelperPoll = std::chrono::milliseconds(100);
+
+std::string canonical_or_unchanged(const std::string& path) {
+  std::error_code ec;
+  auto canonical = std::filesystem::canonical(path, ec);
+  return ec ? path : canonical.string();
+}
+
+// Paths compared component by component: "/a/b/" and "/a//b" name the same folder.
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t end = std::min(path.find('/', pos), path.size());
+    std::string_view part = path.substr(pos, end - pos);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    pos = end + 1;
+  }
+  return parts;
+}
+
+bool same_path(const std::string& a, const std::string& b) {
+  return (a.rfind('/', 0) == 0) == (b.rfind('/', 0) == 0) && components(a) == components(b);
+}
+
+IoError unmount_error(const char* key, const std::string& path) {
+  return IoError::own(IoErrorKind::Other, key, path);
+}
+
+// The outcome of one unmount program; nothing when it could not be started.
+std::optional<ChildOutcome> run_unmounter(Program program, std::vector<std::string> args,
+                                          std::optional<std::chrono::milliseconds> limit) {
+  Result<ChildRequest> request = request_for(program, std::move(args));
+  if (!request) return std::nullopt;
+  request.value().timeout = limit;
+  Result<ChildOutcome> outcome = run_child(std::move(request.value()));
+  if (!outcome) return std::nullopt;
+  return std::move(outcome.value());
+}
+
+void end_helper(ChildHandle& helper) {
+  const auto deadline = std::chrono::steady_clock::now() + kHelperGrace;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (helper.poll()) return;
+    std::this_thread::sleep_for(kHelperPoll);
+  }
+  if (helper.poll()) return;
+  helper.kill();
+  helper.wait_for(std::chrono::seconds(1));  // reaped in the background should this run out
+}
+
+void remove_file(const std::string& path) {
+  if (!path.empty()) unlink(path.c_str());
+}
+
+}  // namespace
+
+MountRegistryLock lock_mount_registry() {
+  // Never destroyed: threads may still look at it while the process ends.
+  static MountRegistry* registry = new MountRegistry;
+  return MountRegistryLock(*registry);
+}
+
+Status unmount_path(const std::string& path, std::optional<std::chrono::milliseconds> limit) {
+  if (!is_mount_point(path)) return ok_status();
+  // A relative path that starts with "-" would be read as an option.
+  std::string target = path.front() == '/' ? path : "./" + path;
+  auto first = run_unmounter(Program::Umount, {target}, limit);
+  if (!first) return unmount_error("err.remote.unmountFailed", path);
+  if (first->succeeded()) return ok_status();
+  auto second = run_unmounter(Program::Fusermount3, {"-u", target}, limit);
+  if (!second) return unmount_error("err.remote.unmountFailed", path);
+  if (second->succeeded()) return ok_status();
+  std::string err = lossy_utf8(second->err);
+  std::transform(err.begin(), err.end(), err.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (err.find("busy") != std::string::npos) return unmount_error("err.remote.busy", path);
+  return unmount_error("err.remote.unmountFailed", path);
+}
+
+void forget_mount(const std::string& path) {
+  const std::string wanted = canonical_or_unchanged(path);
+  MountRegistryLock registry = lock_mount_registry();
+  auto& records = registry.records();
+  auto it = std::find_if(records.begin(), records.end(), [&](const MountRecord& record) {
+    return same_path(canonical_or_unchanged(record.mount_path), wanted);
+  });
+  if (it == records.end()) {
+    rmdir(path.c_str());
+    return;
+  }
+  MountRecord record = std::move(*it);
+  records.erase(it);
+  if (record.helper) end_helper(*record.helper);
+  remove_file(record.log_path);
+  remove_file(record.rc_socket_path);
+  if (record.askpass_path) remove_file(*record.askpass_path);
+  rmdir(record.mount_path.c_str());
+}
+
+}  // namespace tandemix::remote

@@ -1,0 +1,69 @@
+#pragma once
+// The program's own drives while it runs: one process-wide ordered list behind one mutex,
+// unmounting a drive folder and forgetting a drive.
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/child_handle.h"
+#include "platform/io_error.h"
+#include "remote/drive_folders.h"
+
+namespace tandemix::remote {
+
+// One drive. Records are added once the drive works and never changed in place.
+struct MountRecord {
+  std::string mount_path;      // the drive's folder below the mount root, as created
+  std::string label;           // the folder name, shown as the drive's name
+  std::string descriptor;      // identity of the source ("sftp://ann@host:22", "s3://id", "nfs://h/p")
+  std::string rc_socket_path;  // control socket of an rclone mount; empty when none
+  std::string log_path;        // mount log in the remote-support folder; empty for NFS
+  std::optional<std::string> home_path;       // object-storage drives: the mount folder
+  // The server specification and object-storage profile, kept as their JSON records until
+  // their own types exist.
+  std::optional<nlohmann::json> spec;
+  std::optional<nlohmann::json> object_storage;
+  std::optional<std::string> obscured_password;  // rclone's obscured form, never the plain text
+  std::optional<std::string> askpass_path;       // askpass script of an sshfs mount
+  std::optional<ChildHandle> helper;             // the sshfs or rclone process serving the mount
+};
+
+struct MountRegistry {
+  std::mutex mu;
+  std::vector<MountRecord> records;  // guarded by mu; in the order they were added
+};
+
+// The registry, locked while this lives. C++ mutexes are not poisoned by a holder that failed,
+// so there is no unusable state to report.
+class MountRegistryLock {
+ public:
+  explicit MountRegistryLock(MountRegistry& registry) : lock_(registry.mu), registry_(&registry) {}
+  std::vector<MountRecord>& records() { return registry_->records; }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  MountRegistry* registry_;
+};
+
+// Creates the process-wide registry on first use and locks it.
+MountRegistryLock lock_mount_registry();
+
+// Unmounts the folder: nothing to do when it is not a mount point; else umount, and when that
+// fails fusermount3 -u (the drives served through FUSE). Fails with own message
+// "err.remote.busy" when fusermount3 reports a busy mount, else "err.remote.unmountFailed".
+// Each program is killed after `limit` when one is given.
+Status unmount_path(const std::string& path,
+                    std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+// Removes the record of the drive at the path (under the lock, which it takes itself), waits up
+// to 5 s for its helper process and then kills it, deletes the drive's socket, log and askpass
+// files and its folder when empty (never a recursive delete). With no record, only removes the
+// empty folder at the path. Never fails. Call without holding the registry lock.
+void forget_mount(const std::string& path);
+
+}  // namespace tandemix::remote

@@ -1,0 +1,29 @@
+#pragma once
+// Test helper: sets (or, with nullptr, removes) an environment variable for one scope and
+// restores its earlier state. Include as "../../tests/support/scoped_env.h".
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace tandemix::test_support {
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+  ~ScopedEnv() {
+    if (previous_) setenv(name_, previous_->c_str(), 1); else unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+}  // namespace tandemix::test_support
