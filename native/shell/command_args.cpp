@@ -147,7 +147,8 @@ std::string describe_json_value(const json& value) {
 
 std::optional<std::string> expect_object(const json& value, std::string_view name) {
   if (value.is_object()) return std::nullopt;
-  return expected_found("a " + std::string(name) + " object", value, false);
+  bool vowel = !name.empty() && std::string_view("AEIOUaeiou").find(name[0]) != std::string_view::npos;
+  return expected_found((vowel ? "an " : "a ") + std::string(name) + " object", value, false);
 }
 
 ArgsReading read_command_args(std::string_view command, const std::vector<ArgSpec>& specs,

@@ -115,7 +115,7 @@ TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
        "objects, found an object"},
       {"a list element that is no object is rejected", "undo_staged_delete",
        R"({"items":[{"original":"/a","staged":"/s"},"/b"]})",
-       "invalid args `items` for command `undo_staged_delete`: element 1: expected a "
+       "invalid args `items` for command `undo_staged_delete`: element 1: expected an "
        "UndoDeleteItem object, found string \"/b\""},
       {"a record given as text is rejected", "mount_nfs", R"({"spec":"nfs://h/x"})",
        "invalid args `spec` for command `mount_nfs`: expected a NfsSpec object, found string "

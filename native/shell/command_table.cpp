@@ -5,21 +5,23 @@
 
 #include "shell/record_readers.h"
 
-// Wiring a command: its row names the body in the fourth column, where `kInterim` stands while
-// the command is not built. A body is any function (or captureless lambda) of the form
+// Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
+// the command is not built. A body is a function (or captureless lambda) of the form
 //
 //   CommandResult list_dir_command(const CommandArgs& args, const webview::CommandContext& ctx);
 //
-// declared in the owning room's header (e.g. "browse/browse_commands.h", included below). It
-// reads its arguments with the typed accessors (`args.text("path")`, `args.boolean("showHidden")`,
-// `args.u32("size")`, `args.optional_text("label")`, `args.record("items")` for a record or a
-// list of records, already shape-checked) and returns a JSON value (`nullptr` for "nothing") or
-// `CommandError{text}` with the error text for the page. Async rows run the body on a thread of
-// the blocking pool; sync rows on the main thread, so they must stay short. An exception leaving
-// a body rejects the call with the row's fixed text (fifth column) or, without one, with
-// "command `<name>` failed unexpectedly: <message>". Replace `kInterim` by the body's name and
-// remove the command from the interim list in command_table_test.cpp; change nothing else.
-// A record's full reader replaces its placeholder in record_readers.cpp the same way.
+// declared in a header of the owning room (e.g. "browse/browse_commands.h", which includes
+// "shell/command_body.h"; include it below). It reads its arguments with the typed accessors
+// (`args.text("path")`, `args.boolean("showHidden")`, `args.u32("size")`,
+// `args.optional_text("label")`, `args.record("items")` for a record or a list of records, already
+// shape-checked) and returns a JSON value (`nullptr` for nothing, `"text"`, `json{...}`) or
+// `CommandError{text}` with the error text for the page (a sentence, or an "err." key with its
+// U+001F arguments). Async rows run the body on a blocking-pool thread, sync rows on the main
+// thread, so sync bodies must stay short. An exception leaving a body rejects the call with the
+// row's fixed text (fifth column) or else "command `<name>` failed unexpectedly: <message>".
+// So: replace `kInterim` by the body's name, and delete the command's line from the interim list
+// in command_table_test.cpp; change nothing else in the row. A record's full reader replaces its
+// placeholder in record_readers.cpp (same signature, same "expected ..., found ..." wording).
 
 namespace tandemix {
 
