@@ -52,7 +52,9 @@ std::string minisign_key_id_text(const MinisignKeyId& id) {
     std::snprintf(hex, sizeof hex, "%02X", id[i]);
     out += hex;
   }
-  return out;
+  // minisign writes the number without leading zeros; match it so ids can be compared by eye.
+  std::size_t first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {

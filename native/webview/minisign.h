@@ -39,7 +39,7 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text);
 // signature verify with the key.
 Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature, std::string_view message);
 
-// The key id as minisign prints it: 16 upper-case hex digits of the little-endian number.
+// The key id as minisign prints it: upper-case hex of the little-endian number, no leading zeros.
 std::string minisign_key_id_text(const MinisignKeyId& id);
 
 }  // namespace tandemix::webview

@@ -35,7 +35,8 @@ TEST_F(MinisignProgramTest, VerifiesBothAlgorithmsOfTheMinisignProgram) {
 TEST_F(MinisignProgramTest, NamesTheKeyIdAsTheKeyFileDoes) {
   // The comment line reads "untrusted comment: minisign public key <ID>".
   std::string file = keys.public_key_file();
-  std::string id = file.substr(file.find("public key ") + 11, 16);
+  std::size_t at = file.find("public key ") + 11;
+  std::string id = file.substr(at, file.find('\n') - at);
   EXPECT_EQ(minisign_key_id_text(key.key_id), id);
 }
 

@@ -27,6 +27,12 @@ TEST(MinisignTest, VerifiesARecordedSignatureAndPrintsTheKeyIdLikeMinisign) {
   EXPECT_FALSE(verify_minisign(key.value(), sig.value(), "hi!").ok());
 }
 
+TEST(MinisignTest, WritesKeyIdsWithoutLeadingZeros) {
+  EXPECT_EQ(minisign_key_id_text({0x14, 0x94, 0x20, 0xFB, 0x43, 0x20, 0x42, 0x09}), "9422043FB209414");
+  EXPECT_EQ(minisign_key_id_text({0xAB, 0, 0, 0, 0, 0, 0, 0}), "AB");
+  EXPECT_EQ(minisign_key_id_text({}), "0");
+}
+
 TEST(MinisignTest, AcceptsCrLfLinesAndABareKeyLine) {
   std::string crlf;
   for (char c : std::string(kSignatureFile)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
