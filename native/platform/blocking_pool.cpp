@@ -53,8 +53,8 @@ struct BlockingPool::State {
 
   // All fields below are guarded by mu.
   mutable std::mutex mu;
-  std::condition_variable work_ready;    // a task was queued, or stopping was set
-  std::condition_variable all_exited;    // threads dropped to 0
+  std::condition_variable work_ready;  // a task was queued, or stopping was set
+  std::condition_variable all_exited;  // threads dropped to 0
   std::deque<QueuedTask> queue;
   std::size_t threads = 0;
   std::size_t idle = 0;

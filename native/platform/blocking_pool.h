@@ -19,9 +19,9 @@ class BlockingPool {
   using FailureHandler = std::function<void(const std::string& message)>;
 
   struct Options {
-    std::size_t max_threads = 512;                    // beyond this, tasks wait in order
-    std::chrono::milliseconds idle_timeout{10'000};   // an idle thread retires after this
-    std::string thread_name = "tx-blocking";          // at most 15 bytes (Linux limit)
+    std::size_t max_threads = 512;                   // beyond this, tasks wait in order
+    std::chrono::milliseconds idle_timeout{10'000};  // an idle thread retires after this
+    std::string thread_name = "tx-blocking";         // at most 15 bytes (Linux limit)
   };
 
   BlockingPool();

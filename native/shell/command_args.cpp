@@ -29,12 +29,18 @@ std::string quoted(const std::string& s) {
 // The value's kind only, for arguments whose content must not appear in a message.
 std::string describe_kind(const json& value) {
   switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "a boolean";
+    case json::value_t::string:
+      return "a string";
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "a number";
   }
 }
 
@@ -55,18 +61,24 @@ bool fits_unsigned(const json& value, std::uint64_t max) {
 const char* unsigned_name(ArgType type) {
   switch (type) {
     case ArgType::U16:
-    case ArgType::OptionalU16: return "an unsigned 16-bit integer";
-    case ArgType::U32: return "an unsigned 32-bit integer";
-    default: return "an unsigned 64-bit integer";
+    case ArgType::OptionalU16:
+      return "an unsigned 16-bit integer";
+    case ArgType::U32:
+      return "an unsigned 32-bit integer";
+    default:
+      return "an unsigned 64-bit integer";
   }
 }
 
 std::uint64_t unsigned_max(ArgType type) {
   switch (type) {
     case ArgType::U16:
-    case ArgType::OptionalU16: return std::numeric_limits<std::uint16_t>::max();
-    case ArgType::U32: return std::numeric_limits<std::uint32_t>::max();
-    default: return std::numeric_limits<std::uint64_t>::max();
+    case ArgType::OptionalU16:
+      return std::numeric_limits<std::uint16_t>::max();
+    case ArgType::U32:
+      return std::numeric_limits<std::uint32_t>::max();
+    default:
+      return std::numeric_limits<std::uint64_t>::max();
   }
 }
 
@@ -112,7 +124,8 @@ std::optional<std::string> check_value(const ArgSpec& spec, const json& value) {
       return read_record(spec, value);
     case ArgType::RecordList: {
       std::string name = spec.record ? spec.record : "record";
-      if (!value.is_array()) return expected_found("an array of " + name + " objects", value, false);
+      if (!value.is_array())
+        return expected_found("an array of " + name + " objects", value, false);
       for (std::size_t i = 0; i < value.size(); ++i) {
         if (auto problem = read_record(spec, value[i])) {
           return "element " + std::to_string(i) + ": " + *problem;
@@ -126,7 +139,8 @@ std::optional<std::string> check_value(const ArgSpec& spec, const json& value) {
   return std::nullopt;
 }
 
-std::string arg_error(std::string_view key, std::string_view command, std::string_view description) {
+std::string arg_error(std::string_view key, std::string_view command,
+                      std::string_view description) {
   std::string out = "invalid args `";
   out.append(key).append("` for command `").append(command).append("`: ").append(description);
   return out;
@@ -136,18 +150,25 @@ std::string arg_error(std::string_view key, std::string_view command, std::strin
 
 std::string describe_json_value(const json& value) {
   switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean ") + (value.get<bool>() ? "true" : "false");
-    case json::value_t::string: return "string " + quoted(value.get_ref<const std::string&>());
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "number " + value.dump();
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean ") + (value.get<bool>() ? "true" : "false");
+    case json::value_t::string:
+      return "string " + quoted(value.get_ref<const std::string&>());
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "number " + value.dump();
   }
 }
 
 std::optional<std::string> expect_object(const json& value, std::string_view name) {
   if (value.is_object()) return std::nullopt;
-  bool vowel = !name.empty() && std::string_view("AEIOUaeiou").find(name[0]) != std::string_view::npos;
+  bool vowel =
+      !name.empty() && std::string_view("AEIOUaeiou").find(name[0]) != std::string_view::npos;
   return expected_found((vowel ? "an " : "a ") + std::string(name) + " object", value, false);
 }
 
@@ -252,8 +273,6 @@ std::optional<json> CommandArgs::optional_record(std::string_view key) const {
   return v;
 }
 
-const json& CommandArgs::any(std::string_view key) const {
-  return value_of(key, ArgType::AnyJson);
-}
+const json& CommandArgs::any(std::string_view key) const { return value_of(key, ArgType::AnyJson); }
 
 }  // namespace tandemix

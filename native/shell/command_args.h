@@ -4,24 +4,23 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace tandemix {
 
 enum class ArgType {
-  Text,            // a string
-  OptionalText,    // a string; absent or null is none
-  Boolean,         // true or false
-  TextList,        // an array of strings
-  U16,             // non-negative whole numbers within the width; no fraction, no string
+  Text,          // a string
+  OptionalText,  // a string; absent or null is none
+  Boolean,       // true or false
+  TextList,      // an array of strings
+  U16,           // non-negative whole numbers within the width; no fraction, no string
   U32,
   U64,
-  OptionalU16,     // as above; absent or null is none
+  OptionalU16,  // as above; absent or null is none
   OptionalU64,
   Record,          // an object in the form its reader checks
   RecordList,      // an array of such objects
@@ -45,7 +44,9 @@ struct ArgSpec {
 // Builders that keep the table's rows short.
 namespace arg {
 constexpr ArgSpec text(const char* key) { return {key, ArgType::Text}; }
-constexpr ArgSpec secret_text(const char* key) { return {key, ArgType::Text, nullptr, nullptr, true}; }
+constexpr ArgSpec secret_text(const char* key) {
+  return {key, ArgType::Text, nullptr, nullptr, true};
+}
 constexpr ArgSpec optional_text(const char* key) { return {key, ArgType::OptionalText}; }
 constexpr ArgSpec boolean(const char* key) { return {key, ArgType::Boolean}; }
 constexpr ArgSpec text_list(const char* key) { return {key, ArgType::TextList}; }

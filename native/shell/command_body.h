@@ -3,11 +3,10 @@
 // a JSON value or an error text. Bodies in every subsystem include this header.
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/command_args.h"
 #include "webview/invocation.h"

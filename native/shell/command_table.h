@@ -17,9 +17,9 @@ enum class CommandMode {
 
 struct CommandRow {
   std::string_view name;
-  std::vector<ArgSpec> args;         // read in this order; the first failure answers the call
+  std::vector<ArgSpec> args;  // read in this order; the first failure answers the call
   CommandMode mode;
-  CommandBody body;                  // empty: not built yet (answers "not available yet")
+  CommandBody body;                    // empty: not built yet (answers "not available yet")
   const char* abnormal_end = nullptr;  // fixed answer when the body ends in an exception
 };
 

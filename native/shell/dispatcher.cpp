@@ -80,8 +80,6 @@ bool dispatch_command(Invocation invocation) {
   return dispatch_from(command_table(), std::move(invocation));
 }
 
-bool invoke_handler(Invocation invocation) {
-  return dispatch_command(std::move(invocation));
-}
+bool invoke_handler(Invocation invocation) { return dispatch_command(std::move(invocation)); }
 
 }  // namespace tandemix

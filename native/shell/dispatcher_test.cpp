@@ -38,43 +38,59 @@ class DispatcherTest : public ::testing::Test {
   DispatcherTest() {
     auto fails = [](const CommandArgs& a) { return a.boolean("fail"); };
     table_ = {
-        {"echo", {text("word")}, CommandMode::Sync,
+        {"echo",
+         {text("word")},
+         CommandMode::Sync,
          [this](const CommandArgs& a, const webview::CommandContext& ctx) -> CommandResult {
            echo_thread_ = std::this_thread::get_id();
            echo_context_ok_ = ctx.app == &app_ && ctx.state == &state_;
            return a.text("word");
          }},
-        {"hold", {}, CommandMode::Async,
+        {"hold",
+         {},
+         CommandMode::Async,
          [this](const CommandArgs&, const webview::CommandContext&) -> CommandResult {
            started_->count_down();
            release_.wait();
            return "held";
          }},
-        {"quick", {}, CommandMode::Async,
+        {"quick",
+         {},
+         CommandMode::Async,
          [](const CommandArgs&, const webview::CommandContext&) -> CommandResult {
            return json{{"fast", true}};
          }},
-        {"refuse", {text("path")}, CommandMode::Async,
+        {"refuse",
+         {text("path")},
+         CommandMode::Async,
          [](const CommandArgs& a, const webview::CommandContext&) -> CommandResult {
            return CommandError{"err.exists\x1f" + a.text("path")};
          }},
-        {"boom", {boolean("fail")}, CommandMode::Async,
+        {"boom",
+         {boolean("fail")},
+         CommandMode::Async,
          [fails](const CommandArgs& a, const webview::CommandContext&) -> CommandResult {
            if (fails(a)) throw std::runtime_error("disk on fire");
            return "fine";
          }},
-        {"boom_fixed", {boolean("fail")}, CommandMode::Async,
+        {"boom_fixed",
+         {boolean("fail")},
+         CommandMode::Async,
          [fails](const CommandArgs& a, const webview::CommandContext&) -> CommandResult {
            if (fails(a)) throw std::runtime_error("disk on fire");
            return "fine";
          },
          "err.remote.mountFailed"},
-        {"boom_sync", {boolean("fail")}, CommandMode::Sync,
+        {"boom_sync",
+         {boolean("fail")},
+         CommandMode::Sync,
          [fails](const CommandArgs& a, const webview::CommandContext&) -> CommandResult {
            if (fails(a)) throw 7;  // not even a std::exception
            return "fine";
          }},
-        {"unregistered_state", {}, CommandMode::Sync,
+        {"unregistered_state",
+         {},
+         CommandMode::Sync,
          [](const CommandArgs&, const webview::CommandContext& ctx) -> CommandResult {
            ctx.get<NeverRegistered>();
            return nullptr;
@@ -120,17 +136,37 @@ TEST_F(DispatcherTest, AnswersAndRejectionsReachTheResolverOnce) {
   };
   const std::vector<Case> cases = {
       {"async value", "quick", json::object(), true, json{{"fast", true}}, ""},
-      {"async error text of the body", "refuse", {{"path", "/tmp/a"}}, false, nullptr,
+      {"async error text of the body",
+       "refuse",
+       {{"path", "/tmp/a"}},
+       false,
+       nullptr,
        "err.exists\x1f/tmp/a"},
-      {"async argument error", "refuse", {{"path", 1}}, false, nullptr,
+      {"async argument error",
+       "refuse",
+       {{"path", 1}},
+       false,
+       nullptr,
        "invalid args `path` for command `refuse`: expected a string, found number 1"},
       {"sync argument error", "echo", json::object(), false, nullptr,
        "invalid args `word` for command `echo`: command echo missing required key word"},
-      {"async body throws", "boom", {{"fail", true}}, false, nullptr,
+      {"async body throws",
+       "boom",
+       {{"fail", true}},
+       false,
+       nullptr,
        "command `boom` failed unexpectedly: disk on fire"},
-      {"async body throws, fixed text", "boom_fixed", {{"fail", true}}, false, nullptr,
+      {"async body throws, fixed text",
+       "boom_fixed",
+       {{"fail", true}},
+       false,
+       nullptr,
        "err.remote.mountFailed"},
-      {"sync body throws a non-std value", "boom_sync", {{"fail", true}}, false, nullptr,
+      {"sync body throws a non-std value",
+       "boom_sync",
+       {{"fail", true}},
+       false,
+       nullptr,
        "command `boom_sync` failed unexpectedly: unknown exception"},
       // After each failure the same command is served normally.
       {"async after throwing", "boom", {{"fail", false}}, true, "fine", ""},
@@ -157,15 +193,15 @@ TEST_F(DispatcherTest, AnswersAndRejectionsReachTheResolverOnce) {
 TEST_F(DispatcherTest, BlockedAsyncCallDoesNotHoldALaterOne) {
   Call held = call("hold");
   ASSERT_TRUE(dispatch(held));
-  started_->wait();                         // the body is running and blocked
-  EXPECT_EQ(held.resolver->count(), 0u);    // dispatch returned without an answer
+  started_->wait();                       // the body is running and blocked
+  EXPECT_EQ(held.resolver->count(), 0u);  // dispatch returned without an answer
 
   Call later = call("quick");
   ASSERT_TRUE(dispatch(later));
   auto a = later.resolver->wait();
   ASSERT_TRUE(a.has_value());
   EXPECT_TRUE(a->ok);
-  EXPECT_EQ(held.resolver->count(), 0u);    // still blocked while the later call was served
+  EXPECT_EQ(held.resolver->count(), 0u);  // still blocked while the later call was served
 
   release_.open();
   auto h = held.resolver->wait();

@@ -4,10 +4,9 @@
 // record, enum values), its reader checks only that the value is an object; the owner replaces
 // the function body here, or points the table's row at a reader of its own.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace tandemix::records {
 
