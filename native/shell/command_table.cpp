@@ -187,19 +187,20 @@ std::vector<CommandRow> build_table() {
 
 }  // namespace
 
+// Never destroyed: a pool task may still read its row while the process exits.
 const std::vector<CommandRow>& command_table() {
-  static const std::vector<CommandRow> table = build_table();
-  return table;
+  static const auto* table = new std::vector<CommandRow>(build_table());
+  return *table;
 }
 
 const CommandRow* find_command(std::string_view name) {
-  static const auto index = [] {
-    std::unordered_map<std::string_view, const CommandRow*> map;
-    for (const CommandRow& row : command_table()) map.emplace(row.name, &row);
+  static const auto* index = [] {
+    auto* map = new std::unordered_map<std::string_view, const CommandRow*>();
+    for (const CommandRow& row : command_table()) map->emplace(row.name, &row);
     return map;
   }();
-  auto it = index.find(name);
-  return it == index.end() ? nullptr : it->second;
+  auto it = index->find(name);
+  return it == index->end() ? nullptr : it->second;
 }
 
 }  // namespace tandemix
