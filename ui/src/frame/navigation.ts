@@ -60,6 +60,18 @@ export function saveTabState(pane: PaneId): void {
   });
 }
 
+// Listed entries are records that are replaced, never changed in place. A prototype of their own
+// keeps the store from wrapping each of them in a proxy and from walking all of them on every
+// write: for a folder of 100,000 entries that walk alone takes most of a second.
+class ListedEntry {}
+
+function asListedEntries(entries: DirEntry[]): DirEntry[] {
+  for (const entry of entries) {
+    if (Object.getPrototypeOf(entry) === Object.prototype) Object.setPrototypeOf(entry, ListedEntry.prototype);
+  }
+  return entries;
+}
+
 // Answers `undefined` once the navigation has been superseded.
 type Current = () => boolean;
 
@@ -133,7 +145,7 @@ export async function navigateTo(pane: PaneId, path: string, options: NavigateOp
   if (remaining === null) return navigateTo(pane, path, options);
 
   const { sortKey, sortDir, filter } = appStore[pane];
-  const entriesRaw = sortEntries(remaining, sortKey, sortDir);
+  const entriesRaw = sortEntries(asListedEntries(remaining), sortKey, sortDir);
   showListing(pane, target, entriesRaw, filterEntries(entriesRaw, filter), root, listing.skipped ?? 0);
 
   if (options.historyIndex !== undefined) setAppStore(pane, "historyIndex", options.historyIndex);

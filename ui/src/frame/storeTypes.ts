@@ -32,7 +32,7 @@ export interface PaneState {
   cwd: string;
   history: string[];
   historyIndex: number;
-  /** The listing, sorted, before the filter. */
+  /** The listing, sorted, before the filter. Entries are records: replace the list, never edit an entry in place. */
   entriesRaw: DirEntry[];
   /** The rows shown: `entriesRaw` filtered. */
   entries: DirEntry[];
