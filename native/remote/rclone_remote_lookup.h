@@ -1,0 +1,22 @@
+#pragma once
+// Which of the program's own rclone-served drives (FTP, FTPS, SMB, WebDAV) holds a path.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tandemix::remote {
+
+// Copies out of the drive's record; valid after the registry lock is released.
+struct RemoteMountMatch {
+  std::string mount_path;                        // as recorded, not canonicalised
+  nlohmann::json spec;                           // the drive's server specification
+  std::optional<std::string> obscured_password;  // rclone's obscured form
+};
+
+// The deepest drive served by rclone whose normalised folder holds the normalised path (the
+// later of equally long ones); none for SFTP, object-storage and NFS drives.
+std::optional<RemoteMountMatch> find_rclone_remote_mount(const std::string& path);
+
+}  // namespace tandemix::remote
