@@ -33,21 +33,6 @@ Utf8Char decode_utf8_multibyte(std::string_view text, std::size_t pos) {
   return {value, length, true};
 }
 
-std::string lossy_text(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const Utf8Char c = next_utf8_char(bytes, pos);
-    if (c.valid) {
-      out.append(bytes, pos, c.length);
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    pos += c.length;
-  }
-  return out;
-}
-
 std::string join_path(std::string_view base, std::string_view name) {
   std::string out(base);
   if (!out.empty() && out.back() != '/') out += '/';

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/io_error.h"
+#include "platform/text.h"
 
 namespace tandemix {
 
@@ -30,8 +31,8 @@ inline Utf8Char next_utf8_char(std::string_view text, std::size_t pos) {
   return decode_utf8_multibyte(text, pos);
 }
 
-// The bytes as UTF-8 text, each ill-formed subpart replaced by U+FFFD.
-std::string lossy_text(std::string_view bytes);
+// The bytes as UTF-8 text, each ill-formed subpart replaced by U+FFFD (platform/text.h).
+inline std::string lossy_text(std::string_view bytes) { return lossy_utf8(bytes); }
 
 // base + "/" + name, without doubling a "/" that ends base.
 std::string join_path(std::string_view base, std::string_view name);
