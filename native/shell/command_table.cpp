@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <unordered_map>
 
+#include "browse/browse_commands.h"
 #include "shell/record_readers.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
@@ -54,18 +55,18 @@ std::vector<CommandRow> build_table() {
       {"drag_icon_path", {}, kSync, kInterim},
       {"start_promise_drag", {text_list("paths")}, kSync, kInterim},
       {"resolve_promise_drop", {u64("id"), text("action")}, kSync, kInterim},
-      {"list_dir", {text("path"), boolean("showHidden")}, kAsync, kInterim},
-      {"home_dir", {}, kSync, kInterim},
-      {"path_exists", {text("path")}, kAsync, kInterim},
-      {"navigation_root", {text("path")}, kAsync, kInterim},
+      {"list_dir", {text("path"), boolean("showHidden")}, kAsync, list_dir_command},
+      {"home_dir", {}, kSync, home_dir_command},
+      {"path_exists", {text("path")}, kAsync, path_exists_command},
+      {"navigation_root", {text("path")}, kAsync, navigation_root_command},
       {"search_in_dir",
        {text("root"), text("query"), boolean("showHidden"), u64("maxResults")},
        kAsync,
        kInterim},
       {"get_properties", {text("path")}, kAsync, kInterim},
       {"set_permissions", {text("path"), u32("mode")}, kAsync, kInterim},
-      {"watch_path", {text("paneId"), text("path")}, kAsync, kInterim},
-      {"unwatch_pane", {text("paneId")}, kSync, kInterim},
+      {"watch_path", {text("paneId"), text("path")}, kAsync, watch_path_command},
+      {"unwatch_pane", {text("paneId")}, kSync, unwatch_pane_command},
       {"load_favorites", {}, kSync, kInterim},
       {"save_favorites",
        {record_list("favs", "Favorite", records::read_favorite)},
