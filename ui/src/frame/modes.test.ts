@@ -1,12 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { entry, FakeShell, loadStoreWithFakeShell } from "./storeFakeShell";
+import { entry, FakeShell, loadStoreWithFakeShell, type Store } from "./storeFakeShell";
 
-type Store = typeof import("./store");
 let shell: FakeShell;
 let S: Store;
 
 beforeEach(async () => {
-  vi.resetModules();
   ({ shell, store: S } = await loadStoreWithFakeShell());
 });
 afterEach(() => {

@@ -1,12 +1,10 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeShell, loadStoreWithFakeShell } from "./storeFakeShell";
+import { beforeEach, describe, expect, it } from "vitest";
+import { FakeShell, loadStoreWithFakeShell, type Store } from "./storeFakeShell";
 
-type Store = typeof import("./store");
 let shell: FakeShell;
 let S: Store;
 
 beforeEach(async () => {
-  vi.resetModules();
   ({ shell, store: S } = await loadStoreWithFakeShell());
 });
 

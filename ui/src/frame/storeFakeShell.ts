@@ -1,6 +1,9 @@
 // A fake native shell for the store's tests: a small folder tree answers the browsing commands,
 // any command can be answered differently, and chosen calls are held until the test releases them.
+import { vi } from "vitest";
 import type { DirEntry } from "./storeTypes";
+
+export type Store = typeof import("./store");
 
 export type Args = Record<string, unknown>;
 type Handler = (args: Args) => unknown;
@@ -131,9 +134,10 @@ export class FakeShell {
 
 /**
  * Loads a fresh copy of the store modules (fresh state, generations and tracker) wired to a new
- * fake shell. Call from a test's beforeEach after `vi.resetModules()`.
+ * fake shell. Call from a test's beforeEach.
  */
-export async function loadStoreWithFakeShell() {
+export async function loadStoreWithFakeShell(): Promise<{ shell: FakeShell; store: Store }> {
+  vi.resetModules();
   const shell = new FakeShell();
   // Each test loads its own copy of Solid on purpose; drop the marker that warns about a second one.
   delete (globalThis as { Solid$$?: boolean }).Solid$$;
