@@ -199,7 +199,10 @@ TEST(ChildProcess, ChildGetsOnlyStandardDescriptorsAndDefaultSignals) {
 
   // ls reads the shell's table from outside, so its own descriptor is not listed.
   auto fds = run_ok(shell("ls /proc/$$/fd"));
-  auto status = run_ok(shell("grep -E '^Sig(Blk|Ign)' /proc/$$/status"));
+  ChildRequest grep;  // reads its own state; a shell masks signals for a moment around each fork
+  grep.program = "/bin/grep";
+  grep.args = {"-E", "^Sig(Blk|Ign)", "/proc/self/status"};
+  auto status = run_ok(grep);
 
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   ::sigaction(SIGPIPE, &old_pipe, nullptr);

@@ -14,10 +14,12 @@ struct Entry {
   std::string_view original_path;  // where the original platform keeps it, if elsewhere
 };
 
+// Paths as the Debian packages install them (umount, mount and fusermount3 live in /bin, which
+// also holds on systems whose /bin is not merged into /usr/bin).
 const std::array<Entry, 19> kTable{{
-    {Program::Umount, "umount", "/usr/bin/umount", "/sbin/umount"},
-    {Program::Mount, "mount", "/usr/bin/mount", "/sbin/mount"},
-    {Program::Fusermount3, "fusermount3", "/usr/bin/fusermount3", ""},
+    {Program::Umount, "umount", "/bin/umount", "/sbin/umount"},
+    {Program::Mount, "mount", "/bin/mount", "/sbin/mount"},
+    {Program::Fusermount3, "fusermount3", "/bin/fusermount3", ""},
     {Program::Curl, "curl", "/usr/bin/curl", ""},
     {Program::Ssh, "ssh", "/usr/bin/ssh", ""},
     {Program::Sftp, "sftp", "/usr/bin/sftp", ""},
