@@ -119,6 +119,17 @@ describe("navigateTo: failed listings", () => {
     expect(shell.callsOf("watch_path").map((a) => a.path)).toEqual(["/d"]);
   });
 
+  it("resolves and keeps the old listing when the listing answer has the wrong shape", async () => {
+    shell.folder("/d", ["keep.txt"]);
+    await S.navigateTo("left", "/d");
+    shell.folder("/odd");
+    shell.on("list_dir", () => null);
+    await expect(S.navigateTo("left", "/odd")).resolves.toBeUndefined();
+    expect(S.appStore.left).toMatchObject({ cwd: "/d", loading: false });
+    expect(S.appStore.left.error).toEqual(expect.any(String));
+    expect(names("left")).toEqual(["keep.txt"]);
+  });
+
   it("shows a drive's folder empty with the error when a root was given", async () => {
     await S.navigateTo("left", "/Volumes/net/drive", { navigationRoot: "/Volumes/net/drive" });
     expect(S.appStore.left).toMatchObject({ cwd: "/Volumes/net/drive", navigationRoot: "/Volumes/net/drive", loading: false });

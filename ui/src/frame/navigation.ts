@@ -110,7 +110,15 @@ export async function navigateTo(pane: PaneId, path: string, options: NavigateOp
   const generation = nextNavigationGeneration(pane);
   const current: Current = () => navigationGeneration(pane) === generation;
   setAppStore(pane, { loading: true, error: null });
+  try {
+    await navigate(pane, path, options, current);
+  } catch (error) {
+    // An answer of the wrong shape: the pane keeps what it shows, with the reason.
+    if (current()) setAppStore(pane, { loading: false, skipped: 0, error: errorText(error) });
+  }
+}
 
+async function navigate(pane: PaneId, path: string, options: NavigateOptions, current: Current): Promise<void> {
   let isNetwork = false;
   try {
     isNetwork = (await commandBridge.pathIsNetwork(path)) === true;
