@@ -147,6 +147,16 @@ describe("commandBridge", () => {
     await expect(commandBridge.listDir("/d", false)).resolves.toBe(listing);
   });
 
+  it("turns a transport that throws at once into a rejection", async () => {
+    setShellForTests({
+      invoke: () => {
+        throw new Error("Tandemix shell is not available");
+      },
+    });
+    const answer = commandBridge.watchPath("left", "/d");
+    await expect(answer).rejects.toThrow("Tandemix shell is not available");
+  });
+
   it("rejects with the same bare error text", async () => {
     const text = "err.exists\u001f/a/b";
     setShellForTests({ invoke: () => Promise.reject(text) });

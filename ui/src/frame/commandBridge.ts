@@ -12,7 +12,12 @@ function call<T>(name: string, args: Args = {}): Promise<T> {
   for (const key of Object.keys(args)) {
     if (args[key] !== undefined) sent[key] = args[key];
   }
-  return invoke<T>(name, sent);
+  try {
+    return invoke<T>(name, sent);
+  } catch (error) {
+    // A shell that is missing throws at once; callers only ever see a rejection.
+    return Promise.reject(error);
+  }
 }
 
 export const commandBridge = {
