@@ -123,6 +123,16 @@ describe("follow mode", () => {
     expect(listedRight()).toEqual([]);
   });
 
+  it("does not follow onto the folder the other pane already shows", async () => {
+    shell.folder("/l/one", ["x"]);
+    await S.navigateTo("right", "/l/one/");
+    const listings = shell.callsOf("list_dir").length;
+    S.toggleFollowMode();
+    S.selectOnly("left", 0);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(shell.callsOf("list_dir")).toHaveLength(listings);
+  });
+
   it("switching off cancels a pending follow", async () => {
     S.toggleFollowMode();
     S.selectOnly("left", 0);
