@@ -37,10 +37,11 @@ class Stream {
   ~Stream() { close_fd(fd_); }
   int fd() const { return fd_; }
 
-  // Reads what is there; closes the stream at end of file or on an error.
+  // Reads what is there, at most 1 MiB so that a child that writes without pause cannot keep
+  // the deadline and cancel checks away; closes the stream at end of file or on an error.
   void drain() {
     char buf[65536];
-    for (;;) {
+    for (int chunk = 0; chunk < 16; ++chunk) {
       const ssize_t n = ::read(fd_, buf, sizeof buf);
       if (n > 0) {
         take(std::string_view(buf, static_cast<size_t>(n)));

@@ -164,6 +164,19 @@ TEST(ChildProcess, DeadlineAndCancelKillAChildThatIgnoresTerm) {
   }
 }
 
+TEST(ChildProcess, DeadlineHoldsAgainstAChildThatWritesWithoutPause) {
+  size_t lines = 0;
+  ChildRequest r;
+  r.program = "/usr/bin/yes";
+  r.timeout = milliseconds(200);
+  r.on_out_line = [&](std::string_view) { ++lines; };
+  const auto t0 = std::chrono::steady_clock::now();
+  auto outcome = run_ok(r);
+  EXPECT_EQ(outcome.end, ChildEnd::TimedOut);
+  EXPECT_GT(lines, 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
 TEST(ChildProcess, KillingAnOwnGroupEndsItsDescendantsToo) {
   ChildRequest r = shell("sleep 30 & echo $!; wait");
   r.own_process_group = true;
