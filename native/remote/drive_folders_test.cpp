@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "../../tests/fakes/fake_program.h"
-#include "../../tests/support/mount_namespace.h"
+#include "../../tests/support/rerun_test.h"
 #include "../../tests/support/scoped_env.h"
 
 namespace tandemix::remote {
@@ -84,12 +84,7 @@ TEST(IsMountPoint, PathsOfThisMachineReadOnly) {
 }
 
 TEST(IsMountPoint, TmpfsBindMountAndLinkInPrivateNamespace) {
-  if (!test_support::in_private_mount_namespace()) {
-    EXPECT_EQ(test_support::rerun_in_private_mount_namespace(
-                  "IsMountPoint.TmpfsBindMountAndLinkInPrivateNamespace"),
-              "");
-    return;
-  }
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   TempFolder tmp;
   const std::string disk = tmp.path() + "/disk", bound = tmp.path() + "/bound",
                     source = tmp.path() + "/source", link = tmp.path() + "/link";

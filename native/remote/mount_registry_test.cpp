@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "../../tests/fakes/fake_program.h"
-#include "../../tests/support/mount_namespace.h"
+#include "../../tests/support/rerun_test.h"
 
 namespace tandemix::remote {
 namespace {
@@ -149,12 +149,7 @@ TEST_F(UnmountPathTest, NotAMountPointSucceedsWithoutRunningAnything) {
 }
 
 TEST_F(UnmountPathTest, ProgramOrderAndBusyRuleInPrivateNamespace) {
-  if (!test_support::in_private_mount_namespace()) {
-    EXPECT_EQ(test_support::rerun_in_private_mount_namespace(
-                  "UnmountPathTest.ProgramOrderAndBusyRuleInPrivateNamespace"),
-              "");
-    return;
-  }
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string disk = tmp_.path() + "/disk";
   fs::create_directory(disk);
   ASSERT_EQ(mount("none", disk.c_str(), "tmpfs", 0, "size=1m"), 0);
@@ -222,12 +217,7 @@ TEST_F(UnmountPathTest, ProgramOrderAndBusyRuleInPrivateNamespace) {
 }
 
 TEST_F(UnmountPathTest, AHangingProgramIsKilledAtTheLimitInPrivateNamespace) {
-  if (!test_support::in_private_mount_namespace()) {
-    EXPECT_EQ(test_support::rerun_in_private_mount_namespace(
-                  "UnmountPathTest.AHangingProgramIsKilledAtTheLimitInPrivateNamespace"),
-              "");
-    return;
-  }
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string disk = tmp_.path() + "/disk";
   fs::create_directory(disk);
   ASSERT_EQ(mount("none", disk.c_str(), "tmpfs", 0, "size=1m"), 0);

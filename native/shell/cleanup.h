@@ -1,0 +1,22 @@
+#pragma once
+// The clean-ups around a run: at start the drive folders and mount logs an earlier run left
+// behind, at exit (and before a restart) every drive of the program and every network mount.
+
+namespace tandemix {
+
+// Start-up: removes each folder below the mount root (empty folders only, never recursively),
+// unmounting first those the system still lists as mount points; leaves anything that is not a
+// folder alone. Answers false when there is no mount root: the caller then skips
+// delete_old_mount_logs as well. Every other failure is ignored.
+bool clean_leftover_mounts();
+
+// Start-up: deletes the files "mount-*.log" in the remote-support folder; failures ignored.
+void delete_old_mount_logs();
+
+// Exit and restart: unmounts and forgets the program's own drives in registry order, then
+// unmounts every network mount of the system, longest path first, falling back to a lazy
+// unmount. Each unmount program is killed after 15 s. Never fails; runs no program when there
+// is nothing to unmount.
+void unmount_all_on_exit();
+
+}  // namespace tandemix

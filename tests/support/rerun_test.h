@@ -1,0 +1,112 @@
+#pragma once
+// Test helpers that run one test of the current test program again in another setting and
+// report whether it passed there. Include as "../../tests/support/rerun_test.h".
+//
+// In a private mount namespace (unshare --mount, propagation private), so that the test may
+// mount and unmount without touching this machine's mounts:
+//
+//   TEST(Suite, Name) {
+//     TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+//     ... mount(2), umount2(2) ...
+//   }
+//
+// As the unprivileged user 65534 (setpriv), so that permission checks really apply: the same
+// shape with running_unprivileged() and rerun_unprivileged().
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/child_process.h"
+
+namespace tandemix::test_support {
+
+inline constexpr const char* kParentMountNsVariable = "TANDEMIX_TEST_PARENT_MOUNT_NS";
+inline constexpr const char* kUnprivilegedVariable = "TANDEMIX_TEST_UNPRIVILEGED";
+inline constexpr uid_t kUnprivilegedId = 65534;
+
+// The identity of this process's mount namespace ("mnt:[4026531841]").
+inline std::string mount_namespace_id() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/ns/mnt", buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// Runs `launcher` with this test program, the filter for `test_name` and the environment
+// changes; answers "" when exactly that one test passed, else what was printed.
+inline std::string rerun_test(std::vector<std::string> launcher, const std::string& test_name,
+                              std::vector<std::pair<std::string, std::optional<std::string>>> env) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "cannot find the test program";
+  self[n] = '\0';
+  ChildRequest request;
+  request.program = launcher.front();
+  request.args.assign(launcher.begin() + 1, launcher.end());
+  request.args.push_back(self);
+  request.args.push_back("--gtest_filter=" + test_name);
+  request.env = std::move(env);
+  request.timeout = std::chrono::minutes(2);
+  Result<ChildOutcome> outcome = run_child(std::move(request));
+  if (!outcome) return launcher.front() + ": " + outcome.error().text();
+  if (outcome.value().succeeded() &&
+      outcome.value().out.find("[  PASSED  ] 1 test") != std::string::npos) {
+    return "";
+  }
+  return outcome.value().out + outcome.value().err;
+}
+
+// True only in a process started by rerun_in_private_mount_namespace whose mount namespace
+// really differs from the one it was started from.
+inline bool in_private_mount_namespace() {
+  const char* parent = std::getenv(kParentMountNsVariable);
+  std::string self = mount_namespace_id();
+  return parent && *parent && !self.empty() && self != parent;
+}
+
+inline std::string rerun_in_private_mount_namespace(const std::string& test_name) {
+  std::vector<std::string> launcher = {"/usr/bin/unshare", "--mount", "--propagation", "private"};
+  if (geteuid() != 0) launcher.push_back("--map-root-user");
+  return rerun_test(launcher, test_name, {{kParentMountNsVariable, mount_namespace_id()}});
+}
+
+// True only in a process started by rerun_unprivileged that really runs as that user.
+inline bool running_unprivileged() {
+  return std::getenv(kUnprivilegedVariable) && geteuid() == kUnprivilegedId &&
+         getuid() == kUnprivilegedId;
+}
+
+// Runs the test as user and group 65534 without supplementary groups; `env` is passed on.
+inline std::string rerun_unprivileged(
+    const std::string& test_name,
+    std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
+  const std::string id = std::to_string(kUnprivilegedId);
+  env.emplace_back(kUnprivilegedVariable, "1");
+  return rerun_test({"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"},
+                    test_name, std::move(env));
+}
+
+// "Suite.Name" of the test that is running.
+inline std::string current_test_name() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+}  // namespace tandemix::test_support
+
+// In a test body: outside a private mount namespace, runs this test again inside one, expects
+// it to pass and returns; inside, does nothing, so the rest of the body runs there.
+#define TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE()                                          \
+  if (!::tandemix::test_support::in_private_mount_namespace()) {                       \
+    EXPECT_EQ(::tandemix::test_support::rerun_in_private_mount_namespace(              \
+                  ::tandemix::test_support::current_test_name()),                      \
+              "");                                                                     \
+    return;                                                                            \
+  }
