@@ -18,7 +18,7 @@
 
 namespace tandemix {
 
-// Receives one line of output without its terminator ("\n", "\r" or "\r\n").
+// Receives one line of output without its terminator ("\n", "\r" or "\r\n"); must not throw.
 using LineHandler = std::function<void(std::string_view line)>;
 
 struct ChildRequest {
