@@ -59,6 +59,7 @@ struct OpenDir {
   DIR* dir;
   std::string path;  // for error texts
   std::string name;  // its name inside the folder below it on the stack
+  bool removed_any = false;  // in the current pass over its entries
 };
 
 // Closes every folder still open when the walk ends, however it ends.
@@ -84,7 +85,9 @@ DIR* open_dir_no_follow(int at, const char* name) {
 
 // Removes everything inside the folder, walking by descriptors so that no symbolic link inside
 // is ever followed and a folder swapped for a link midway is not entered. Iterative: depth is
-// bounded by open descriptors, not by the stack.
+// bounded by open descriptors, not by the stack. A folder is read again after a pass that
+// removed something, because some file systems (network ones above all) skip entries when
+// their folder changes while it is read.
 Status remove_contents(DIR* top, const std::string& top_path) {
   DirStack stack;
   stack.levels.push_back({top, top_path, {}});
@@ -95,13 +98,20 @@ Status remove_contents(DIR* top, const std::string& top_path) {
     const dirent* entry = readdir(level.dir);
     if (!entry) {
       if (errno != 0) return IoError::from_errno(errno, level.path);
+      if (level.removed_any) {
+        level.removed_any = false;
+        rewinddir(level.dir);
+        continue;
+      }
       const std::string name = level.name;
       const std::string path = level.path;
       closedir(level.dir);
       stack.levels.pop_back();
       if (stack.levels.empty()) break;
-      if (unlinkat(dirfd(stack.levels.back().dir), name.c_str(), AT_REMOVEDIR) != 0 && !is_not_found(errno)) {
-        return IoError::from_errno(errno, path);
+      if (unlinkat(dirfd(stack.levels.back().dir), name.c_str(), AT_REMOVEDIR) != 0) {
+        if (!is_not_found(errno)) return IoError::from_errno(errno, path);
+      } else {
+        stack.levels.back().removed_any = true;
       }
       continue;
     }
@@ -127,8 +137,10 @@ Status remove_contents(DIR* top, const std::string& top_path) {
       if (errno != ENOTDIR && errno != ELOOP) return IoError::from_errno(errno, path);
       // Replaced by a non-folder since it was listed: removed as such below.
     }
-    if (unlinkat(at, entry->d_name, 0) != 0 && !is_not_found(errno)) {
-      return IoError::from_errno(errno, path);
+    if (unlinkat(at, entry->d_name, 0) != 0) {
+      if (!is_not_found(errno)) return IoError::from_errno(errno, path);
+    } else {
+      level.removed_any = true;
     }
   }
   return ok_status();

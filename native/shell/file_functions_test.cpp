@@ -261,6 +261,14 @@ TEST(RemovePath, RemovesAVeryDeepTree) {
   EXPECT_FALSE(exists_entry(scratch / "deep"));
 }
 
+TEST(RemovePath, RemovesAWideFolderWhoseListingChangesWhileItIsRead) {
+  ScratchDir scratch;
+  fs::create_directory(scratch / "wide");
+  for (int i = 0; i < 3000; ++i) write_file(scratch / ("wide/file-" + std::to_string(i) + ".txt"), "x");
+  EXPECT_EQ(describe(remove_path(scratch / "wide")), "ok");
+  EXPECT_FALSE(exists_entry(scratch / "wide"));
+}
+
 TEST(RemovePath, APathWithANulByteIsRefusedNotCut) {
   ScratchDir scratch;
   fs::create_directory(scratch / "dir");
