@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/app_dirs.h"
+#include "remote/path_components.h"
 #include "shell/path_functions.h"
 #include "shell/path_text.h"
 
@@ -24,13 +25,8 @@ bool create_folder(const std::string& path) {
   return !ec && std::filesystem::is_directory(path, ec);
 }
 
-std::string canonical_or_unchanged(const std::string& path) {
-  std::error_code ec;
-  auto canonical = std::filesystem::canonical(path, ec);
-  return ec ? path : canonical.string();
-}
-
 }  // namespace
+
 
 Result<std::string> app_remote_dir() {
   std::optional<std::string> base = app_support_dir(user_home_dir());

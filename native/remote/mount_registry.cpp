@@ -4,40 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "platform/text.h"
+#include "remote/path_components.h"
 
 namespace tandemix::remote {
 namespace {
 
 constexpr auto kHelperGrace = std::chrono::seconds(5);
 constexpr auto kHelperPoll = std::chrono::milliseconds(100);
-
-std::string canonical_or_unchanged(const std::string& path) {
-  std::error_code ec;
-  auto canonical = std::filesystem::canonical(path, ec);
-  return ec ? path : canonical.string();
-}
-
-// Paths compared component by component: "/a/b/" and "/a//b" name the same folder.
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t end = std::min(path.find('/', pos), path.size());
-    std::string_view part = path.substr(pos, end - pos);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    pos = end + 1;
-  }
-  return parts;
-}
-
-bool same_path(const std::string& a, const std::string& b) {
-  return (a.rfind('/', 0) == 0) == (b.rfind('/', 0) == 0) && components(a) == components(b);
-}
 
 IoError unmount_error(const char* key, const std::string& path) {
   return IoError::own(IoErrorKind::Other, key, path);
@@ -99,7 +75,7 @@ void forget_mount(const std::string& path) {
   MountRegistryLock registry = lock_mount_registry();
   auto& records = registry.records();
   auto it = std::find_if(records.begin(), records.end(), [&](const MountRecord& record) {
-    return same_path(canonical_or_unchanged(record.mount_path), wanted);
+    return path_equals(canonical_or_unchanged(record.mount_path), wanted);
   });
   if (it == records.end()) {
     rmdir(path.c_str());
