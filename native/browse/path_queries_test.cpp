@@ -1,0 +1,173 @@
+#include "browse/path_queries.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "browse/as_unprivileged_test_util.h"
+#include "remote/mount_registry.h"
+
+namespace tandemix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets HOME for one test and restores it afterwards.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const char* value) {
+    const char* old = getenv("HOME");
+    if (old) saved_ = old;
+    had_ = old != nullptr;
+    setenv("HOME", value, 1);
+  }
+  ~ScopedHome() {
+    if (had_) setenv("HOME", saved_.c_str(), 1); else unsetenv("HOME");
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+class PathQueriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tx-paths-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    chmod(root_.c_str(), 0755);
+  }
+  void TearDown() override {
+    remote::lock_mount_registry().records().clear();
+    chmod((root_ + "/locked").c_str(), 0755);
+    fs::remove_all(root_);
+  }
+  std::string dir(const std::string& name) {
+    fs::create_directories(root_ + "/" + name);
+    return root_ + "/" + name;
+  }
+  static void add_server_drive(const std::string& mount_path, const std::string& descriptor) {
+    remote::MountRecord r;
+    r.mount_path = mount_path;
+    r.descriptor = descriptor;
+    r.spec = nlohmann::json{{"protocol", "webdav"}};
+    remote::lock_mount_registry().records().push_back(std::move(r));
+  }
+  static void add_object_drive(const std::string& mount_path, const std::string& home) {
+    remote::MountRecord r;
+    r.mount_path = mount_path;
+    r.descriptor = "s3://profile-1";
+    r.home_path = home;
+    r.object_storage = nlohmann::json{{"protocol", "s3"}, {"id", "profile-1"}};
+    remote::lock_mount_registry().records().push_back(std::move(r));
+  }
+  std::string root_;
+};
+
+TEST_F(PathQueriesTest, PathExistsFollowsLinksAndExpandsTheTilde) {
+  const std::string home = dir("home");
+  std::ofstream(home + "/x") << "x";
+  fs::create_directory_symlink(dir("folder"), root_ + "/to-folder");
+  fs::create_symlink(root_ + "/missing", root_ + "/dangling");
+  ScopedHome scoped(home.c_str());
+  const std::pair<std::string, bool> cases[] = {
+      {root_ + "/to-folder", true}, {root_ + "/dangling", false}, {root_ + "/missing", false},
+      {"~/x", true},                {"~", true},                  {"~/nope", false},
+      {std::string("/tmp\0x", 6), false},
+  };
+  for (const auto& [path, exists] : cases) EXPECT_EQ(path_exists(path), exists) << path;
+}
+
+TEST_F(PathQueriesTest, PathBelowAnUnsearchableFolderDoesNotExistForItsUser) {
+  const std::string locked = dir("locked");
+  std::ofstream(locked + "/inside") << "x";
+  chmod(locked.c_str(), 0644);
+  const auto out = testing::run_as_unprivileged(
+      [&] { return std::string(path_exists(locked + "/inside") ? "yes" : "no"); });
+  if (!out) GTEST_SKIP() << "cannot switch to uid 65534";
+  EXPECT_EQ(*out, "no");
+  EXPECT_TRUE(path_exists(locked + "/inside"));  // root still can
+}
+
+TEST_F(PathQueriesTest, ObjectStorageDriveAnswersForItsPaths) {
+  const std::string mount = dir("os");
+  add_object_drive(mount, mount);
+  std::ofstream(mount + "/local-only") << "x";  // the placeholder folder's disk content is not asked
+  EXPECT_TRUE(path_exists(mount));
+  EXPECT_FALSE(path_exists(mount + "/local-only"));
+  EXPECT_TRUE(path_exists(root_));
+}
+
+TEST_F(PathQueriesTest, NavigationRootTakesTheInnerOrLaterDrive) {
+  const std::string outer = dir("drives/outer");
+  const std::string inner = dir("drives/outer/inner");
+  const std::string real = dir("drives/bbbb");
+  fs::create_directory_symlink(real, root_ + "/drives/aaaa");
+  add_server_drive(outer, "ftp://a@h:21");
+  add_server_drive(inner, "ftp://b@h:21");
+  add_server_drive(root_ + "/drives/aaaa", "ftp://c@h:21");  // same folder as the next, same length
+  add_server_drive(real, "ftp://d@h:21");
+  const volumes::MountTable no_mounts;
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {inner + "/deep/file", inner},
+      {inner, inner},
+      {outer + "/other", outer},
+      {real + "/x", real},
+      {root_ + "/drives/aaaa/x", real},
+      {root_ + "/drives/outerx", std::nullopt},
+      {root_, std::nullopt},
+  };
+  for (const auto& [path, root] : cases) EXPECT_EQ(navigation_root(path, no_mounts), root) << path;
+}
+
+TEST_F(PathQueriesTest, NavigationRootOfObjectStorageIsItsHomeInsideElseTheCanonicalFolder) {
+  const std::string mount = dir("objects");
+  const std::string home = dir("objects/home");
+  fs::create_directory_symlink(mount, root_ + "/objects-link");
+  add_object_drive(root_ + "/objects-link", root_ + "/objects-link/home");
+  const volumes::MountTable no_mounts;
+  const std::pair<std::string, std::string> cases[] = {
+      {home + "/a/b", root_ + "/objects-link/home"},
+      {home, root_ + "/objects-link/home"},
+      {mount + "/elsewhere", mount},
+      {mount, mount},
+  };
+  for (const auto& [path, root] : cases) EXPECT_EQ(navigation_root(path, no_mounts), root) << path;
+}
+
+TEST_F(PathQueriesTest, NavigationRootOfWebDavMountsComparesWholeComponents) {
+  const volumes::MountTable mounts = {
+      {"/mnt/dav", "webdav"}, {"/mnt/dav/inner", "webdav"}, {"/mnt/nfs", "nfs"}, {"/mnt/Dav3", "WebDAV"}};
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"/mnt/dav", "/mnt/dav"},
+      {"/mnt/dav/", "/mnt/dav"},
+      {"/mnt/dav/a/b", "/mnt/dav"},
+      {"/mnt/dav/inner/x", "/mnt/dav/inner"},
+      {"/mnt/dav2", std::nullopt},
+      {"/mnt/dav2/x", std::nullopt},
+      {"/mnt/nfs/x", std::nullopt},
+      {"/mnt/Dav3/x", std::nullopt},
+  };
+  for (const auto& [path, root] : cases) EXPECT_EQ(navigation_root(path, mounts), root) << path;
+}
+
+TEST_F(PathQueriesTest, HomeDirFallsBackToTheUserDatabase) {
+  passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  {
+    ScopedHome empty("");
+    EXPECT_EQ(home_dir(), std::string(entry->pw_dir));
+  }
+  ScopedHome set("/somewhere/else");
+  EXPECT_EQ(home_dir(), "/somewhere/else");
+}
+
+}  // namespace
+}  // namespace tandemix
