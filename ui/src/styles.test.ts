@@ -1,0 +1,111 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+// The sheet as the page loads it (the test runner leaves CSS imports empty, so it is read here).
+const css = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "styles.css"), "utf8");
+let sheet: CSSStyleSheet;
+
+beforeAll(() => {
+  const style = document.createElement("style");
+  style.textContent = css;
+  document.head.append(style);
+  sheet = style.sheet!;
+});
+
+afterAll(() => {
+  document.head.replaceChildren();
+  document.body.replaceChildren();
+  document.documentElement.removeAttribute("data-theme");
+});
+
+function inTheme(theme: "dark" | "light"): CSSStyleDeclaration {
+  document.documentElement.setAttribute("data-theme", theme);
+  return getComputedStyle(document.documentElement);
+}
+
+describe("palettes", () => {
+  // property, dark, light
+  const palette: [string, string, string][] = [
+    ["--bg", "#1e1e1e", "#f3f3f3"],
+    ["--bg-elev", "#252526", "#e8e8e8"],
+    ["--bg-pane", "#1b1b1b", "#fff"],
+    ["--border", "#333", "#c8c8c8"],
+    ["--text", "#e6e6e6", "#1c1c1c"],
+    ["--text-dim", "#9a9a9a", "#6a6a6a"],
+    ["--accent", "#2f6fe6", "#0a66d6"],
+    ["--accent-bg", "#2f6fe640", "#0a66d62e"],
+    ["--row-hover", "#2a2a2a", "#ececec"],
+    ["--row-cursor", "#2f3a52", "#d6e4ff"],
+    ["--row-selected", "#1e3a7a", "#c4d9ff"],
+    ["--header", "#2a2a2a", "#e0e0e0"],
+  ];
+
+  it.each(palette)("%s is %s dark and %s light", (property, dark, light) => {
+    expect(inTheme("dark").getPropertyValue(property).trim()).toBe(dark);
+    expect(inTheme("light").getPropertyValue(property).trim()).toBe(light);
+  });
+
+  it("keeps one monospace list and declares the light colour scheme only in the light palette", () => {
+    const mono = 'ui-monospace,SFMono-Regular,"SF Mono",Menlo,monospace';
+    const dark = inTheme("dark");
+    expect([dark.getPropertyValue("--mono").replace(/\s*,\s*/g, ","), dark.colorScheme]).toEqual([mono, "normal"]);
+    const light = inTheme("light");
+    expect([light.getPropertyValue("--mono").replace(/\s*,\s*/g, ","), light.colorScheme]).toEqual([mono, "light"]);
+  });
+});
+
+describe("dialog kit and shared rules in both themes", () => {
+  // markup (the element under test is the innermost first child), property, dark, light
+  const rules: [string, keyof CSSStyleDeclaration, string, string][] = [
+    ['<div class="modal-backdrop"></div>', "backgroundColor", "rgba(0, 0, 0, 0.4)", "rgba(0, 0, 0, 0.25)"],
+    ['<div class="modal"></div>', "backgroundColor", "rgb(42, 42, 42)", "rgb(255, 255, 255)"],
+    ['<div class="modal"></div>', "borderColor", "rgb(68, 68, 68)", "rgb(184, 184, 184)"],
+    ['<div class="modal-actions"><button class="secondary"></button></div>', "backgroundColor", "rgb(68, 68, 68)", "rgb(208, 208, 208)"],
+    ['<div class="modal-actions"><button class="danger"></button></div>', "backgroundColor", "rgb(208, 69, 69)", "rgb(208, 69, 69)"],
+    ['<div class="modal-actions"><button class="danger"></button></div>', "color", "rgb(255, 255, 255)", "rgb(255, 255, 255)"],
+    ['<div class="modal-list"></div>', "maxHeight", "140px", "140px"],
+    ['<input class="prompt-input">', "backgroundColor", "rgb(30, 30, 30)", "rgb(255, 255, 255)"],
+    ['<input class="prompt-input">', "borderColor", "rgb(85, 85, 85)", "rgb(184, 184, 184)"],
+    ['<div class="error"></div>', "color", "rgb(255, 107, 107)", "rgb(198, 40, 40)"],
+    ['<div class="toolbar"><button class="tb-glyph active"></button></div>', "backgroundColor", "rgb(58, 58, 58)", "rgb(208, 208, 208)"],
+  ];
+
+  it.each(rules)("%s %s: dark %s, light %s", (markup, property, dark, light) => {
+    document.body.innerHTML = markup;
+    let element = document.body.firstElementChild!;
+    while (element.firstElementChild) element = element.firstElementChild;
+    const value = (theme: "dark" | "light") => {
+      inTheme(theme);
+      return getComputedStyle(element)[property];
+    };
+    expect([value("dark"), value("light")]).toEqual([dark, light]);
+  });
+
+  it("draws the toolbar glyphs with this system's colour emoji font after the designed one", () => {
+    document.body.innerHTML = '<div class="toolbar"><button class="tb-glyph"></button></div>';
+    const font = getComputedStyle(document.querySelector(".tb-glyph")!).fontFamily;
+    expect(font.replace(/\s*,\s*/g, ",")).toBe('"Apple Color Emoji","Noto Color Emoji",-apple-system,sans-serif');
+  });
+});
+
+describe("script-set properties, animations and the narrow-window query", () => {
+  // Before a script sets them (and where one never runs) these must fall back, not break the rule.
+  const scriptSet = ["--panes-tpl", "--sync-left", "--sync-shift", "--progress", "--vh", "--cx", "--cy"];
+
+  it.each(scriptSet)("%s is used with a fallback wherever it is read", (property) => {
+    const uses = [...css.matchAll(new RegExp(`var\\(\\s*${property}\\s*([,)])`, "g"))];
+    expect(uses.length).toBeGreaterThan(0);
+    expect(uses.map((use) => use[1])).toEqual(uses.map(() => ","));
+  });
+
+  it("defines the three animations and narrows the object-storage grid at 600px", () => {
+    const rules = [...sheet.cssRules];
+    const keyframes = rules.filter((rule): rule is CSSKeyframesRule => rule instanceof CSSKeyframesRule);
+    expect(keyframes.map((rule) => rule.name).sort()).toEqual(["job-spin", "jobbar-indeterminate", "tb-spin"]);
+    const media = rules.filter((rule): rule is CSSMediaRule => rule instanceof CSSMediaRule);
+    expect(media.map((rule) => rule.media.mediaText)).toEqual(["(max-width: 600px)"]);
+    expect(media[0].cssText).toContain(".object-profile-grid");
+  });
+});
