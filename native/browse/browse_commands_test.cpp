@@ -1,0 +1,105 @@
+#include "browse/browse_commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "browse/watcher_manager.h"
+#include "shell/dispatch_test_util.h"
+#include "shell/dispatcher.h"
+
+namespace tandemix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::make_call;
+
+// The six commands through the real command table, as the page calls them.
+class BrowseCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tx-cmds-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    state_.manage(std::make_shared<WatcherManager>());
+    const char* home = getenv("HOME");
+    had_home_ = home != nullptr;
+    if (home) saved_home_ = home;
+    setenv("HOME", root_.c_str(), 1);
+  }
+  void TearDown() override {
+    call("unwatch_pane", {{"paneId", "left"}});
+    if (had_home_) setenv("HOME", saved_home_.c_str(), 1); else unsetenv("HOME");
+    fs::remove_all(root_);
+  }
+  testing_support::Answer call(const std::string& name, nlohmann::json payload) {
+    auto c = make_call(name, std::move(payload), &app_, &state_);
+    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
+    const auto answer = c.resolver->wait();
+    EXPECT_TRUE(answer.has_value()) << name;
+    return answer.value_or(testing_support::Answer{});
+  }
+  std::string root_;
+  std::string saved_home_;
+  bool had_home_ = false;
+  testing_support::FakeApp app_;
+  webview::ManagedState state_;
+};
+
+TEST_F(BrowseCommandsTest, ListDirAnswersTheListingOfTheExpandedPath) {
+  fs::create_directory(root_ + "/docs");
+  const auto empty = call("list_dir", {{"path", "~/docs"}, {"showHidden", false}});
+  ASSERT_TRUE(empty.ok) << empty.error;
+  EXPECT_EQ(empty.value, nlohmann::json::parse(R"({"entries":[],"skipped":0})"));
+
+  std::ofstream(root_ + "/docs/a.md") << "hello";
+  const auto one = call("list_dir", {{"path", "~/docs"}, {"showHidden", true}});
+  ASSERT_TRUE(one.ok) << one.error;
+  ASSERT_EQ(one.value["entries"].size(), 1u);
+  const nlohmann::json& e = one.value["entries"][0];
+  EXPECT_EQ(e["path"], root_ + "/docs/a.md");
+  EXPECT_EQ(e["kind"], "Textdokument");
+  EXPECT_EQ(e["size"], 5);
+  EXPECT_EQ(e.size(), 13u);
+}
+
+TEST_F(BrowseCommandsTest, ListDirErrorsNameTheExpandedPath) {
+  std::ofstream(root_ + "/file") << "x";
+  const std::pair<std::string, std::string> cases[] = {
+      {"~/missing", root_ + "/missing: No such file or directory (os error 2)"},
+      {"~/file", root_ + "/file: Not a directory (os error 20)"},
+  };
+  for (const auto& [path, text] : cases) {
+    const auto answer = call("list_dir", {{"path", path}, {"showHidden", false}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, text);
+  }
+}
+
+TEST_F(BrowseCommandsTest, PathQuestionsAnswerWithoutFailing) {
+  EXPECT_EQ(call("path_exists", {{"path", "~"}}).value, true);
+  EXPECT_EQ(call("path_exists", {{"path", "~/nope"}}).value, false);
+  EXPECT_EQ(call("navigation_root", {{"path", "~"}}).value, nullptr);
+  EXPECT_EQ(call("home_dir", nlohmann::json::object()).value, root_);
+}
+
+TEST_F(BrowseCommandsTest, WatchAndUnwatchAnswerNullOrTheFolderError) {
+  std::ofstream(root_ + "/file") << "x";
+  const auto ok = call("watch_path", {{"paneId", "left"}, {"path", "~"}});
+  EXPECT_TRUE(ok.ok) << ok.error;
+  EXPECT_EQ(ok.value, nullptr);
+  const auto bad = call("watch_path", {{"paneId", "left"}, {"path", "~/file"}});
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.error, "Pfad ist kein Verzeichnis: " + root_ + "/file");
+  const auto unknown = call("unwatch_pane", {{"paneId", "nobody"}});
+  EXPECT_TRUE(unknown.ok);
+  EXPECT_EQ(unknown.value, nullptr);
+}
+
+}  // namespace
+}  // namespace tandemix
