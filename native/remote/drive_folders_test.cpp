@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +105,30 @@ TEST(IsMountPoint, TmpfsBindMountAndLinkInPrivateNamespace) {
   ASSERT_EQ(umount2(bound.c_str(), 0), 0);
   EXPECT_FALSE(is_mount_point(disk));
   EXPECT_FALSE(is_mount_point(bound));
+}
+
+// A FUSE drive whose serving process is gone answers "not connected" at its root; it is still
+// mounted, and only an unmount clears it.
+TEST(IsMountPoint, DeadFuseDriveCountsAsMountedInPrivateNamespace) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  TempFolder tmp;
+  const std::string drive = tmp.path() + "/drive";
+  std::filesystem::create_directory(drive);
+  int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fd < 0) GTEST_SKIP() << "no /dev/fuse";
+  const std::string options =
+      "fd=" + std::to_string(fd) + ",rootmode=40000,user_id=0,group_id=0";
+  ASSERT_EQ(mount("test", drive.c_str(), "fuse.test", MS_NOSUID | MS_NODEV, options.c_str()), 0);
+  close(fd);  // the server goes away without ever answering
+  struct stat st {};
+  ASSERT_NE(stat(drive.c_str(), &st), 0);
+  ASSERT_EQ(errno, ENOTCONN);
+
+  EXPECT_TRUE(is_mount_point(drive));
+  EXPECT_FALSE(is_mount_point(drive + "/below"));
+
+  ASSERT_EQ(umount2(drive.c_str(), 0), 0);
+  EXPECT_FALSE(is_mount_point(drive));
 }
 
 }  // namespace
