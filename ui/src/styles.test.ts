@@ -1,10 +1,13 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { readFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
 
-// The sheet as the page loads it (the test runner leaves CSS imports empty, so it is read here).
-const css = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "styles.css"), "utf8");
+// The sheet as the page loads it. The test runner leaves CSS imports empty, so it is read from
+// disk; the file module is named at run time because the page's types do not describe node.
+const fsModule = "node:fs";
+const { readFileSync } = (await import(/* @vite-ignore */ fsModule)) as {
+  readFileSync(path: string, encoding: "utf8"): string;
+};
+const here = decodeURIComponent(import.meta.url.replace(/^file:\/\//, ""));
+const css = readFileSync(here.replace(/[^/]*$/, "styles.css"), "utf8");
 let sheet: CSSStyleSheet;
 
 beforeAll(() => {
