@@ -39,6 +39,9 @@ void append_number(std::string& out, Int value) {
   out.append(buf, end);
 }
 
+// Keys, quotes and punctuation of one entry (about 150 bytes) plus room for its three numbers.
+constexpr size_t kFixedEntryBytes = 216;
+
 void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
 
 void append_entry(std::string& out, const DirEntry& e) {
@@ -85,9 +88,15 @@ void serialize_dir_listing(const DirListing& listing, std::string& out) {
 }
 
 std::string serialize_dir_listing(const DirListing& listing) {
+  // One reservation that fits unless many characters need escaping: regrowing a large answer
+  // would hold two copies at once.
+  size_t estimate = 32;
+  for (const DirEntry& e : listing.entries) {
+    estimate += kFixedEntryBytes + e.name.size() + e.path.size() + e.ext.size() + e.kind.size() +
+                e.owner.size() + e.group.size() + e.mode_str.size();
+  }
   std::string out;
-  // About 250 bytes per entry; one reservation avoids most regrowth for large folders.
-  out.reserve(32 + listing.entries.size() * 256);
+  out.reserve(estimate);
   serialize_dir_listing(listing, out);
   return out;
 }
