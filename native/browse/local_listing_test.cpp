@@ -61,99 +61,66 @@ class LocalListingTest : public ::testing::Test {
   std::string root_;
 };
 
+// What one prepared entry must look like; `json_name` is the name as it appears in the JSON text.
+struct EntryCase {
+  const char* what;
+  std::string raw_name;
+  std::function<void(const std::string& path)> make;
+  std::string json_name;
+  bool is_dir, is_symlink;
+  uint64_t size;
+  int64_t mtime;
+  const char* ext;
+  const char* kind;
+  const char* owner;
+  const char* mode;
+};
+
+std::string expected_entry(const std::string& folder, const EntryCase& c, int64_t birth) {
+  const auto flag = [](bool b) { return b ? "true" : "false"; };
+  return "{\"name\":\"" + c.json_name + "\",\"path\":\"" + folder + "/" + c.json_name +
+         "\",\"isDir\":" + flag(c.is_dir) + ",\"isSymlink\":" + flag(c.is_symlink) +
+         ",\"size\":" + std::to_string(c.size) + ",\"mtime\":" + std::to_string(c.mtime) +
+         ",\"ext\":\"" + c.ext + "\",\"hidden\":false,\"birthTime\":" + std::to_string(birth) +
+         ",\"kind\":\"" + c.kind + "\",\"owner\":\"" + c.owner + "\",\"group\":\"" + c.owner +
+         "\",\"modeStr\":\"" + c.mode + "\"}";
+}
+
 TEST_F(LocalListingTest, OneEntryIsWrittenByteForByte) {
-  struct Case {
-    const char* what;
-    std::function<void(const std::string& folder)> make;
-    std::function<std::string(const std::string& folder)> expected_entry;
-  };
-  const Case cases[] = {
-      {"link to a folder shows the link itself",
-       [](const std::string& f) {
-         symlink("/tmp", (f + "/to-tmp").c_str());
-         set_times(f + "/to-tmp", 1700000000);
+  const EntryCase cases[] = {
+      {"link to a folder shows the link itself", "to-tmp",
+       [](const std::string& p) { symlink("/tmp", p.c_str()); set_times(p, 1700000000); },
+       "to-tmp", false, true, 4, 1700000000, "", "Symlink", "root", "rwxrwxrwx"},
+      {"dangling link", "dangling.txt",
+       [](const std::string& p) { symlink("missing-target.txt", p.c_str()); set_times(p, 1600000000); },
+       "dangling.txt", false, true, 18, 1600000000, "txt", "Symlink", "root", "rwxrwxrwx"},
+      {"file dated 1965 has no time", "old.pdf",
+       [](const std::string& p) { write_file(p, "12345"); chmod(p.c_str(), 0640); set_times(p, -157766400); },
+       "old.pdf", false, false, 5, 0, "pdf", "PDF-Dokument", "root", "rw-r-----"},
+      {"ids without a name show as numbers", "owned",
+       [](const std::string& p) {
+         write_file(p, "");
+         chmod(p.c_str(), 0600);
+         ASSERT_EQ(lchown(p.c_str(), 4242, 4242), 0);
+         set_times(p, 1000);
        },
-       [](const std::string& f) {
-         return "{\"name\":\"to-tmp\",\"path\":\"" + f +
-                "/to-tmp\",\"isDir\":false,\"isSymlink\":true,\"size\":4,\"mtime\":1700000000,"
-                "\"ext\":\"\",\"hidden\":false,\"birthTime\":" +
-                std::to_string(birth_of(f + "/to-tmp")) +
-                ",\"kind\":\"Symlink\",\"owner\":\"root\",\"group\":\"root\",\"modeStr\":\"rwxrwxrwx\"}";
-       }},
-      {"dangling link",
-       [](const std::string& f) {
-         symlink("missing-target.txt", (f + "/dangling.txt").c_str());
-         set_times(f + "/dangling.txt", 1600000000);
-       },
-       [](const std::string& f) {
-         return "{\"name\":\"dangling.txt\",\"path\":\"" + f +
-                "/dangling.txt\",\"isDir\":false,\"isSymlink\":true,\"size\":18,\"mtime\":1600000000,"
-                "\"ext\":\"txt\",\"hidden\":false,\"birthTime\":" +
-                std::to_string(birth_of(f + "/dangling.txt")) +
-                ",\"kind\":\"Symlink\",\"owner\":\"root\",\"group\":\"root\",\"modeStr\":\"rwxrwxrwx\"}";
-       }},
-      {"file dated 1965 has no time",
-       [](const std::string& f) {
-         write_file(f + "/old.pdf", "12345");
-         chmod((f + "/old.pdf").c_str(), 0640);
-         set_times(f + "/old.pdf", -157766400);
-       },
-       [](const std::string& f) {
-         return "{\"name\":\"old.pdf\",\"path\":\"" + f +
-                "/old.pdf\",\"isDir\":false,\"isSymlink\":false,\"size\":5,\"mtime\":0,"
-                "\"ext\":\"pdf\",\"hidden\":false,\"birthTime\":" +
-                std::to_string(birth_of(f + "/old.pdf")) +
-                ",\"kind\":\"PDF-Dokument\",\"owner\":\"root\",\"group\":\"root\",\"modeStr\":\"rw-r-----\"}";
-       }},
-      {"ids without a name show as numbers",
-       [](const std::string& f) {
-         write_file(f + "/owned", "");
-         chmod((f + "/owned").c_str(), 0600);
-         ASSERT_EQ(lchown((f + "/owned").c_str(), 4242, 4242), 0);
-         set_times(f + "/owned", 1000);
-       },
-       [](const std::string& f) {
-         return "{\"name\":\"owned\",\"path\":\"" + f +
-                "/owned\",\"isDir\":false,\"isSymlink\":false,\"size\":0,\"mtime\":1000,"
-                "\"ext\":\"\",\"hidden\":false,\"birthTime\":" +
-                std::to_string(birth_of(f + "/owned")) +
-                ",\"kind\":\"Datei\",\"owner\":\"4242\",\"group\":\"4242\",\"modeStr\":\"rw-------\"}";
-       }},
-      {"invalid UTF-8 in a name is replaced in name and path",
-       [](const std::string& f) {
-         fs::create_directory(f + "/bad\xff" "dir.d");
-         chmod((f + "/bad\xff" "dir.d").c_str(), 0755);
-         set_times(f + "/bad\xff" "dir.d", 2000);
-       },
-       [](const std::string& f) {
-         return "{\"name\":\"bad\xEF\xBF\xBD" "dir.d\",\"path\":\"" + f +
-                "/bad\xEF\xBF\xBD" "dir.d\",\"isDir\":true,\"isSymlink\":false,\"size\":0,\"mtime\":2000,"
-                "\"ext\":\"d\",\"hidden\":false,\"birthTime\":" +
-                std::to_string(birth_of(f + "/bad\xff" "dir.d")) +
-                ",\"kind\":\"Ordner\",\"owner\":\"root\",\"group\":\"root\",\"modeStr\":\"rwxr-xr-x\"}";
-       }},
-      {"quotes and control characters are escaped",
-       [](const std::string& f) {
-         write_file(f + "/a\"b\\c\td\x01.txt", "x");
-         chmod((f + "/a\"b\\c\td\x01.txt").c_str(), 0644);
-         set_times(f + "/a\"b\\c\td\x01.txt", 3000);
-       },
-       [](const std::string& f) {
-         return "{\"name\":\"a\\\"b\\\\c\\td\\u0001.txt\",\"path\":\"" + f +
-                "/a\\\"b\\\\c\\td\\u0001.txt\",\"isDir\":false,\"isSymlink\":false,\"size\":1,\"mtime\":3000,"
-                "\"ext\":\"txt\",\"hidden\":false,\"birthTime\":" +
-                std::to_string(birth_of(f + "/a\"b\\c\td\x01.txt")) +
-                ",\"kind\":\"Textdokument\",\"owner\":\"root\",\"group\":\"root\",\"modeStr\":\"rw-r--r--\"}";
-       }},
+       "owned", false, false, 0, 1000, "", "Datei", "4242", "rw-------"},
+      {"invalid UTF-8 in a name is replaced in name and path", "bad\xff" "dir.d",
+       [](const std::string& p) { fs::create_directory(p); chmod(p.c_str(), 0755); set_times(p, 2000); },
+       "bad\xEF\xBF\xBD" "dir.d", true, false, 0, 2000, "d", "Ordner", "root", "rwxr-xr-x"},
+      {"quotes and control characters are escaped", "a\"b\\c\td\x01.txt",
+       [](const std::string& p) { write_file(p, "x"); chmod(p.c_str(), 0644); set_times(p, 3000); },
+       "a\\\"b\\\\c\\td\\u0001.txt", false, false, 1, 3000, "txt", "Textdokument", "root", "rw-r--r--"},
   };
   if (geteuid() != 0) GTEST_SKIP() << "needs root for chown and fixed owner names";
   int n = 0;
-  for (const Case& c : cases) {
+  for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = dir("case" + std::to_string(n++));
-    c.make(folder);
+    c.make(folder + "/" + c.raw_name);
     EXPECT_EQ(only_entry_json(folder),
-              "{\"entries\":[" + c.expected_entry(folder) + "],\"skipped\":0}");
+              "{\"entries\":[" + expected_entry(folder, c, birth_of(folder + "/" + c.raw_name)) +
+                  "],\"skipped\":0}");
   }
 }
 
