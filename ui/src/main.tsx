@@ -1,13 +1,15 @@
-// Minimal page that proves the command bridge until the application frame lands.
-import { render } from "solid-js/web";
-import { createSignal } from "solid-js";
-import { invoke } from "./frame/shell";
+// The page's script: stores that read browser storage set themselves up as their modules load,
+// then the delegated events, the language, the theme, and the frame rendered into "root".
+import { delegateEvents, render } from "solid-js/web";
+import { AppShell } from "./frame/AppShell";
+import { initTheme } from "./frame/theme";
+import { initLanguage } from "./i18n";
 import "./styles.css";
 
-function BridgeCheck() {
-  const [version, setVersion] = createSignal("…");
-  invoke<string>("app_version").then(setVersion, (e) => setVersion(String(e)));
-  return <main class="bridge-check">Tandemix {version()}</main>;
-}
+delegateEvents(["click", "mousedown"]);
+initLanguage();
+initTheme();
 
-render(() => <BridgeCheck />, document.getElementById("root")!);
+const root = document.getElementById("root");
+if (!root) throw new Error("the page has no element with the id \"root\"");
+render(() => <AppShell />, root);

@@ -1,0 +1,138 @@
+// The window's toolbar: eighteen glyph buttons, a spacer and the sync centre, which the frame
+// places over the splitter between the two panes.
+import { Show, type Accessor } from "solid-js";
+import { commandBridge } from "./commandBridge";
+import { frameParts } from "./frameParts";
+import { appStore, setAppStore, toggleCompareMode, toggleFollowMode, toggleHidden, togglePreview, toggleSidebar } from "./store";
+import { cycleTheme, themeGlyph, themeLabel, type ThemeSetting } from "./theme";
+import { cycleLanguage, languageGlyph, languageLabel, translate, type LanguageSetting } from "../i18n";
+import { CompareIcon, DragCopyIcon, DragMoveIcon, FollowIcon, HiddenFilesIcon, SidebarIcon } from "./ToolbarIcons";
+
+// The sync centre's titles exist in German only.
+const syncTitles = {
+  nav: {
+    left: "Verzeichnis nach links übernehmen",
+    right: "Verzeichnis nach rechts übernehmen",
+    mode: "Sync-Modus: Navigation (nur Verzeichnis übernehmen) – klicken für Merge",
+  },
+  merge: {
+    left: "Inhalte nach links spiegeln (kopieren, auf Wunsch löschen) – mit Vorschau",
+    right: "Inhalte nach rechts spiegeln (kopieren, auf Wunsch löschen) – mit Vorschau",
+    mode: "Sync-Modus: Merge (Dateien kopieren) – klicken für Navigation",
+  },
+} as const;
+
+export interface ToolbarProps {
+  theme: Accessor<ThemeSetting>;
+  language: Accessor<LanguageSetting>;
+  refreshing: Accessor<boolean>;
+  onRefresh: () => void;
+  toolbarRef: (element: HTMLDivElement) => void;
+  syncCentreRef: (element: HTMLDivElement) => void;
+}
+
+function ignoreFailure(result: unknown): void {
+  if (result instanceof Promise) result.catch((error) => console.error(error));
+}
+
+function openTerminalHere(): void {
+  const folder = appStore[appStore.active].cwd;
+  if (folder) commandBridge.openTerminal(folder).catch(() => {});
+}
+
+export function Toolbar(props: ToolbarProps) {
+  const parts = frameParts;
+  const copyMode = () => (parts.dragMode?.() ?? "move") === "copy";
+  const undoPossible = () => !!parts.undoLastDelete && parts.undoSlot?.() != null;
+  const syncTitle = () => syncTitles[appStore.syncMode === "merge" ? "merge" : "nav"];
+  return (
+    <div class="toolbar" ref={props.toolbarRef}>
+      <button class="tb-glyph" classList={{ active: appStore.sidebarVisible }} title={translate("toolbar.sidebar")} onClick={toggleSidebar}>
+        <SidebarIcon />
+      </button>
+      <button class="tb-glyph" classList={{ active: appStore.previewVisible }} title={translate("toolbar.preview")} onClick={togglePreview}>
+        🔍
+      </button>
+      <button class="tb-glyph" classList={{ flash: props.refreshing() }} title={translate("toolbar.refresh")} onClick={props.onRefresh}>
+        <span class="tb-icon">🔄</span>
+      </button>
+      <button
+        class="tb-glyph"
+        title={translate("toolbar.undo")}
+        disabled={!undoPossible()}
+        onClick={() => ignoreFailure(parts.undoLastDelete?.())}
+      >
+        ↶
+      </button>
+      <button
+        class="tb-glyph"
+        classList={{ active: appStore.showHidden }}
+        aria-pressed={appStore.showHidden ? "true" : "false"}
+        title={translate(appStore.showHidden ? "toolbar.hiddenHide" : "toolbar.hiddenShow")}
+        onClick={() => ignoreFailure(toggleHidden())}
+      >
+        <HiddenFilesIcon crossed={!appStore.showHidden} />
+      </button>
+      <button class="tb-glyph" title={translate("toolbar.terminal")} onClick={openTerminalHere}>
+        🖥️
+      </button>
+      <button
+        class="tb-glyph"
+        classList={{ active: appStore.extendedView }}
+        title={translate("toolbar.columns")}
+        onClick={() => setAppStore("extendedView", (v) => !v)}
+      >
+        📋
+      </button>
+      <button class="tb-glyph" classList={{ active: appStore.compareMode }} title={translate("toolbar.compare")} onClick={toggleCompareMode}>
+        <CompareIcon />
+      </button>
+      <button class="tb-glyph" classList={{ active: appStore.followMode }} title={translate("toolbar.follow")} onClick={toggleFollowMode}>
+        <FollowIcon />
+      </button>
+      <button
+        class="tb-glyph"
+        classList={{ active: copyMode() }}
+        title={translate(copyMode() ? "toolbar.dragCopy" : "toolbar.dragMove")}
+        disabled={!parts.toggleDragMode}
+        onClick={() => parts.toggleDragMode?.()}
+      >
+        <Show when={copyMode()} fallback={<DragMoveIcon />}>
+          <DragCopyIcon />
+        </Show>
+      </button>
+      <div class="spacer" />
+      <div class="sync-center" ref={props.syncCentreRef}>
+        <button class="tb-glyph" title={syncTitle().left} disabled={!parts.syncTowards} onClick={() => ignoreFailure(parts.syncTowards?.("left"))}>
+          ←
+        </button>
+        <button class="tb-glyph" title={syncTitle().right} disabled={!parts.syncTowards} onClick={() => ignoreFailure(parts.syncTowards?.("right"))}>
+          →
+        </button>
+        <button
+          class="tb-glyph"
+          classList={{ active: appStore.syncMode === "merge" }}
+          title={syncTitle().mode}
+          onClick={() => setAppStore("syncMode", (mode) => (mode === "merge" ? "nav" : "merge"))}
+        >
+          {appStore.syncMode === "merge" ? "⇄" : "↔"}
+        </button>
+      </div>
+      <button class="tb-glyph" title={translate("toolbar.themeTitle", { label: themeLabel(props.theme()) })} onClick={() => cycleTheme()}>
+        {themeGlyph(props.theme())}
+      </button>
+      <button class="tb-glyph" title={translate("toolbar.langTitle", { label: languageLabel(props.language()) })} onClick={() => cycleLanguage()}>
+        {languageGlyph(props.language())}
+      </button>
+      <button class="tb-glyph" title={translate("toolbar.about")} disabled={!parts.openAbout} onClick={() => ignoreFailure(parts.openAbout?.())}>
+        ℹ
+      </button>
+      <button class="tb-glyph" title={translate("toolbar.help")} disabled={!parts.openHelp} onClick={() => ignoreFailure(parts.openHelp?.())}>
+        ?
+      </button>
+      <button class="tb-glyph" title={translate("toolbar.license")} disabled={!parts.openLicense} onClick={() => ignoreFailure(parts.openLicense?.())}>
+        §
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,122 @@
+// The places where the frame mounts and calls the views and flows other modules build. Each module
+// wires itself in here with one line when it lands; until then its place stays empty and the frame
+// draws the shared `Unbuilt` element, disables the button or skips the step (see AppShell).
+import type { Component } from "solid-js";
+import type { DirEntry, PaneId } from "./storeTypes";
+
+/** A drop target: the pane under the pointer and the folder row there, if any. */
+export interface DropTarget {
+  pane: PaneId;
+  folderIdx: number | null;
+}
+
+export type DropEffect = "copy" | "move";
+
+/** An entry handed to a copy or move: at least its path, name and kind. */
+export type CopyItem = Pick<DirEntry, "path" | "name" | "isDir" | "isSymlink" | "size" | "mtime" | "ext" | "hidden">;
+
+/** The part of a saved workspace the frame reads itself; the rest is `applyWorkspace`'s. */
+export interface SavedWorkspace {
+  active: PaneId;
+}
+
+export interface FrameParts {
+  // Visible regions: an empty one shows `Unbuilt`.
+  Sidebar?: Component;
+  FilePane?: Component<{ id: PaneId }>;
+  PreviewPane?: Component;
+  StatusBar?: Component;
+  FunctionKeyBar?: Component;
+  HelpBar?: Component;
+  // Layers that show themselves; an empty one is simply absent.
+  JobBar?: Component;
+  ConflictDialog?: Component;
+  BatchRenameDialog?: Component;
+  SearchOverlay?: Component;
+  SyncDialog?: Component;
+  RemoteDialog?: Component;
+  NfsDialog?: Component;
+  NetworkProtocolChooser?: Component;
+  ObjectStorageDialog?: Component;
+  PropertiesDialog?: Component;
+  AboutDialog?: Component;
+  HelpDialog?: Component;
+  LicenseDialog?: Component;
+  // Flows and state.
+  keyHandler?: (event: KeyboardEvent) => void;
+  restoreWindowGeometry?: () => Promise<unknown>;
+  listenPromiseDrop?: () => Promise<unknown>;
+  loadWorkspace?: () => SavedWorkspace | null;
+  applyWorkspace?: (state: SavedWorkspace) => void;
+  startWorkspaceAutosave?: () => void;
+  runUndoCleanup?: () => Promise<unknown>;
+  undoSlot?: () => unknown;
+  undoLastDelete?: () => Promise<unknown>;
+  dragMode?: () => DropEffect;
+  toggleDragMode?: () => void;
+  setDropEffect?: (effect: DropEffect | null) => void;
+  setDropTarget?: (target: DropTarget | null) => void;
+  runCopyMove?: (kind: DropEffect, items: CopyItem[], destination: string, panes: PaneId[]) => Promise<unknown>;
+  syncTowards?: (side: PaneId) => unknown;
+  checkForUpdates?: (manual?: boolean) => Promise<unknown>;
+  openAbout?: () => unknown;
+  openHelp?: () => unknown;
+  openLicense?: () => unknown;
+}
+
+/** The wired parts of this page. */
+export const frameParts: FrameParts = {};
+
+/** Every place of the frame, in the order the frame uses them. */
+export const framePartNames = [
+  "Sidebar",
+  "FilePane",
+  "PreviewPane",
+  "JobBar",
+  "StatusBar",
+  "FunctionKeyBar",
+  "HelpBar",
+  "ConflictDialog",
+  "BatchRenameDialog",
+  "SearchOverlay",
+  "SyncDialog",
+  "RemoteDialog",
+  "NfsDialog",
+  "NetworkProtocolChooser",
+  "ObjectStorageDialog",
+  "PropertiesDialog",
+  "AboutDialog",
+  "HelpDialog",
+  "LicenseDialog",
+  "keyHandler",
+  "restoreWindowGeometry",
+  "listenPromiseDrop",
+  "loadWorkspace",
+  "applyWorkspace",
+  "startWorkspaceAutosave",
+  "runUndoCleanup",
+  "undoSlot",
+  "undoLastDelete",
+  "dragMode",
+  "toggleDragMode",
+  "setDropEffect",
+  "setDropTarget",
+  "runCopyMove",
+  "syncTowards",
+  "checkForUpdates",
+  "openAbout",
+  "openHelp",
+  "openLicense",
+] as const satisfies readonly (keyof FrameParts)[];
+
+/** The visible regions that hold `Unbuilt` while missing; FilePane has two places. */
+export const regionNames = ["Sidebar", "FilePane", "PreviewPane", "StatusBar", "FunctionKeyBar", "HelpBar"] as const;
+
+/** The places nobody has wired yet. */
+export function unbuiltParts(parts: FrameParts = frameParts): (keyof FrameParts)[] {
+  return framePartNames.filter((name) => parts[name] === undefined);
+}
+
+// Fails to compile when a place is added to FrameParts but not to the list above.
+type Unlisted = Exclude<keyof FrameParts, (typeof framePartNames)[number]>;
+export const everyPartListed: [Unlisted] extends [never] ? true : never = true;
