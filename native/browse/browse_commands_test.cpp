@@ -12,6 +12,7 @@
 #include "browse/watcher_manager.h"
 #include "shell/dispatch_test_util.h"
 #include "shell/dispatcher.h"
+#include "shell/scratch_dir_test_util.h"
 
 namespace tandemix {
 namespace {
@@ -22,21 +23,8 @@ using testing_support::make_call;
 // The six commands through the real command table, as the page calls them.
 class BrowseCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tx-cmds-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    state_.manage(std::make_shared<WatcherManager>());
-    const char* home = getenv("HOME");
-    had_home_ = home != nullptr;
-    if (home) saved_home_ = home;
-    setenv("HOME", root_.c_str(), 1);
-  }
-  void TearDown() override {
-    call("unwatch_pane", {{"paneId", "left"}});
-    if (had_home_) setenv("HOME", saved_home_.c_str(), 1); else unsetenv("HOME");
-    fs::remove_all(root_);
-  }
+  void SetUp() override { state_.manage(std::make_shared<WatcherManager>()); }
+  void TearDown() override { call("unwatch_pane", {{"paneId", "left"}}); }
   testing_support::Answer call(const std::string& name, nlohmann::json payload) {
     auto c = make_call(name, std::move(payload), &app_, &state_);
     EXPECT_TRUE(dispatch_command(c.invocation)) << name;
@@ -44,9 +32,9 @@ class BrowseCommandsTest : public ::testing::Test {
     EXPECT_TRUE(answer.has_value()) << name;
     return answer.value_or(testing_support::Answer{});
   }
-  std::string root_;
-  std::string saved_home_;
-  bool had_home_ = false;
+  testing::ScratchDir scratch_;
+  const std::string root_ = scratch_.path().string();
+  testing::ScopedEnv home_{"HOME", root_};
   testing_support::FakeApp app_;
   webview::ManagedState state_;
 };

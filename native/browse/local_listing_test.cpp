@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "browse/as_unprivileged_test_util.h"
+#include "shell/scratch_dir_test_util.h"
 
 namespace tandemix {
 namespace {
@@ -20,19 +21,7 @@ namespace fs = std::filesystem;
 
 class LocalListingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tx-listing-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    chmod(root_.c_str(), 0755);  // reachable for the unprivileged cases
-  }
-  void TearDown() override {
-    // Restore access to anything a case locked down before removing the tree.
-    for (auto& p : fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied)) {
-      if (!p.is_symlink()) chmod(p.path().c_str(), 0755);
-    }
-    fs::remove_all(root_);
-  }
+  void SetUp() override { chmod(root_.c_str(), 0755); }  // reachable for the unprivileged cases
   std::string dir(const std::string& name) {
     const std::string p = root_ + "/" + name;
     fs::create_directory(p);
@@ -58,7 +47,8 @@ class LocalListingTest : public ::testing::Test {
     EXPECT_EQ(listing.value().entries.size(), 1u);
     return serialize_dir_listing(listing.value());
   }
-  std::string root_;
+  testing::ScratchDir scratch_;
+  const std::string root_ = scratch_.path().string();
 };
 
 // What one prepared entry must look like; `json_name` is the name as it appears in the JSON text.

@@ -12,43 +12,17 @@
 
 #include "browse/as_unprivileged_test_util.h"
 #include "remote/mount_registry.h"
+#include "shell/scratch_dir_test_util.h"
 
 namespace tandemix {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets HOME for one test and restores it afterwards.
-class ScopedHome {
- public:
-  explicit ScopedHome(const char* value) {
-    const char* old = getenv("HOME");
-    if (old) saved_ = old;
-    had_ = old != nullptr;
-    setenv("HOME", value, 1);
-  }
-  ~ScopedHome() {
-    if (had_) setenv("HOME", saved_.c_str(), 1); else unsetenv("HOME");
-  }
-
- private:
-  std::string saved_;
-  bool had_ = false;
-};
-
 class PathQueriesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tx-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    chmod(root_.c_str(), 0755);
-  }
-  void TearDown() override {
-    remote::lock_mount_registry().records().clear();
-    chmod((root_ + "/locked").c_str(), 0755);
-    fs::remove_all(root_);
-  }
+  void SetUp() override { chmod(root_.c_str(), 0755); }  // reachable for the unprivileged case
+  void TearDown() override { remote::lock_mount_registry().records().clear(); }
   std::string dir(const std::string& name) {
     fs::create_directories(root_ + "/" + name);
     return root_ + "/" + name;
@@ -68,7 +42,8 @@ class PathQueriesTest : public ::testing::Test {
     r.object_storage = nlohmann::json{{"protocol", "s3"}, {"id", "profile-1"}};
     remote::lock_mount_registry().records().push_back(std::move(r));
   }
-  std::string root_;
+  testing::ScratchDir scratch_;
+  const std::string root_ = scratch_.path().string();
 };
 
 TEST_F(PathQueriesTest, PathExistsFollowsLinksAndExpandsTheTilde) {
@@ -76,7 +51,7 @@ TEST_F(PathQueriesTest, PathExistsFollowsLinksAndExpandsTheTilde) {
   std::ofstream(home + "/x") << "x";
   fs::create_directory_symlink(dir("folder"), root_ + "/to-folder");
   fs::create_symlink(root_ + "/missing", root_ + "/dangling");
-  ScopedHome scoped(home.c_str());
+  testing::ScopedEnv scoped("HOME", home);
   const std::pair<std::string, bool> cases[] = {
       {root_ + "/to-folder", true}, {root_ + "/dangling", false}, {root_ + "/missing", false},
       {"~/x", true},                {"~", true},                  {"~/nope", false},
@@ -162,10 +137,10 @@ TEST_F(PathQueriesTest, HomeDirFallsBackToTheUserDatabase) {
   passwd* entry = getpwuid(getuid());
   ASSERT_NE(entry, nullptr);
   {
-    ScopedHome empty("");
+    testing::ScopedEnv empty("HOME", std::string());
     EXPECT_EQ(home_dir(), std::string(entry->pw_dir));
   }
-  ScopedHome set("/somewhere/else");
+  testing::ScopedEnv set("HOME", std::string("/somewhere/else"));
   EXPECT_EQ(home_dir(), "/somewhere/else");
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "browse/local_listing.h"
+#include "shell/scratch_dir_test_util.h"
 #include "webview/invocation.h"
 
 namespace tandemix {
@@ -73,15 +74,9 @@ nlohmann::json changed(const std::string& pane, const std::string& path) {
 
 class WatcherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tx-watch-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
   void TearDown() override {
     unwatch_pane(manager_, "left");
     unwatch_pane(manager_, "right");
-    fs::remove_all(root_);
   }
   std::string folder(const std::string& name) {
     const std::string p = root_ + "/" + name;
@@ -95,7 +90,14 @@ class WatcherTest : public ::testing::Test {
     const auto error = watch_path(manager_, app_, pane, path);
     ASSERT_FALSE(error.has_value()) << *error;
   }
-  std::string root_;
+  // Exactly one event, for `pane` and `path`, arrives.
+  void expect_one_event(const std::string& pane, const std::string& path) {
+    const auto events = app_.wait_for(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload, changed(pane, path));
+  }
+  testing::ScratchDir scratch_;
+  const std::string root_ = scratch_.path().string();
   RecordingApp app_;
   WatcherManager manager_;
 };
@@ -152,11 +154,10 @@ TEST_F(WatcherTest, EventsCarryTheExpandedOrLinkedPathNotTheTarget) {
   const std::string target = folder("target");
   const std::string link = root_ + "/link";
   fs::create_directory_symlink(target, link);
-  const char* old_home = getenv("HOME");
-  const std::string saved = old_home ? old_home : "";
-  setenv("HOME", home.c_str(), 1);
-  watch_ok("left", "~");
-  if (old_home) setenv("HOME", saved.c_str(), 1); else unsetenv("HOME");
+  {
+    testing::ScopedEnv scoped("HOME", home);
+    watch_ok("left", "~");
+  }
   watch_ok("right", link);
   write_file(home + "/a");
   write_file(target + "/b");
@@ -181,9 +182,7 @@ TEST_F(WatcherTest, AFailedWatchKeepsTheEarlierWatcher) {
     EXPECT_EQ(*error, text);
   }
   write_file(dir + "/still-watched");
-  const auto events = app_.wait_for(1);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].payload, changed("left", dir));
+  expect_one_event("left", dir);
 }
 
 TEST_F(WatcherTest, ASecondWatchForThePaneSilencesTheFirst) {
@@ -194,9 +193,7 @@ TEST_F(WatcherTest, ASecondWatchForThePaneSilencesTheFirst) {
   write_file(first + "/x");
   EXPECT_TRUE(app_.settle().empty());
   write_file(second + "/y");
-  const auto events = app_.wait_for(1);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].payload, changed("left", second));
+  expect_one_event("left", second);
 }
 
 TEST_F(WatcherTest, RemovingTheWatchedFolderIsOneChange) {
