@@ -1,0 +1,134 @@
+// The drawing of the page's dialogs: backdrop and box, and one view per kind. The views answer
+// through the function they are given; `modalDialogs` owns the requests and the waiting callers.
+import { createSignal, onMount, Show, type JSX } from "solid-js";
+import { translate } from "../i18n";
+import type { OpenAlert, OpenConfirm, OpenPrompt } from "./modalDialogs";
+
+interface FrameProps {
+  title: string;
+  /** Enter outside a button; a focused button keeps Enter for itself. */
+  onEnter: () => void;
+  onCancel: () => void;
+  ref?: (box: HTMLDivElement) => void;
+  children: JSX.Element;
+}
+
+// Backdrop and box. Key events end at the box, so the window's key handler never sees them.
+function DialogFrame(props: FrameProps) {
+  const keepKeys = (box: HTMLDivElement) => {
+    const stop = (event: Event) => event.stopPropagation();
+    box.addEventListener("keydown", (event) => {
+      event.stopPropagation();
+      if (event.key === "Escape") {
+        event.preventDefault();
+        props.onCancel();
+      } else if (event.key === "Enter" && !event.isComposing && !(event.target instanceof HTMLButtonElement)) {
+        event.preventDefault();
+        props.onEnter();
+      }
+    });
+    box.addEventListener("keypress", stop);
+    box.addEventListener("keyup", stop);
+    props.ref?.(box);
+  };
+  const dismissOutside = (backdrop: HTMLDivElement) => {
+    backdrop.addEventListener("mousedown", (event) => {
+      if (event.target === backdrop) props.onCancel();
+    });
+  };
+  return (
+    <div class="modal-backdrop" ref={dismissOutside}>
+      <div class="modal" role="dialog" aria-modal="true" aria-label={props.title} tabindex="-1" ref={keepKeys}>
+        <h2>{props.title}</h2>
+        {props.children}
+      </div>
+    </div>
+  );
+}
+
+// Selects a file name's base, up to its last "."; all of it when no "." follows the first character.
+function selectBase(input: HTMLInputElement): void {
+  const dot = input.value.lastIndexOf(".");
+  input.setSelectionRange(0, dot > 0 ? dot : input.value.length);
+}
+
+/** A text prompt: answers the typed text (never empty) or null. */
+export function PromptView(props: { request: OpenPrompt; answer: (text: string | null) => void }) {
+  const [text, setText] = createSignal(props.request.defaultValue);
+  let input!: HTMLInputElement;
+  const submit = () => {
+    if (text() !== "") props.answer(text());
+  };
+  const cancel = () => props.answer(null);
+  onMount(() => {
+    input.focus();
+    selectBase(input);
+  });
+  return (
+    <DialogFrame title={props.request.title} onEnter={submit} onCancel={cancel}>
+      <Show when={props.request.label !== undefined}>
+        <p>{props.request.label}</p>
+      </Show>
+      <input
+        ref={input}
+        class="prompt-input"
+        type="text"
+        placeholder={props.request.placeholder}
+        value={text()}
+        onInput={(event) => setText(event.currentTarget.value)}
+      />
+      <div class="modal-actions">
+        <button type="button" onClick={submit}>
+          {props.request.okLabel}
+        </button>
+        <button type="button" class="secondary" onClick={cancel}>
+          {translate("common.cancel")}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
+
+/** A yes/no question: answers true or false. */
+export function ConfirmView(props: { request: OpenConfirm; answer: (yes: boolean) => void }) {
+  let box!: HTMLDivElement;
+  onMount(() => box.focus());
+  return (
+    <DialogFrame
+      title={props.request.title}
+      onEnter={() => props.answer(true)}
+      onCancel={() => props.answer(false)}
+      ref={(el) => (box = el)}
+    >
+      <Show when={props.request.message !== undefined}>
+        <p>{props.request.message}</p>
+      </Show>
+      <div class="modal-actions">
+        <button type="button" classList={{ danger: props.request.danger }} onClick={() => props.answer(true)}>
+          {props.request.okLabel}
+        </button>
+        <button type="button" class="secondary" onClick={() => props.answer(false)}>
+          {props.request.cancelLabel}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
+
+/** A message with one button: closes on any of its ways out. */
+export function AlertView(props: { request: OpenAlert; close: () => void }) {
+  let box!: HTMLDivElement;
+  onMount(() => box.focus());
+  return (
+    <DialogFrame title={props.request.title} onEnter={props.close} onCancel={props.close} ref={(el) => (box = el)}>
+      <Show when={props.request.message !== undefined}>
+        <p class="pre-wrap">{props.request.message}</p>
+      </Show>
+      <div class="modal-actions">
+        <button type="button" classList={{ danger: props.request.danger }} onClick={() => props.close()}>
+          {props.request.okLabel}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
