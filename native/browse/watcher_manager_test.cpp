@@ -212,7 +212,7 @@ TEST_F(WatcherTest, UnwatchStopsAFloodAtOnce) {
   std::thread writer([&] {
     for (int i = 0; !stop; ++i) write_file(dir + "/f" + std::to_string(i % 50));
   });
-  std::this_thread::sleep_for(1500ms);  // long enough for the busy folder to report
+  std::this_thread::sleep_for(2500ms);  // long enough for the busy folder to report
   unwatch_pane(manager_, "left");
   const size_t after_unwatch = app_.wait_for(0, 0ms).size();
   std::this_thread::sleep_for(1200ms);
