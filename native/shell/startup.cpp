@@ -14,6 +14,7 @@
 #include "jobs/job_manager.h"
 #include "platform/app_dirs.h"
 #include "platform/program_paths.h"
+#include "shell/cleanup.h"
 #include "shell/dispatcher.h"
 #include "shell/path_functions.h"
 #include "shell/updater_hooks.h"
@@ -50,13 +51,15 @@ StartSwitches read_switches(int argc, char** argv) {
 bool setup_app(webview::ShellApp& app, std::string*) {
   webview::AppHandle* expected = nullptr;
   g_app_handle.compare_exchange_strong(expected, &app);  // the first handle stays
+  // Without a mount root the log clean-up is skipped too.
+  if (clean_leftover_mounts()) delete_old_mount_logs();
   return true;
 }
 
 void on_run_event(webview::ShellApp& app, webview::RunEvent event) {
   switch (event) {
     case webview::RunEvent::Exit:
-      break;
+      unmount_all_on_exit();
       break;
     case webview::RunEvent::Reopen:
       if (!app.any_window_visible()) app.open_new_window();
