@@ -45,6 +45,11 @@ TEST_F(BrowseCommandsTest, ListDirAnswersTheListingOfTheExpandedPath) {
   ASSERT_TRUE(empty.ok) << empty.error;
   EXPECT_EQ(empty.value, nlohmann::json::parse(R"({"entries":[],"skipped":0})"));
 
+  const auto home = call("list_dir", {{"path", "~"}, {"showHidden", false}});
+  ASSERT_TRUE(home.ok) << home.error;
+  ASSERT_EQ(home.value["entries"].size(), 1u);
+  EXPECT_EQ(home.value["entries"][0]["path"], root_ + "/docs");
+
   std::ofstream(root_ + "/docs/a.md") << "hello";
   const auto one = call("list_dir", {{"path", "~/docs"}, {"showHidden", true}});
   ASSERT_TRUE(one.ok) << one.error;
