@@ -4,7 +4,8 @@
 // the serialised answer, the peak resident growth of one listing (target <= 4x the answer) and
 // how much ten more listings raise the peak (target <= 10 %). Exits 1 when a target is missed.
 //
-// Usage: bench_list_dir [folder]   (default /var/tmp/tx-bench-list-dir; made when missing)
+// Usage: bench_list_dir [folder]   (default /var/tmp/tx-bench-list-dir; made when missing and
+// removed again afterwards unless it was given)
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -42,7 +43,6 @@ bool prepare(const std::string& dir) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const uid_t owners[] = {0, 1, 65534};
-  std::string buffer(64 * 1024, 'x');
   unsigned state = 4711;
   for (int i = 0; i < kEntries; ++i) {
     state = state * 1103515245u + 12345u;
@@ -57,12 +57,11 @@ bool prepare(const std::string& dir) {
     } else {
       const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0) return false;
-      const size_t size = (state >> 16) % 50 == 0 ? 0 : (state >> 4) % buffer.size();
-      if (size && write(fd, buffer.data(), size) < 0) {
-        close(fd);
-        return false;
-      }
+      // Sparse files: sizes up to 16 MiB without filling the disk.
+      const off_t size = (state >> 16) % 50 == 0 ? 0 : static_cast<off_t>((state >> 4) % (16u << 20));
+      const bool sized = ftruncate(fd, size) == 0;
       close(fd);
+      if (!sized) return false;
     }
     if (geteuid() == 0) {
       const uid_t owner = owners[(state >> 20) % 3];
@@ -110,7 +109,8 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string dir = argc > 1 ? argv[1] : "/var/tmp/tx-bench-list-dir";
+  const bool own_folder = argc < 2;
+  const std::string dir = own_folder ? "/var/tmp/tx-bench-list-dir" : argv[1];
   if (!prepare(dir)) {
     std::fprintf(stderr, "cannot prepare %s\n", dir.c_str());
     return 2;
@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   const double growth = static_cast<double>(rss_one - rss_before) * 1024.0;
   const double growth_factor = growth / static_cast<double>(answer_bytes);
   const double ten_raise = static_cast<double>(rss_ten - rss_one) / static_cast<double>(rss_one);
+  if (own_folder) fs::remove_all(dir);
   std::printf("folder: %s (%d entries)\n", dir.c_str(), kEntries);
   std::printf("ls -lA median:   %.3f s\n", median(ls_times));
   std::printf("list_dir median: %.3f s\n", median(ours));
