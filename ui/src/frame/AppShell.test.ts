@@ -168,6 +168,20 @@ describe("events of the program", () => {
     expect(store.appStore.left.cwd).toBe("/home/u");
   });
 
+  it("keeps the two panes' timers apart", async () => {
+    await mount();
+    await startedUp();
+    vi.useFakeTimers();
+    const before = shell.callsOf("list_dir").length;
+    events.emit("pane-changed", { paneId: "left", path: "/home/u" });
+    await vi.advanceTimersByTimeAsync(100);
+    events.emit("pane-changed", { paneId: "right", path: "/home/u" });
+    await vi.advanceTimersByTimeAsync(50);
+    expect(shell.callsOf("list_dir").length).toBe(before + 1);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(shell.callsOf("list_dir").length).toBe(before + 2);
+  });
+
   it("takes theme and language from the menus, ignoring unknown values", async () => {
     await mount();
     await startedUp();
@@ -294,6 +308,24 @@ describe("places of unbuilt views", () => {
 });
 
 describe("teardown", () => {
+  it("removes the key handler and stops the undo clean-up", async () => {
+    const keys: string[] = [];
+    let cleanups = 0;
+    parts.frameParts.keyHandler = (event) => keys.push(event.key);
+    parts.frameParts.runUndoCleanup = async () => void cleanups++;
+    vi.useFakeTimers();
+    await mount();
+    await vi.waitFor(() => expect(log).toContain("set_menu_language"));
+    await vi.advanceTimersByTimeAsync(60_000);
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "F5" }));
+    expect([keys, cleanups]).toEqual([["F5"], 2]);
+    dispose!();
+    dispose = undefined;
+    await vi.advanceTimersByTimeAsync(120_000);
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "F6" }));
+    expect([keys, cleanups]).toEqual([["F5"], 2]);
+  });
+
   it("removes listeners and timers and calls a remover that arrives late at once", async () => {
     events.hold("tandemix://theme");
     await mount();
