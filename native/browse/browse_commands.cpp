@@ -10,8 +10,8 @@ namespace tandemix {
 CommandResult list_dir_command(const CommandArgs& args, const webview::CommandContext& context) {
   const auto listing = list_dir(args.text("path"), args.boolean("showHidden"));
   if (!listing.ok()) return CommandError{listing.error().text()};
-  // The answer travels as a JSON value; the text is written straight from the entries first.
-  return nlohmann::json::parse(serialize_dir_listing(listing.value()));
+  // Written straight from the entries, in the record's key order, without a JSON tree.
+  return CommandResult::serialized(serialize_dir_listing(listing.value()));
 }
 
 CommandResult path_exists_command(const CommandArgs& args, const webview::CommandContext& context) {

@@ -54,7 +54,7 @@ void unwatch_pane(WatcherManager& manager, const std::string& pane_id) { manager
 
 void emit_pane_changed(webview::AppHandle& app, const std::string& pane_id, const std::string& path) {
   try {
-    app.emit("pane-changed", nlohmann::json{{"paneId", pane_id}, {"path", path}});
+    app.emit_serialized("pane-changed", nlohmann::ordered_json{{"paneId", pane_id}, {"path", path}}.dump());
   } catch (...) {
     // A report that cannot be built or queued is dropped; the next change reports again.
   }

@@ -42,7 +42,8 @@ nlohmann::ordered_json to_json(const JobProgress& progress) {
 }
 
 void emit_job_progress(webview::AppHandle& app, const JobProgress& progress) {
-  app.emit("job-progress", nlohmann::json(to_json(progress)));
+  // Serialised once, in the record's key order, for every window.
+  app.emit_serialized("job-progress", to_json(progress).dump());
 }
 
 }  // namespace tandemix::jobs

@@ -27,14 +27,25 @@ class CommandResult {
                                       int> = 0>
   CommandResult(T&& value) : value_(std::forward<T>(value)) {}  // NOLINT: implicit by design
   CommandResult(CommandError error) : error_(std::move(error.text)), ok_(false) {}  // NOLINT
+  // An answer already written as JSON text by our own serialiser: sent as it is, key order kept.
+  static CommandResult serialized(std::string json_text) {
+    CommandResult result(nullptr);
+    result.serialized_ = std::move(json_text);
+    result.is_serialized_ = true;
+    return result;
+  }
   bool ok() const { return ok_; }
+  bool is_serialized() const { return is_serialized_; }
   const nlohmann::json& value() const { return value_; }
+  const std::string& serialized_text() const { return serialized_; }
   const std::string& error() const { return error_; }
 
  private:
   nlohmann::json value_;
+  std::string serialized_;
   std::string error_;
   bool ok_ = true;
+  bool is_serialized_ = false;
 };
 
 using CommandBody =

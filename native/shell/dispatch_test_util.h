@@ -19,6 +19,7 @@ struct Answer {
   bool ok = false;
   nlohmann::json value;
   std::string error;
+  std::string serialized;  // the text of an answer sent already serialised, else empty
 };
 
 // Records every answer, not only the first, so a test can prove there was exactly one.
@@ -26,6 +27,9 @@ class RecordingResolver : public webview::Resolver {
  public:
   void resolve(nlohmann::json value) override { add({true, std::move(value), {}}); }
   void reject(std::string error) override { add({false, nullptr, std::move(error)}); }
+  void resolve_serialized(std::string text) override {
+    add({true, nlohmann::json::parse(text), {}, std::move(text)});
+  }
 
   // The first answer, waiting up to 20 s for it; none when it never came.
   std::optional<Answer> wait() {

@@ -31,7 +31,9 @@ void answer_call(const CommandRow& row, const Invocation& call) {
       return;
     }
     CommandResult result = run_body(row, reading.args, call.context);
-    if (result.ok()) {
+    if (result.ok() && result.is_serialized()) {
+      call.resolver->resolve_serialized(result.serialized_text());
+    } else if (result.ok()) {
       call.resolver->resolve(result.value());
     } else {
       call.resolver->reject(result.error());

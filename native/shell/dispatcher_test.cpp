@@ -292,3 +292,31 @@ TEST(Dispatcher, InterimCommandsReadTheirArgumentsFirst) {
 
 }  // namespace
 }  // namespace tandemix
+
+namespace tandemix {
+namespace {
+
+// A body that writes its own JSON text (listings) reaches the page as that text, key order kept.
+TEST(Dispatcher, SerialisedAnswersKeepTheirText) {
+  std::vector<CommandRow> table = {
+      {"listing", {}, CommandMode::Sync,
+       [](const CommandArgs&, const webview::CommandContext&) -> CommandResult {
+         return CommandResult::serialized(R"({"name":"b","path":"/b","isDir":false})");
+       }}};
+  testing_support::FakeApp app;
+  webview::ManagedState state;
+  auto resolver = std::make_shared<testing_support::RecordingResolver>();
+  webview::Invocation call;
+  call.name = "listing";
+  call.resolver = resolver;
+  call.context = webview::CommandContext{&app, &state};
+  ASSERT_TRUE(dispatch_from(table, std::move(call)));
+  auto answer = resolver->wait();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->ok);
+  EXPECT_EQ(answer->serialized, R"({"name":"b","path":"/b","isDir":false})");
+  EXPECT_EQ(resolver->count(), 1u);
+}
+
+}  // namespace
+}  // namespace tandemix

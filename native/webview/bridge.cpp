@@ -42,6 +42,9 @@ class ReplyResolver final : public Resolver {
   void resolve(nlohmann::json value) override {
     answer(json_text(nlohmann::json{{"ok", true}, {"value", std::move(value)}}));
   }
+  void resolve_serialized(std::string json_text) override {
+    answer("{\"ok\":true,\"value\":" + json_text + "}");
+  }
   void reject(std::string error) override {
     answer(json_text(nlohmann::json{{"ok", false}, {"error", std::move(error)}}));
   }

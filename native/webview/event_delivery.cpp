@@ -76,6 +76,10 @@ void ShellApp::emit(const std::string& event, const nlohmann::json& payload) {
   impl_->queue_event({PendingEvent::Target::All, {}, event, json_text(payload)});
 }
 
+void ShellApp::emit_serialized(const std::string& event, std::string payload_json) {
+  impl_->queue_event({PendingEvent::Target::All, {}, event, std::move(payload_json)});
+}
+
 void ShellApp::emit_to_focused(const std::string& event, const nlohmann::json& payload) {
   impl_->queue_event({PendingEvent::Target::Focused, {}, event, json_text(payload)});
 }

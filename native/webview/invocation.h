@@ -21,6 +21,9 @@ class Resolver {
   virtual ~Resolver() = default;
   virtual void resolve(nlohmann::json value) = 0;
   virtual void reject(std::string error) = 0;
+  // An answer already written as JSON text (keeps its key order). The text must be valid JSON
+  // produced by our own serialiser; the default parses it and calls resolve.
+  virtual void resolve_serialized(std::string json_text) { resolve(nlohmann::json::parse(json_text)); }
 };
 
 // The running application as native code sees it.
@@ -29,6 +32,11 @@ class AppHandle {
   virtual ~AppHandle() = default;
   // Any thread. Queued and delivered to every window on the main thread, in emission order.
   virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
+  // Any thread. The same with a payload already written as JSON text by our own serialiser
+  // (keeps its key order).
+  virtual void emit_serialized(const std::string& event, std::string payload_json) {
+    emit(event, nlohmann::json::parse(payload_json));
+  }
   // Any thread. To the focused window when there is one, else to every window.
   virtual void emit_to_focused(const std::string& event, const nlohmann::json& payload) = 0;
   // Main thread. Opens a further window "win-N" with the main page; returns its label.

@@ -1,5 +1,7 @@
 #include "webview/shell_app.h"
 
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,9 +73,30 @@ void on_activate(GtkApplication*, gpointer data) {
   if (impl->run_event_hook) impl->run_event_hook(*impl->self, RunEvent::Reopen);
 }
 
+// A termination request (log-out, kill, Ctrl+C in a terminal) ends the program the normal way,
+// so the exit clean-up runs and the web storage is written out.
+gboolean on_termination_signal(gpointer data) {
+  g_application_quit(G_APPLICATION(static_cast<ShellApp::Impl*>(data)->gtk_app));
+  return G_SOURCE_CONTINUE;
+}
+
 void on_shutdown(GApplication*, gpointer data) {
   auto* impl = static_cast<ShellApp::Impl*>(data);
   if (impl->run_event_hook) impl->run_event_hook(*impl->self, RunEvent::Exit);
+  // Close the pages so that their storage is handed to WebKit's storage process before we go.
+  std::vector<GtkWidget*> open;
+  for (auto& w : impl->windows) open.push_back(w->window);
+  for (GtkWidget* window : open) gtk_widget_destroy(window);
+}
+
+// WebKit writes page storage on a short timer in its own process; give it that moment after the
+// last page has closed, without waiting on anything that could hang.
+void let_storage_settle() {
+  gint64 until = g_get_monotonic_time() + 500 * 1000;
+  while (g_get_monotonic_time() < until) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(10 * 1000);
+  }
 }
 
 }  // namespace
@@ -111,8 +134,13 @@ int ShellApp::run(int argc, char** argv) {
   }
   g_signal_connect(impl_->gtk_app, "activate", G_CALLBACK(on_activate), impl_.get());
   g_signal_connect(impl_->gtk_app, "shutdown", G_CALLBACK(on_shutdown), impl_.get());
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(signal_number, on_termination_signal, impl_.get());
   // Our own switches are not GApplication options.
   int status = g_application_run(G_APPLICATION(impl_->gtk_app), 1, argv);
+  g_object_unref(impl_->web_context);
+  impl_->web_context = nullptr;
+  let_storage_settle();
   return impl_->setup_failed ? 1 : status;
 }
 

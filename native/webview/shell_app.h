@@ -31,6 +31,7 @@ class ShellApp final : public AppHandle {
 
   // AppHandle
   void emit(const std::string& event, const nlohmann::json& payload) override;
+  void emit_serialized(const std::string& event, std::string payload_json) override;
   void emit_to_focused(const std::string& event, const nlohmann::json& payload) override;
   std::string open_new_window() override;
   bool any_window_visible() const override;

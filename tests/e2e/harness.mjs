@@ -1,7 +1,7 @@
 // Starts the real program under WebKitWebDriver with a fresh home and settings folder, and
 // gives tests a WebDriver session on its window "main".
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, openSync, closeSync, readFileSync, readdirSync, readlinkSync, writeFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -63,13 +63,23 @@ export async function startProgram(options = {}) {
     ...(options.env ?? {}),
   };
   for (const [k, v] of Object.entries(options.env ?? {})) if (v === undefined) delete env[k];
+  // The driver and the program it starts write to a file, not a pipe: a pipe held open by a
+  // lingering helper process would keep this test process alive.
+  const logPath = join(home, "driver.log");
+  const logFd = openSync(logPath, "a");
   const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env,
-    stdio: ["ignore", "pipe", "pipe"],
+    stdio: ["ignore", logFd, logFd],
+    detached: true,
   });
-  let driverLog = "";
-  driver.stdout.on("data", (d) => (driverLog += d));
-  driver.stderr.on("data", (d) => (driverLog += d));
+  closeSync(logFd);
+  const driverLog = () => {
+    try {
+      return readFileSync(logPath, "utf8");
+    } catch {
+      return "";
+    }
+  };
   await waitForDriver(base, driver);
   let session;
   try {
@@ -77,21 +87,101 @@ export async function startProgram(options = {}) {
       "webkitgtk:browserOptions": { binary: programPath, args: ["--automation", ...(options.args ?? [])] },
     });
   } catch (e) {
-    driver.kill("SIGKILL");
-    throw new Error(`${e.message}\n${driverLog}`);
+    await endProcesses(driver, home);
+    throw new Error(`${e.message}\n${driverLog()}`);
   }
   await waitFor(session, () => document.readyState === "complete" && !!window.__TANDEMIX__);
   return {
     session,
     home,
-    driverLog: () => driverLog,
+    driverLog,
     async stop({ keepHome = false } = {}) {
+      // The driver kills the program when its session ends; quit it the normal way first, as a
+      // user would, so that it writes its storage and runs its exit clean-up.
+      await quitProgram(home);
       await session.close();
-      driver.kill("SIGTERM");
-      await new Promise((r) => (driver.exitCode !== null ? r() : driver.on("exit", r)));
-      if (!keepHome) rmSync(home, { recursive: true, force: true });
+      await endProcesses(driver, home);
+      if (!keepHome) await removeHome(home);
     },
   };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Processes started for this run: they carry its home folder in their environment.
+function processesOf(home) {
+  const marker = `HOME=${home}\0`;
+  const pids = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/environ`, "latin1").includes(marker)) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return pids;
+}
+
+function programPids(home) {
+  return processesOf(home).filter((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`) === programPath;
+    } catch {
+      return false;
+    }
+  });
+}
+
+// Asks the program to quit (SIGTERM ends it the normal way) and waits for it.
+async function quitProgram(home) {
+  for (const pid of programPids(home)) {
+    try {
+      process.kill(pid, "SIGTERM");
+    } catch {
+      // already gone
+    }
+  }
+  for (let i = 0; i < 100 && programPids(home).length > 0; i++) await sleep(100);
+}
+
+// Ends the driver, the program and every helper of this run: politely first, then for good.
+async function endProcesses(driver, home) {
+  const signal = (sig, pids) => {
+    for (const pid of pids) {
+      try {
+        process.kill(pid, sig);
+      } catch {
+        // already gone
+      }
+    }
+  };
+  const waitUntil = async (done, ms) => {
+    for (let i = 0; i < ms / 100 && !done(); i++) await sleep(100);
+  };
+  try {
+    process.kill(-driver.pid, "SIGTERM");
+  } catch {
+    // the driver's group is gone
+  }
+  signal("SIGTERM", processesOf(home));
+  await waitUntil(() => processesOf(home).length === 0, 3000);
+  signal("SIGKILL", processesOf(home));
+  await waitUntil(() => processesOf(home).length === 0, 3000);
+}
+
+// The program's helper processes may still write their caches for a moment after it ends; a
+// folder left in the temporary area then is no test failure.
+async function removeHome(home) {
+  for (let attempt = 0; attempt < 20; attempt++) {
+    try {
+      rmSync(home, { recursive: true, force: true });
+      return;
+    } catch {
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  }
+  console.error(`# could not remove ${home}`);
 }
 
 /** Polls a page-side predicate until it is true (generous limit; no speed goals). */
