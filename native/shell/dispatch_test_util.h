@@ -25,8 +25,8 @@ struct Answer {
 // Records every answer, not only the first, so a test can prove there was exactly one.
 class RecordingResolver : public webview::Resolver {
  public:
-  void resolve(nlohmann::json value) override { add({true, std::move(value), {}}); }
-  void reject(std::string error) override { add({false, nullptr, std::move(error)}); }
+  void resolve(nlohmann::json value) override { add({true, std::move(value), {}, {}}); }
+  void reject(std::string error) override { add({false, nullptr, std::move(error), {}}); }
   void resolve_serialized(std::string text) override {
     add({true, nlohmann::json::parse(text), {}, std::move(text)});
   }
