@@ -1,4 +1,4 @@
-import { defineConfig } from "vite";
+import { defineConfig } from "vitest/config";
 import solid from "vite-plugin-solid";
 
 // The native build embeds exactly what lands in outDir: index.html, one script, one style sheet.
