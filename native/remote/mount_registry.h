@@ -24,7 +24,7 @@ struct MountRecord {
   std::string rc_socket_path;  // control socket of an rclone mount; empty when none
   std::string log_path;        // mount log in the remote-support folder; empty for NFS
   std::optional<std::string> home_path;       // object-storage drives: the mount folder
-  // The server specification and object-storage profile, kept as their JSON records until
+  // The server description and object-storage profile, kept as their JSON records until
   // their own types exist.
   std::optional<nlohmann::json> spec;
   std::optional<nlohmann::json> object_storage;

@@ -11,7 +11,7 @@ namespace tandemix::remote {
 // Copies out of the drive's record; valid after the registry lock is released.
 struct RemoteMountMatch {
   std::string mount_path;                        // as recorded, not canonicalised
-  nlohmann::json spec;                           // the drive's server specification
+  nlohmann::json spec;                           // the drive's server description
   std::optional<std::string> obscured_password;  // rclone's obscured form
 };
 
