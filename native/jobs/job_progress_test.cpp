@@ -14,11 +14,16 @@ class RecordingApp : public webview::AppHandle {
   void emit(const std::string& event, const nlohmann::json& payload) override {
     events.emplace_back(event, payload);
   }
+  void emit_serialized(const std::string& event, std::string payload_json) override {
+    texts.push_back(payload_json);
+    emit(event, nlohmann::json::parse(payload_json));
+  }
   void emit_to_focused(const std::string&, const nlohmann::json&) override {}
   std::string open_new_window() override { return {}; }
   bool any_window_visible() const override { return false; }
   void restart() override {}
   std::vector<std::pair<std::string, nlohmann::json>> events;
+  std::vector<std::string> texts;  // payloads that arrived as JSON text
 };
 
 std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
@@ -104,6 +109,9 @@ TEST(EmitJobProgress, SendsJobProgressEventWithThePayload) {
   EXPECT_EQ(app.events[0].second["jobId"], "job-5");
   EXPECT_EQ(app.events[0].second["done"], 1);
   EXPECT_TRUE(app.events[0].second["error"].is_null());
+  // The page receives the record's own key order, not a sorted one.
+  ASSERT_EQ(app.texts.size(), 1u);
+  EXPECT_EQ(app.texts[0].rfind(R"({"jobId":"job-5","done":1,)", 0), 0u) << app.texts[0];
 }
 
 }  // namespace
