@@ -111,3 +111,40 @@ test("unknown command names are refused by the shell", async () => {
     await program.stop();
   }
 });
+
+test("the app scheme serves only the embedded page files, and pages stay inside the app", async () => {
+  const program = await startProgram();
+  try {
+    const { session } = program;
+    const statuses = await session.executeAsync(async () => {
+      const status = async (path) => {
+        try {
+          return (await fetch(path)).status;
+        } catch {
+          return "refused";
+        }
+      };
+      const page = await fetch("/index.html");
+      return {
+        index: page.status,
+        policy: page.headers.get("content-security-policy"),
+        unknown: await status("/etc/passwd"),
+        escaped: await status("/assets/../../etc/passwd"),
+        root: await status("/"),
+      };
+    });
+    assert.equal(statuses.index, 200);
+    assert.match(statuses.policy, /^default-src 'self'; script-src 'self'; /);
+    for (const key of ["unknown", "escaped", "root"]) assert.notEqual(statuses[key], 200, key);
+
+    const opened = await session.execute(() => window.open("tandemix://app/index.html") === null);
+    assert.equal(opened, true);
+    await session.execute(() => {
+      location.href = "file:///etc/passwd";
+    });
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await session.url(), "tandemix://app/index.html");
+  } finally {
+    await program.stop();
+  }
+});
