@@ -15,7 +15,7 @@ function fixture() {
   document.body.innerHTML = `
     <div class="panes panes-grid">
       <div class="sidebar" id="sidebar"></div>
-      <div class="pane" id="left"><div class="row" data-index="0" id="left-0"><span id="left-0-name">docs</span></div><div class="row" data-index="1" id="left-1"></div><div id="left-empty"></div></div>
+      <div class="pane" id="left"><div class="row" data-index="0" id="left-0"><span id="left-0-name">docs</span></div><div class="row" data-index="1" id="left-1"></div><div class="row" id="left-unnumbered"></div><div class="row" data-index="" id="left-blank"></div><div id="left-empty"></div></div>
       <div class="splitter" id="split"></div>
       <div class="pane" id="right"><div class="row" data-index="0" id="right-0"></div><div class="row" data-index="x" id="right-bad"></div></div>
     </div>`;
@@ -53,6 +53,9 @@ describe("hitTestPane", () => {
     ["the pane outside the rows", "left-empty", { pane: "left", folderIdx: null }],
     ["the right pane's folder row", "right-0", { pane: "right", folderIdx: 0 }],
     ["a row with a broken index", "right-bad", { pane: "right", folderIdx: null }],
+    // Row 0 of the left pane is a folder: a row without a number must not stand for it.
+    ["a row without an index", "left-unnumbered", { pane: "left", folderIdx: null }],
+    ["a row with an empty index", "left-blank", { pane: "left", folderIdx: null }],
     ["the sidebar", "sidebar", null],
     ["the splitter", "split", null],
     ["nothing", null, null],

@@ -18,7 +18,9 @@ export function hitTestPane(x: number, y: number): DropTarget | null {
   if (position < 0) return null;
   const pane: PaneId = position === 0 ? "left" : "right";
   const row = hit!.closest(".row");
-  const index = row ? Number(row.getAttribute("data-index")) : NaN;
+  // A row without a number names no row: Number("") and Number(null) would read as row 0.
+  const attribute = row?.getAttribute("data-index")?.trim();
+  const index = attribute ? Number(attribute) : NaN;
   const entry = Number.isInteger(index) ? appStore[pane].entries[index] : undefined;
   return { pane, folderIdx: entry?.isDir ? index : null };
 }
