@@ -11,6 +11,7 @@
 #include "webview/bridge_script.h"
 #include "webview/preferred_language.h"
 #include "webview/shell_app_impl.h"
+#include "webview/updater_install.h"
 
 namespace tandemix::webview {
 
@@ -108,6 +109,10 @@ ShellApp::ShellApp(ShellConfig config, CommandHandler handler, std::shared_ptr<M
   impl_->handler = std::move(handler);
   impl_->state = std::move(state);
   impl_->invocation_key = new_invocation_key();
+  // By path, not through /proc/self/exe: after an update has replaced the file, that link still
+  // leads to the old program, and a restart would start the old version again.
+  auto executable = running_executable_path();
+  impl_->executable = executable ? executable.value() : "/proc/self/exe";
 }
 
 ShellApp::~ShellApp() {
@@ -157,10 +162,12 @@ bool ShellApp::any_window_visible() const {
 }
 
 void ShellApp::restart() {
+  std::vector<std::string> argv = impl_->argv;
+  if (argv.empty()) argv.push_back(impl_->executable);
   std::vector<char*> args;
-  for (auto& a : impl_->argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  execv("/proc/self/exe", args.data());
+  execv(impl_->executable.c_str(), args.data());
   std::fprintf(stderr, "Tandemix: restart failed: %s\n", std::strerror(errno));
 }
 

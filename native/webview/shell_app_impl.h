@@ -52,6 +52,7 @@ struct ShellApp::Impl {
   RunEventHook run_event_hook;
   std::string invocation_key;
   std::vector<std::string> argv;
+  std::string executable;  // the program file as it was found at start (restart runs this path)
 
   GtkApplication* gtk_app = nullptr;
   WebKitWebContext* web_context = nullptr;
