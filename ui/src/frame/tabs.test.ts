@@ -89,6 +89,26 @@ describe("tabs", () => {
     expect(S.appStore.activeTab.left).toBe(0);
   });
 
+  // Views and the workspace read the active tab as tabs[activeTab]: no change may show them an index
+  // past the list, even for a moment.
+  it.each([
+    ["the active last tab", 2, ["/a2", "/b"], 1],
+    ["a tab before the active last one", 0, ["/b", "/c"], 1],
+  ])("closing %s never shows an active tab outside the list", async (_what, index, cwds, active) => {
+    await threeTabs();
+    const solid = await import("solid-js");
+    const seen: (string | undefined)[] = [];
+    const dispose = solid.createRoot((done) => {
+      solid.createEffect(() => seen.push(S.appStore.tabs.left[S.appStore.activeTab.left]?.cwd));
+      return done;
+    });
+    seen.length = 0;
+    await S.closeTab("left", index);
+    dispose();
+    expect(seen).not.toContain(undefined);
+    expect([tabCwds(), S.appStore.activeTab.left]).toEqual([cwds, active]);
+  });
+
   it("the last tab of a pane cannot be closed", async () => {
     await S.navigateTo("left", "/a");
     await S.closeActiveTab("left");

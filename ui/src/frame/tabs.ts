@@ -1,4 +1,5 @@
 // The tabs of each pane. The active tab's values live in the pane and are copied back on a switch.
+import { batch } from "solid-js";
 import { navigateTo, saveTabState } from "./navigation";
 import { appStore, setAppStore } from "./storeState";
 import { freshTab, type PaneId, type TabState } from "./storeTypes";
@@ -30,16 +31,17 @@ export async function closeTab(pane: PaneId, index: number): Promise<void> {
   const tabs = appStore.tabs[pane];
   if (tabs.length <= 1 || !Number.isInteger(index) || index < 0 || index >= tabs.length) return;
   const active = appStore.activeTab[pane];
-  setAppStore("tabs", pane, (list) => list.filter((_, i) => i !== index));
-  if (index === active) {
-    const next = Math.max(0, index - 1);
+  const next = index === active ? Math.max(0, index - 1) : index < active ? active - 1 : active;
+  // One change: readers of tabs[activeTab] must never see the index past the shortened list.
+  const tab = batch(() => {
+    setAppStore("tabs", pane, (list) => list.filter((_, i) => i !== index));
     setAppStore("activeTab", pane, next);
-    const tab = appStore.tabs[pane][next];
-    loadTab(pane, tab);
-    await navigateTo(pane, tab.cwd, { recordHistory: false });
-  } else if (index < active) {
-    setAppStore("activeTab", pane, active - 1);
-  }
+    if (index !== active) return undefined;
+    const shown = appStore.tabs[pane][next];
+    loadTab(pane, shown);
+    return shown;
+  });
+  if (tab) await navigateTo(pane, tab.cwd, { recordHistory: false });
 }
 
 /** Closes the pane's active tab. */
