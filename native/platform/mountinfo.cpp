@@ -38,16 +38,21 @@ std::string decode_escapes(std::string_view field) {
   return out;
 }
 
+// Fields are separated by one blank each; an empty field (a mount made with an empty source)
+// is kept, so that the fields after it keep their places.
 std::vector<std::string_view> split_fields(std::string_view line) {
   std::vector<std::string_view> fields;
+  if (line.empty()) return fields;
   std::size_t pos = 0;
-  while (pos < line.size()) {
+  while (true) {
     std::size_t end = line.find(' ', pos);
-    if (end == std::string_view::npos) end = line.size();
-    if (end > pos) fields.push_back(line.substr(pos, end - pos));
+    if (end == std::string_view::npos) {
+      fields.push_back(line.substr(pos));
+      return fields;
+    }
+    fields.push_back(line.substr(pos, end - pos));
     pos = end + 1;
   }
-  return fields;
 }
 
 }  // namespace

@@ -45,6 +45,15 @@ TEST(ParseMountinfo, SkipsLinesWithoutSeparatorOrTypeAndKeepsStrayBackslashes) {
   EXPECT_EQ(entries[0].mount_point, "/a\\04b\\999");
 }
 
+// A mount made with an empty source is written with nothing between its two blanks.
+TEST(ParseMountinfo, EmptySourceStaysEmpty) {
+  auto entries = parse_mountinfo("67 47 0:41 / /mnt/nameless rw,relatime - tmpfs  rw,size=1024k\n");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].mount_point, "/mnt/nameless");
+  EXPECT_EQ(entries[0].fs_type, "tmpfs");
+  EXPECT_EQ(entries[0].source, "");
+}
+
 TEST(ReadMountinfo, OverrideReplacesTheSourceAndRestoresIt) {
   {
     ScopedMountInfoOverride fake(std::string("1 2 0:1 / /only rw - tmpfs none rw\n"));
