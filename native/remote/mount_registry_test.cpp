@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -103,8 +104,13 @@ TEST_F(MountRegistryTest, ForgetWaitsForAHelperThatEnds) {
   MountRecord& record = add_drive("A");
   Result<ChildHandle> helper = ChildHandle::start(ChildRequest{"/bin/sleep", {"0.3"}});
   ASSERT_TRUE(helper);
+  pid_t pid = helper.value().pid();
   record.helper.emplace(std::move(helper.value()));
+  const auto started = std::chrono::steady_clock::now();
   forget_mount(tmp_.path() + "/Volumes/A");
+  // It ended on its own before forget_mount returned: gone, and well within the grace.
+  EXPECT_NE(::kill(pid, 0), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   EXPECT_TRUE(registered_paths().empty());
   EXPECT_FALSE(fs::exists(tmp_.path() + "/Volumes/A"));
 }
