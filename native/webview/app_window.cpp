@@ -9,6 +9,10 @@ namespace {
 
 void on_window_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<AppWindow*>(data);
+  // The view and its content manager may outlive the window for a moment (WebKit keeps
+  // references); nothing of theirs may reach the record freed below.
+  g_signal_handlers_disconnect_by_data(window->view, window);
+  g_signal_handlers_disconnect_by_data(window->content, window);
   window->app->forget_window(window);
 }
 

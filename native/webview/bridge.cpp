@@ -75,9 +75,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     resolver->reject("invalid invocation key");
     return TRUE;
   }
-  const auto kind = message.value("kind", std::string());
-  const auto name = message.contains("name") && message["name"].is_string() ? message["name"].get<std::string>()
-                                                                             : std::string();
+  // A hand-built message may carry anything; only strings count.
+  auto text_field = [&](const char* key) {
+    return message.contains(key) && message[key].is_string() ? message[key].get<std::string>() : std::string();
+  };
+  const std::string kind = text_field("kind");
+  const std::string name = text_field("name");
   nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json::object();
 
   if (kind == "command") {

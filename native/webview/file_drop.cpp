@@ -41,9 +41,17 @@ gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint
   return TRUE;
 }
 
+// The window may have closed before the idle runs: it is looked up again by its label.
+struct PendingLeave {
+  ShellApp::Impl* app;
+  std::string label;
+};
+
 gboolean emit_leave_if_no_drop(gpointer data) {
-  auto* w = static_cast<AppWindow*>(data);
-  if (!w->drop_requested && !w->drag_inside) w->app->self->emit_to(w->label, "shell://drag-leave", nullptr);
+  auto* pending = static_cast<PendingLeave*>(data);
+  AppWindow* w = pending->app->find_window(pending->label);
+  if (w && !w->drop_requested && !w->drag_inside) w->app->self->emit_to(w->label, "shell://drag-leave", nullptr);
+  delete pending;
   return G_SOURCE_REMOVE;
 }
 
@@ -52,7 +60,7 @@ void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
   if (!w->drag_inside) return;
   w->drag_inside = false;
   // GTK sends "leave" right before "drop" too; decide once the drop had its chance.
-  g_idle_add(emit_leave_if_no_drop, w);
+  g_idle_add(emit_leave_if_no_drop, new PendingLeave{w->app, w->label});
 }
 
 gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
