@@ -33,7 +33,7 @@ class BrowseCommandsTest : public ::testing::Test {
     return answer.value_or(testing_support::Answer{});
   }
   testing::ScratchDir scratch_;
-  const std::string root_ = scratch_.path().string();
+  const std::string root_ = scratch_.path();
   testing::ScopedEnv home_{"HOME", root_};
   testing_support::FakeApp app_;
   webview::ManagedState state_;

@@ -48,7 +48,7 @@ class LocalListingTest : public ::testing::Test {
     return serialize_dir_listing(listing.value());
   }
   testing::ScratchDir scratch_;
-  const std::string root_ = scratch_.path().string();
+  const std::string root_ = scratch_.path();
 };
 
 // What one prepared entry must look like; `json_name` is the name as it appears in the JSON text.

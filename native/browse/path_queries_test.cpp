@@ -43,7 +43,7 @@ class PathQueriesTest : public ::testing::Test {
     remote::lock_mount_registry().records().push_back(std::move(r));
   }
   testing::ScratchDir scratch_;
-  const std::string root_ = scratch_.path().string();
+  const std::string root_ = scratch_.path();
 };
 
 TEST_F(PathQueriesTest, PathExistsFollowsLinksAndExpandsTheTilde) {

@@ -97,7 +97,7 @@ class WatcherTest : public ::testing::Test {
     EXPECT_EQ(events[0].payload, changed(pane, path));
   }
   testing::ScratchDir scratch_;
-  const std::string root_ = scratch_.path().string();
+  const std::string root_ = scratch_.path();
   RecordingApp app_;
   WatcherManager manager_;
 };

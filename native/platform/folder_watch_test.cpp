@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include "../../tests/support/temp_folder.h"
+
 namespace tandemix {
 namespace {
 
@@ -17,13 +19,8 @@ using namespace std::chrono_literals;
 
 class FolderWatchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tx-fwatch-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string root_;
+  test_support::TempFolder folder_;
+  const std::string root_ = folder_.path();
 };
 
 TEST_F(FolderWatchTest, StartFailsWithTheSystemErrorForNonFolders) {

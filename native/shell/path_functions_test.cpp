@@ -73,9 +73,9 @@ TEST(ExpandTilde, EmptyHomeFallsBackToPasswordDatabase) {
 class NormalizeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(scratch_.path() / "real" / "inner");
-    std::filesystem::create_directory_symlink("real", scratch_.path() / "link");
-    std::filesystem::create_symlink(scratch_.path() / "nowhere" / "x", scratch_.path() / "dangling");
+    std::filesystem::create_directories(scratch_ / "real/inner");
+    std::filesystem::create_directory_symlink("real", scratch_ / "link");
+    std::filesystem::create_symlink(scratch_ / "nowhere/x", scratch_ / "dangling");
     canonical_ = std::filesystem::canonical(scratch_.path()).string();
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(scratch_.path());
@@ -92,7 +92,7 @@ TEST_F(NormalizeFixture, ResolvesTheDeepestExistingAncestorAndKeepsTheRest) {
     std::string path;
     std::string want;
   };
-  const std::string s = scratch_.path().string();
+  const std::string s = scratch_.path();
   const std::string real = canonical_ + "/real";
   const Case cases[] = {
       {s + "/link", real},
@@ -117,7 +117,7 @@ TEST_F(NormalizeFixture, ResolvesTheDeepestExistingAncestorAndKeepsTheRest) {
 }
 
 TEST_F(NormalizeFixture, UnresolvablePathsComeBackUnchangedOrFailAsTargets) {
-  const std::string s = scratch_.path().string();
+  const std::string s = scratch_.path();
   const std::string cases[] = {
       "missing/a.txt",        // a relative name in a missing folder: no ancestor resolves
       "",                     // nothing to resolve
@@ -136,7 +136,7 @@ TEST_F(NormalizeFixture, UnresolvablePathsComeBackUnchangedOrFailAsTargets) {
 
 TEST_F(NormalizeFixture, NulBytesAreNeverCutShort) {
   // Cut at the NUL the path would read as the existing folder.
-  const std::string path = scratch_.path().string() + "/real\0/../../etc"s;
+  const std::string path = scratch_.path() + "/real\0/../../etc"s;
   EXPECT_EQ(normalize_path(path), path);
   Result<std::string> target = normalize_target_path(path);
   ASSERT_FALSE(target.ok());

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "../../tests/support/temp_folder.h"
+
 extern char** environ;
 
 namespace tandemix::webview::testing {
@@ -39,13 +41,9 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The shared temporary folder, seen as a std::filesystem::path, with a listing of its entries.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tx-updater-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
   const std::filesystem::path& path() const { return path_; }
   // Names of the entries in the folder, sorted.
   std::vector<std::string> entries() const {
@@ -56,7 +54,8 @@ class TempDir {
   }
 
  private:
-  std::filesystem::path path_;
+  test_support::TempFolder folder_;
+  std::filesystem::path path_{folder_.path()};
 };
 
 // Runs a program with an argument list, standard streams on /dev/null; returns its exit status.

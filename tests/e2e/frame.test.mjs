@@ -53,6 +53,18 @@ const looks = (session) =>
   }));
 
 // The midpoint of "←" and "→" against the centre of the splitter between the panes.
+// Waits until the sync centre stands over the pane splitter again (it follows layout changes).
+async function syncCentreSettles(session, ms = 5000) {
+  const until = Date.now() + ms;
+  let offset;
+  while (Date.now() < until) {
+    offset = await syncCentreOffset(session);
+    if (Math.abs(offset) <= 1) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`sync centre stays ${offset}px off the pane splitter`);
+}
+
 const syncCentreOffset = (session) =>
   session.execute(() => {
     const [left, right] = document.querySelectorAll(".sync-center > .tb-glyph");
@@ -142,24 +154,14 @@ test("the frame starts with toolbar, sidebar place, two panes at home, and worki
     for (const [dx, width] of [[-1000, 120], [2000, 500]]) {
       assert.deepEqual(await dragSplitter(session, "sidebar", dx), { dragging: true, released: true });
       await waitFor(session, (w) => document.querySelector("[data-component='Sidebar']").getBoundingClientRect().width === w, 5000, width);
-      await waitFor(session, () => {
-        const [l, r] = document.querySelectorAll(".sync-center > .tb-glyph");
-        const s = document.querySelector(".splitter[data-splitter='split']").getBoundingClientRect();
-        const mid = (x) => x.left + x.width / 2;
-        return Math.abs((mid(l.getBoundingClientRect()) + mid(r.getBoundingClientRect())) / 2 - mid(s)) <= 1;
-      }, 5000);
+      await syncCentreSettles(session);
     }
 
     await press(session, 0);
     const hidden = await grid();
     assert.deepEqual(hidden.children, ["FilePane", "split", "FilePane"]);
     assert.equal(hidden.template, "0.5000fr 4px 0.5000fr");
-    await waitFor(session, () => {
-      const [l, r] = document.querySelectorAll(".sync-center > .tb-glyph");
-      const s = document.querySelector(".splitter[data-splitter='split']").getBoundingClientRect();
-      const mid = (x) => x.left + x.width / 2;
-      return Math.abs((mid(l.getBoundingClientRect()) + mid(r.getBoundingClientRect())) / 2 - mid(s)) <= 1;
-    }, 5000);
+    await syncCentreSettles(session);
     await press(session, 0);
     assert.deepEqual((await grid()).children, ["Sidebar", "sidebar", "FilePane", "split", "FilePane"]);
     assert.equal((await grid()).sidebarWidth, 500);

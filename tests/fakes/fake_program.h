@@ -14,27 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_folder.h"
+
 namespace tandemix::fakes {
 
-// A fresh folder under /tmp, removed with everything in it at the end of the scope.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = "/tmp/tandemix-test-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// A fresh folder below the temporary folder, removed at the end of the scope.
+using TempFolder = test_support::TempFolder;
 
 // What one call of the fake received.
 struct RecordedCall {

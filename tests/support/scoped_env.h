@@ -1,6 +1,6 @@
 #pragma once
-// Test helper: sets (or, with nullptr, removes) an environment variable for one scope and
-// restores its earlier state. Include as "../../tests/support/scoped_env.h".
+// Test helper: sets (or, with nullptr / no value, removes) an environment variable for one scope
+// and restores its earlier state. Include as "../../tests/support/scoped_env.h".
 
 #include <cstdlib>
 #include <optional>
@@ -10,19 +10,22 @@ namespace tandemix::test_support {
 
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+  ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+    if (value) setenv(name_.c_str(), value->c_str(), 1); else unsetenv(name_.c_str());
   }
-  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+  ScopedEnv(std::string name, const char* value)
+      : ScopedEnv(std::move(name), value ? std::optional<std::string>(value) : std::nullopt) {}
+  ScopedEnv(std::string name, const std::string& value)
+      : ScopedEnv(std::move(name), std::optional<std::string>(value)) {}
   ~ScopedEnv() {
-    if (previous_) setenv(name_, previous_->c_str(), 1); else unsetenv(name_);
+    if (previous_) setenv(name_.c_str(), previous_->c_str(), 1); else unsetenv(name_.c_str());
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  const char* name_;
+  std::string name_;
   std::optional<std::string> previous_;
 };
 
