@@ -215,10 +215,16 @@ TEST_F(ExitCleanupTest, FallbackTriedOnceWhenTheFirstUnmountFails) {
                                 }));
 }
 
-TEST_F(ExitCleanupTest, UnmountProgramThatCannotStartStillLetsTheOthersRun) {
+TEST_F(ExitCleanupTest, AMissingUnmountProgramStopsNothing) {
   use_table(mountinfo_line("/media/ann/a", "nfs") + mountinfo_line("/media/ann/bb", "cifs"));
+  fs::create_directories(volumes() + "/A");
+  remote::MountRecord record;
+  record.mount_path = volumes() + "/A";
+  remote::lock_mount_registry().records().push_back(std::move(record));
   ScopedProgramOverride missing(Program::Umount, tmp_.path() + "/no-such-program");
-  unmount_all_on_exit();  // neither path can be unmounted; nothing is reported
+  unmount_all_on_exit();  // no path can be unmounted; nothing is reported, nothing throws
+  EXPECT_TRUE(remote::lock_mount_registry().records().empty());  // own drives still forgotten
+  EXPECT_FALSE(fs::exists(volumes() + "/A"));
   EXPECT_TRUE(umount_.calls().empty());
 }
 
