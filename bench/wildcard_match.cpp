@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/path_functions.h"
+#include "core/path_functions.h"
 
 namespace {
 

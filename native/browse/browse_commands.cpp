@@ -3,41 +3,41 @@
 #include "browse/list_dir.h"
 #include "browse/path_queries.h"
 #include "browse/watcher_manager.h"
-#include "shell/path_text.h"
+#include "core/path_text.h"
 
 namespace tandemix {
 
-CommandResult list_dir_command(const CommandArgs& args, const webview::CommandContext& context) {
+CommandResult list_dir_command(const CommandArgs& args, const CommandContext& context) {
   const auto listing = list_dir(args.text("path"), args.boolean("showHidden"));
   if (!listing.ok()) return CommandError{listing.error().text()};
   // Written straight from the entries, in the record's key order, without a JSON tree.
   return CommandResult::serialized(serialize_dir_listing(listing.value()));
 }
 
-CommandResult path_exists_command(const CommandArgs& args, const webview::CommandContext& context) {
+CommandResult path_exists_command(const CommandArgs& args, const CommandContext& context) {
   return path_exists(args.text("path"));
 }
 
-CommandResult navigation_root_command(const CommandArgs& args, const webview::CommandContext& context) {
+CommandResult navigation_root_command(const CommandArgs& args, const CommandContext& context) {
   const auto root = navigation_root(args.text("path"));
   if (!root) return nullptr;
   return *root;
 }
 
-CommandResult home_dir_command(const CommandArgs& args, const webview::CommandContext& context) {
+CommandResult home_dir_command(const CommandArgs& args, const CommandContext& context) {
   const auto home = home_dir();
   if (!home || home->empty()) return CommandError{"Home-Verzeichnis nicht gefunden"};
   return lossy_text(*home);
 }
 
-CommandResult watch_path_command(const CommandArgs& args, const webview::CommandContext& context) {
+CommandResult watch_path_command(const CommandArgs& args, const CommandContext& context) {
   const auto error = watch_path(context.get<WatcherManager>(), *context.app, args.text("paneId"),
                                 args.text("path"));
   if (error) return CommandError{*error};
   return nullptr;
 }
 
-CommandResult unwatch_pane_command(const CommandArgs& args, const webview::CommandContext& context) {
+CommandResult unwatch_pane_command(const CommandArgs& args, const CommandContext& context) {
   unwatch_pane(context.get<WatcherManager>(), args.text("paneId"));
   return nullptr;
 }

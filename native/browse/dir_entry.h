@@ -1,5 +1,5 @@
 #pragma once
-// The records of folder listings: one listed item, a whole listing, and a remote drive's entry.
+// The records of folder listings: one listed item and a whole listing.
 
 #include <cstdint>
 #include <string>
@@ -28,15 +28,6 @@ struct DirEntry {
 struct DirListing {
   std::vector<DirEntry> entries;
   uint64_t skipped = 0;
-};
-
-// One entry of a remote drive's listing in local terms; never sent to the page as it is.
-struct RemoteEntry {
-  std::string name;
-  std::string path;
-  uint64_t size = 0;
-  int64_t mtime = 0;
-  bool is_dir = false;
 };
 
 // Appends the JSON text of the listing ({"entries":[...],"skipped":N}, keys in the page's order)

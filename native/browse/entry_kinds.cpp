@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "shell/path_text.h"
+#include "core/path_text.h"
 
 namespace tandemix {
 namespace {

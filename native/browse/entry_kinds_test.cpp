@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/path_text.h"
+#include "core/path_text.h"
 
 namespace tandemix {
 namespace {

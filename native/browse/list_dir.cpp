@@ -6,9 +6,9 @@
 #include "browse/remote_entries.h"
 #include "browse/webdav_repair.h"
 #include "remote/object_storage_lookup.h"
-#include "shell/error_text.h"
-#include "shell/path_functions.h"
-#include "shell/path_text.h"
+#include "core/error_text.h"
+#include "core/path_functions.h"
+#include "core/path_text.h"
 
 namespace tandemix {
 

@@ -11,7 +11,7 @@
 
 #include "browse/entry_kinds.h"
 #include "browse/owner_names.h"
-#include "shell/path_text.h"
+#include "core/path_text.h"
 
 namespace tandemix {
 namespace {

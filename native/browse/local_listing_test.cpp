@@ -11,8 +11,8 @@
 #include <fstream>
 #include <functional>
 
-#include "browse/as_unprivileged_test_util.h"
-#include "shell/scratch_dir_test_util.h"
+#include "../../tests/support/rerun_test.h"
+#include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
 namespace {
@@ -152,7 +152,25 @@ TEST_F(LocalListingTest, FailuresNameThePathAndTheSystemError) {
             root_ + "/nope: No such file or directory (os error 2)");
 }
 
+// What user 65534 sees of the two folders below `root`, one line per entry and the error.
+std::string describe_listings_below(const std::string& root) {
+  std::string text;
+  auto listing = list_local_dir(root + "/readable-only", true);
+  if (!listing.ok()) return "error: " + listing.error().text_with_path();
+  for (const DirEntry& e : listing.value().entries) {
+    text += e.name + (e.is_dir ? "/" : "") + "|" + e.owner + "|" + e.group + "|" + e.mode_str +
+            "|" + std::to_string(e.size) + "|" + e.kind + "\n";
+  }
+  auto denied = list_local_dir(root + "/unreadable", true);
+  text += denied.ok() ? "listed" : denied.error().text_with_path();
+  return text;
+}
+
 TEST_F(LocalListingTest, UnprivilegedUserSeesNamesOfAnUnsearchableFolderOnly) {
+  if (test_support::running_unprivileged()) {
+    test_support::answer_from_unprivileged(describe_listings_below(test_support::unprivileged_fixture()));
+    return;
+  }
   const std::string readable = dir("readable-only");
   fs::create_directory(readable + "/sub");
   write_file(readable + "/file.txt", "abc");
@@ -160,19 +178,8 @@ TEST_F(LocalListingTest, UnprivilegedUserSeesNamesOfAnUnsearchableFolderOnly) {
   const std::string unreadable = dir("unreadable");
   chmod(unreadable.c_str(), 0311);
 
-  auto out = testing::run_as_unprivileged([&] {
-    std::string text;
-    auto listing = list_local_dir(readable, true);
-    if (!listing.ok()) return "error: " + listing.error().text_with_path();
-    for (const DirEntry& e : listing.value().entries) {
-      text += e.name + (e.is_dir ? "/" : "") + "|" + e.owner + "|" + e.group + "|" + e.mode_str +
-              "|" + std::to_string(e.size) + "|" + e.kind + "\n";
-    }
-    auto denied = list_local_dir(unreadable, true);
-    text += denied.ok() ? "listed" : denied.error().text_with_path();
-    return text;
-  });
-  if (!out) GTEST_SKIP() << "cannot switch to uid 65534";
+  auto out = test_support::ask_unprivileged(root_);
+  if (!out) GTEST_SKIP() << "needs root to switch to an unprivileged user";
   // Order is the file system's; compare the lines as a set.
   EXPECT_NE(out->find("file.txt||||0|Textdokument\n"), std::string::npos) << *out;
   EXPECT_NE(out->find("sub/||||0|Ordner\n"), std::string::npos) << *out;

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "shell/path_text.h"
+#include "core/path_text.h"
 
 namespace tandemix {
 namespace {

@@ -7,8 +7,8 @@
 #include "remote/mount_registry.h"
 #include "remote/object_storage_lookup.h"
 #include "remote/path_components.h"
-#include "shell/path_functions.h"
-#include "shell/path_text.h"
+#include "core/path_functions.h"
+#include "core/path_text.h"
 
 namespace tandemix {
 namespace {

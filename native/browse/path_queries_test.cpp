@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "browse/as_unprivileged_test_util.h"
 #include "remote/mount_registry.h"
-#include "shell/scratch_dir_test_util.h"
+#include "../../tests/support/rerun_test.h"
+#include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
 namespace {
@@ -61,12 +61,15 @@ TEST_F(PathQueriesTest, PathExistsFollowsLinksAndExpandsTheTilde) {
 }
 
 TEST_F(PathQueriesTest, PathBelowAnUnsearchableFolderDoesNotExistForItsUser) {
+  if (test_support::running_unprivileged()) {
+    test_support::answer_from_unprivileged(path_exists(test_support::unprivileged_fixture() + "/inside") ? "yes" : "no");
+    return;
+  }
   const std::string locked = dir("locked");
   std::ofstream(locked + "/inside") << "x";
   chmod(locked.c_str(), 0644);
-  const auto out = testing::run_as_unprivileged(
-      [&] { return std::string(path_exists(locked + "/inside") ? "yes" : "no"); });
-  if (!out) GTEST_SKIP() << "cannot switch to uid 65534";
+  const auto out = test_support::ask_unprivileged(locked);
+  if (!out) GTEST_SKIP() << "needs root to switch to an unprivileged user";
   EXPECT_EQ(*out, "no");
   EXPECT_TRUE(path_exists(locked + "/inside"));  // root still can
 }

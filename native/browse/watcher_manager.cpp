@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "platform/folder_watch.h"
-#include "shell/path_functions.h"
-#include "shell/path_text.h"
-#include "webview/invocation.h"
+#include "core/path_functions.h"
+#include "core/path_text.h"
+#include "core/invocation.h"
 
 namespace tandemix {
 namespace {
@@ -33,7 +33,7 @@ void WatcherManager::remove(const std::string& pane_id) {
   watchers_.erase(pane_id);
 }
 
-std::optional<std::string> watch_path(WatcherManager& manager, webview::AppHandle& app,
+std::optional<std::string> watch_path(WatcherManager& manager, AppHandle& app,
                                       const std::string& pane_id, const std::string& path) {
   const std::string expanded = expand_tilde(path);
   struct stat st {};
@@ -41,7 +41,7 @@ std::optional<std::string> watch_path(WatcherManager& manager, webview::AppHandl
     return "Pfad ist kein Verzeichnis: " + lossy_text(expanded);
   }
   const std::string path_text = lossy_text(expanded);
-  webview::AppHandle* app_handle = &app;  // the application outlives every watcher
+  AppHandle* app_handle = &app;  // the application outlives every watcher
   auto watch = FolderWatch::start(expanded, kDebounce, [app_handle, pane_id, path_text] {
     emit_pane_changed(*app_handle, pane_id, path_text);
   });
@@ -52,7 +52,7 @@ std::optional<std::string> watch_path(WatcherManager& manager, webview::AppHandl
 
 void unwatch_pane(WatcherManager& manager, const std::string& pane_id) { manager.remove(pane_id); }
 
-void emit_pane_changed(webview::AppHandle& app, const std::string& pane_id, const std::string& path) {
+void emit_pane_changed(AppHandle& app, const std::string& pane_id, const std::string& path) {
   try {
     app.emit_serialized("pane-changed", nlohmann::ordered_json{{"paneId", pane_id}, {"path", path}}.dump());
   } catch (...) {

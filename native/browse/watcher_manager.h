@@ -11,9 +11,7 @@
 namespace tandemix {
 
 class FolderWatch;
-namespace webview {
 class AppHandle;
-}
 
 // The registry of pane watchers; managed state, shared by all windows.
 class WatcherManager {
@@ -38,13 +36,13 @@ class WatcherManager {
 // Watches the folder `path` (tilde-expanded here) for the pane; none on success, else the error
 // text ("Pfad ist kein Verzeichnis: <expanded path>" or the watcher's own). A failure keeps the
 // pane's earlier watcher.
-std::optional<std::string> watch_path(WatcherManager& manager, webview::AppHandle& app,
+std::optional<std::string> watch_path(WatcherManager& manager, AppHandle& app,
                                       const std::string& pane_id, const std::string& path);
 
 // Stops the pane's watcher, if any.
 void unwatch_pane(WatcherManager& manager, const std::string& pane_id);
 
 // Sends "pane-changed" {paneId, path} to every window; never fails.
-void emit_pane_changed(webview::AppHandle& app, const std::string& pane_id, const std::string& path);
+void emit_pane_changed(AppHandle& app, const std::string& pane_id, const std::string& path);
 
 }  // namespace tandemix

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "browse/local_listing.h"
-#include "shell/scratch_dir_test_util.h"
-#include "webview/invocation.h"
+#include "../../tests/support/scratch_dir.h"
+#include "core/invocation.h"
 
 namespace tandemix {
 namespace {
@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Records every event with the time it was emitted.
-class RecordingApp : public webview::AppHandle {
+class RecordingApp : public AppHandle {
  public:
   struct Event {
     std::string name;

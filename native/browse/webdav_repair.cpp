@@ -4,9 +4,9 @@
 
 #include "browse/entry_kinds.h"
 #include "browse/owner_names.h"
-#include "jobs/job_manager.h"
+#include "core/cancel_flag.h"
 #include "remote/path_components.h"
-#include "shell/path_text.h"
+#include "core/path_text.h"
 #include "volumes/webdav_lookup.h"
 #include "volumes/webdav_text.h"
 
@@ -164,7 +164,7 @@ void repair_webdav_listing(const std::string& path, DirListing& listing) {
     url = volumes::build_webdav_url(target->url, target->mount_point, path, true);
   }
   if (!url) return;
-  const jobs::CancelFlag never_set;
+  const CancelFlag never_set;
   const auto answer = volumes::send_webdav_propfind(*url, target->user, target->password, 1, never_set);
   if (!answer.ok() || answer.value().status != 207) return;
   const std::string output = lossy_text(answer.value().output);

@@ -10,7 +10,7 @@ namespace tandemix {
 
 // The folder's path (not created): $XDG_DATA_HOME/Tandemix when that variable holds an absolute
 // path, else <home_dir>/.local/share/Tandemix; none when neither gives one. Pass
-// user_home_dir() (shell/path_functions.h) as home_dir.
+// user_home_dir() (core/path_functions.h) as home_dir.
 std::optional<std::string> app_support_dir(const std::optional<std::string>& home_dir);
 
 }  // namespace tandemix

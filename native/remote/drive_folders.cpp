@@ -9,8 +9,8 @@
 
 #include "platform/app_dirs.h"
 #include "remote/path_components.h"
-#include "shell/path_functions.h"
-#include "shell/path_text.h"
+#include "core/path_functions.h"
+#include "core/path_text.h"
 
 namespace tandemix::remote {
 namespace {

@@ -7,7 +7,7 @@
 #include "remote/drive_folders.h"
 #include "remote/mount_registry.h"
 #include "remote/path_components.h"
-#include "shell/path_text.h"
+#include "core/path_text.h"
 
 namespace tandemix::remote {
 namespace {

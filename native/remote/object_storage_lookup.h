@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "browse/dir_entry.h"
+#include "core/remote_entry.h"
 #include "platform/io_error.h"
 
 namespace tandemix::remote {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "shell/path_text.h"
+#include "core/path_text.h"
 
 namespace tandemix::remote {
 

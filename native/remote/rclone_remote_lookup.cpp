@@ -2,7 +2,7 @@
 
 #include "remote/mount_registry.h"
 #include "remote/path_components.h"
-#include "shell/path_functions.h"
+#include "core/path_functions.h"
 
 namespace tandemix::remote {
 

@@ -12,7 +12,7 @@
 
 #include "platform/child_process.h"
 #include "remote/mount_registry.h"
-#include "shell/path_text.h"
+#include "core/path_text.h"
 #include "volumes/mount_table.h"
 
 namespace tandemix {

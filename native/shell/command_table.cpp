@@ -4,15 +4,15 @@
 #include <unordered_map>
 
 #include "browse/browse_commands.h"
-#include "shell/record_readers.h"
+#include "core/record_readers.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
 // the command is not built. A body is a function (or captureless lambda) of the form
 //
-//   CommandResult list_dir_command(const CommandArgs& args, const webview::CommandContext& ctx);
+//   CommandResult list_dir_command(const CommandArgs& args, const CommandContext& ctx);
 //
 // declared in a header of the owning room (e.g. "browse/browse_commands.h", which includes
-// "shell/command_body.h"; include it below). It reads its arguments with the typed accessors
+// "core/command_body.h"; include it below). It reads its arguments with the typed accessors
 // (`args.text("path")`, `args.boolean("showHidden")`, `args.u32("size")`,
 // `args.optional_text("label")`, `args.record("items")` for a record or a list of records, already
 // shape-checked) and returns a JSON value (`nullptr` for nothing, `"text"`, `json{...}`) or

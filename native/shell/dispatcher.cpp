@@ -1,85 +1,15 @@
 #include "shell/dispatcher.h"
 
-#include <exception>
-#include <memory>
 #include <utility>
 
-#include "platform/blocking_pool.h"
+#include "core/command_dispatch.h"
+#include "shell/command_table.h"
 
 namespace tandemix {
 
-namespace {
-
-using webview::Invocation;
-
-CommandResult run_body(const CommandRow& row, const CommandArgs& args,
-                       const webview::CommandContext& context) {
-  if (is_interim(row)) {
-    return CommandError{"Command " + std::string(row.name) + " is not available yet"};
-  }
-  return row.body(args, context);
-}
-
-// Reads the arguments, runs the body and answers. Nothing escapes: an exception from the body
-// (sync or async alike) rejects the call instead of ending the program.
-void answer_call(const CommandRow& row, const Invocation& call) {
-  std::string failure;
-  try {
-    ArgsReading reading = read_command_args(row.name, row.args, call.payload);
-    if (!reading.ok()) {
-      call.resolver->reject(std::move(reading.error));
-      return;
-    }
-    CommandResult result = run_body(row, reading.args, call.context);
-    if (result.ok() && result.is_serialized()) {
-      call.resolver->resolve_serialized(result.serialized_text());
-    } else if (result.ok()) {
-      call.resolver->resolve(result.value());
-    } else {
-      call.resolver->reject(result.error());
-    }
-    return;
-  } catch (const std::exception& e) {
-    failure = e.what();
-  } catch (...) {
-    failure = "unknown exception";
-  }
-  call.resolver->reject(abnormal_end_text(row, failure));
-}
-
-const CommandRow* find_in(const std::vector<CommandRow>& table, const std::string& name) {
-  if (&table == &command_table()) return find_command(name);
-  for (const CommandRow& row : table) {
-    if (row.name == name) return &row;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-std::string abnormal_end_text(const CommandRow& row, const std::string& message) {
-  if (row.abnormal_end) return row.abnormal_end;
-  return "command `" + std::string(row.name) + "` failed unexpectedly: " + message;
-}
-
-bool dispatch_from(const std::vector<CommandRow>& table, Invocation invocation) {
-  const CommandRow* row = find_in(table, invocation.name);
-  if (!row) return false;
-  if (row->mode == CommandMode::Sync) {
-    answer_call(*row, invocation);
-    return true;
-  }
-  auto call = std::make_shared<Invocation>(std::move(invocation));
-  // The failure handler only fires if answering itself threw; the resolver keeps the first answer.
-  blocking_pool().submit([row, call] { answer_call(*row, *call); },
-                         [row, call](const std::string& message) {
-                           call->resolver->reject(abnormal_end_text(*row, message));
-                         });
-  return true;
-}
-
 bool dispatch_command(Invocation invocation) {
-  return dispatch_from(command_table(), std::move(invocation));
+  const CommandRow* row = find_command(invocation.name);
+  return dispatch_row(row, std::move(invocation));
 }
 
 bool invoke_handler(Invocation invocation) { return dispatch_command(std::move(invocation)); }

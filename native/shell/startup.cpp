@@ -11,12 +11,12 @@
 #include "config/app_context.h"
 #include "config/asset_set.h"
 #include "config/context_thread.h"
-#include "jobs/job_manager.h"
+#include "core/job_manager.h"
 #include "platform/app_dirs.h"
 #include "platform/program_paths.h"
 #include "shell/cleanup.h"
 #include "shell/dispatcher.h"
-#include "shell/path_functions.h"
+#include "core/path_functions.h"
 #include "shell/updater_hooks.h"
 #include "webview/bridge_script.h"
 #include "webview/shell_app.h"
@@ -25,7 +25,7 @@ namespace tandemix {
 
 namespace {
 
-std::atomic<webview::AppHandle*> g_app_handle{nullptr};
+std::atomic<AppHandle*> g_app_handle{nullptr};
 
 // Start switches. `--automation` lets WebDriver control the program (test runs only);
 // `--program-folder=DIR` points outside programs at a folder of stand-ins and is honoured only
@@ -49,7 +49,7 @@ StartSwitches read_switches(int argc, char** argv) {
 
 // setup_app: runs once on the main thread after the window "main" exists.
 bool setup_app(webview::ShellApp& app, std::string*) {
-  webview::AppHandle* expected = nullptr;
+  AppHandle* expected = nullptr;
   g_app_handle.compare_exchange_strong(expected, &app);  // the first handle stays
   // Without a mount root the log clean-up is skipped too.
   if (clean_leftover_mounts()) delete_old_mount_logs();
@@ -93,7 +93,7 @@ webview::ShellConfig shell_config(const config::AppContext& context, const Start
 
 }  // namespace
 
-webview::AppHandle* app_handle() { return g_app_handle.load(); }
+AppHandle* app_handle() { return g_app_handle.load(); }
 
 void run(int argc, char** argv) {
   StartSwitches switches = read_switches(argc, argv);
@@ -102,8 +102,8 @@ void run(int argc, char** argv) {
     if (!folder.ok()) std::fprintf(stderr, "Tandemix: %s\n", folder.error().text().c_str());
   }
 
-  auto state = std::make_shared<webview::ManagedState>();
-  state->manage(std::make_shared<jobs::JobManager>());
+  auto state = std::make_shared<ManagedState>();
+  state->manage(std::make_shared<JobManager>());
   state->manage(std::make_shared<WatcherManager>());
 
   // The injected script carries a per-launch key; the template with an empty key is what the

@@ -3,15 +3,13 @@
 
 namespace tandemix {
 
-namespace webview {
 class AppHandle;
-}
 
 // Configures the web-view shell and runs its event loop; returns when the application exits.
 void run(int argc, char** argv);
 
 // The application handle, set once by the setup hook; null before. For callbacks that get no
 // context of their own.
-webview::AppHandle* app_handle();
+AppHandle* app_handle();
 
 }  // namespace tandemix

@@ -14,7 +14,7 @@ std::optional<std::string> build_webdav_url(const std::string& mount_url, const 
 
 Result<PropfindAnswer> send_webdav_propfind(const std::string& url, const std::string& user,
                                             const std::string& password, uint8_t depth,
-                                            const jobs::CancelFlag& cancel) {
+                                            const CancelFlag& cancel) {
   return IoError::own(IoErrorKind::Other, "WebDAV requests are not available yet");
 }
 

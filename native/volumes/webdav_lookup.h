@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "jobs/job_manager.h"
+#include "core/cancel_flag.h"
 #include "platform/io_error.h"
 
 namespace tandemix::volumes {
@@ -41,6 +41,6 @@ std::optional<std::string> build_webdav_url(const std::string& mount_url, const 
 // Sends one PROPFIND of the given depth; every HTTP status is handed back to the caller.
 Result<PropfindAnswer> send_webdav_propfind(const std::string& url, const std::string& user,
                                             const std::string& password, uint8_t depth,
-                                            const jobs::CancelFlag& cancel);
+                                            const CancelFlag& cancel);
 
 }  // namespace tandemix::volumes

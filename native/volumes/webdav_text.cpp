@@ -4,8 +4,8 @@
 #include <charconv>
 #include <type_traits>
 
-#include "shell/path_functions.h"
-#include "shell/path_text.h"
+#include "core/path_functions.h"
+#include "core/path_text.h"
 
 namespace tandemix::volumes {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "webview/invocation.h"
+#include "core/invocation.h"
 #include "webview/shell_config.h"
 
 namespace tandemix::webview {

@@ -11,13 +11,29 @@
 //   }
 //
 // As the unprivileged user 65534 (setpriv), so that permission checks really apply: the same
-// shape with running_unprivileged() and rerun_unprivileged().
+// shape with running_unprivileged() and rerun_unprivileged(). A test that prepares a fixture as
+// root and wants only one step to run unprivileged uses ask_unprivileged():
+//
+//   TEST(Suite, Name) {
+//     if (test_support::running_unprivileged()) {
+//       test_support::answer_from_unprivileged(do_step(test_support::unprivileged_fixture()));
+//       return;
+//     }
+//     ... prepare the fixture folder as root ...
+//     auto seen = test_support::ask_unprivileged(folder);
+//     if (!seen) GTEST_SKIP() << "needs root to switch users";
+//     EXPECT_EQ(*seen, ...);
+//   }
 
 #include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +46,8 @@ namespace tandemix::test_support {
 
 inline constexpr const char* kParentMountNsVariable = "TANDEMIX_TEST_PARENT_MOUNT_NS";
 inline constexpr const char* kUnprivilegedVariable = "TANDEMIX_TEST_UNPRIVILEGED";
+inline constexpr const char* kFixtureVariable = "TANDEMIX_TEST_FIXTURE";
+inline constexpr const char* kAnswerVariable = "TANDEMIX_TEST_ANSWER";
 inline constexpr uid_t kUnprivilegedId = 65534;
 
 // The identity of this process's mount namespace ("mnt:[4026531841]").
@@ -97,6 +115,47 @@ inline std::string rerun_unprivileged(
 inline std::string current_test_name() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// In the unprivileged re-run: the fixture folder the root process handed over.
+inline std::string unprivileged_fixture() {
+  const char* fixture = std::getenv(kFixtureVariable);
+  return fixture ? fixture : "";
+}
+
+// In the unprivileged re-run: hands `text` back to the root process's ask_unprivileged.
+inline void answer_from_unprivileged(const std::string& text) {
+  const char* answer = std::getenv(kAnswerVariable);
+  ASSERT_NE(answer, nullptr);
+  std::ofstream(answer, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Runs the current test again as user 65534 with `fixture` in its environment and returns what
+// that run answered; none when this process cannot switch users (not root). A re-run that fails
+// or answers nothing fails the asking test.
+inline std::optional<std::string> ask_unprivileged(
+    const std::string& fixture,
+    std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
+  if (geteuid() != 0) return std::nullopt;
+  char answer[] = "/tmp/tandemix-test-answer-XXXXXX";
+  const int fd = mkstemp(answer);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot create the answer file";
+    return std::nullopt;
+  }
+  const bool handed = fchown(fd, kUnprivilegedId, kUnprivilegedId) == 0;
+  close(fd);
+  std::string outcome = "cannot hand the answer file to the unprivileged user";
+  if (handed) {
+    env.emplace_back(kFixtureVariable, fixture);
+    env.emplace_back(kAnswerVariable, std::string(answer));
+    outcome = rerun_unprivileged(current_test_name(), std::move(env));
+  }
+  std::ostringstream text;
+  text << std::ifstream(answer, std::ios::binary).rdbuf();
+  unlink(answer);
+  EXPECT_EQ(outcome, "") << "the unprivileged re-run failed";
+  return text.str();
 }
 
 }  // namespace tandemix::test_support

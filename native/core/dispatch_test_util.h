@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "webview/invocation.h"
+#include "core/invocation.h"
 
 namespace tandemix::testing_support {
 
@@ -23,7 +23,7 @@ struct Answer {
 };
 
 // Records every answer, not only the first, so a test can prove there was exactly one.
-class RecordingResolver : public webview::Resolver {
+class RecordingResolver : public Resolver {
  public:
   void resolve(nlohmann::json value) override { add({true, std::move(value), {}, {}}); }
   void reject(std::string error) override { add({false, nullptr, std::move(error), {}}); }
@@ -74,7 +74,7 @@ class Gate {
   bool open_ = false;
 };
 
-class FakeApp : public webview::AppHandle {
+class FakeApp : public AppHandle {
  public:
   void emit(const std::string& event, const nlohmann::json&) override {
     std::lock_guard<std::mutex> lock(mu_);
@@ -94,12 +94,12 @@ class FakeApp : public webview::AppHandle {
 
 // One call with a fresh recording resolver; the app and state outlive every call of a test.
 struct Call {
-  webview::Invocation invocation;
+  Invocation invocation;
   std::shared_ptr<RecordingResolver> resolver;
 };
 
-inline Call make_call(const std::string& name, nlohmann::json payload, webview::AppHandle* app,
-                      const webview::ManagedState* state) {
+inline Call make_call(const std::string& name, nlohmann::json payload, AppHandle* app,
+                      const ManagedState* state) {
   Call c;
   c.resolver = std::make_shared<RecordingResolver>();
   c.invocation.name = name;

@@ -2,16 +2,15 @@
 // The progress record of a run, sent to every window as the event "job-progress".
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-namespace tandemix::webview {
-class AppHandle;
-}
+namespace tandemix {
 
-namespace tandemix::jobs {
+class AppHandle;
 
 // Progress of the one file being copied.
 struct FileProgress {
@@ -45,6 +44,13 @@ nlohmann::ordered_json to_json(const FileProgress& progress);
 nlohmann::ordered_json to_json(const JobProgress& progress);
 
 // Sends "job-progress" to every window; callers ignore the outcome, so it reports none.
-void emit_job_progress(webview::AppHandle& app, const JobProgress& progress);
+void emit_job_progress(AppHandle& app, const JobProgress& progress);
 
-}  // namespace tandemix::jobs
+// Where a run reports its progress. Runs in every subsystem take one, so that they need not
+// know the page: the running program's sink sends "job-progress", a test's sink collects.
+using ProgressSink = std::function<void(const JobProgress&)>;
+
+// The sink that sends "job-progress" to every window of `app` (which must outlive it).
+ProgressSink job_progress_sink(AppHandle& app);
+
+}  // namespace tandemix

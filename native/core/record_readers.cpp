@@ -1,6 +1,6 @@
-#include "shell/record_readers.h"
+#include "core/record_readers.h"
 
-#include "shell/command_args.h"
+#include "core/command_args.h"
 
 namespace tandemix::records {
 

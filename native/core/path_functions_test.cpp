@@ -1,4 +1,4 @@
-#include "shell/path_functions.h"
+#include "core/path_functions.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/scratch_dir_test_util.h"
+#include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
 namespace {

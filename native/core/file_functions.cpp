@@ -1,4 +1,4 @@
-#include "shell/file_functions.h"
+#include "core/file_functions.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/path_text.h"
+#include "core/path_text.h"
 
 namespace tandemix {
 

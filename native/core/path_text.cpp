@@ -1,4 +1,4 @@
-#include "shell/path_text.h"
+#include "core/path_text.h"
 
 namespace tandemix {
 

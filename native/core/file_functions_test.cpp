@@ -1,4 +1,4 @@
-#include "shell/file_functions.h"
+#include "core/file_functions.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "browse/as_unprivileged_test_util.h"
-#include "shell/scratch_dir_test_util.h"
+#include "../../tests/support/rerun_test.h"
+#include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
 namespace {
@@ -45,14 +45,6 @@ std::string describe(const Status& status) {
 
 std::string describe_error(IoErrorKind kind, const std::string& text) {
   return std::to_string(static_cast<int>(kind)) + " " + text;
-}
-
-// Runs the operation as user 65534 when the tests run as root, else as the current user
-// (who is unprivileged already).
-std::string as_unprivileged(const std::function<Status()>& operation) {
-  if (geteuid() != 0) return describe(operation());
-  return tandemix::testing::run_as_unprivileged([&] { return describe(operation()); })
-      .value_or("the unprivileged child failed");
 }
 
 // Hands the whole scratch folder to user 65534 so that it may work there (root only).
@@ -190,6 +182,12 @@ INSTANTIATE_TEST_SUITE_P(Mechanisms, RenameNoReplace, ::testing::ValuesIn(kMecha
                          });
 
 TEST(RenameNoReplaceFallback, TakesBackTheLinkWhenTheSourceCannotBeUnlinked) {
+  ScopedRenameCalls no_exclusive_rename({refuse_with_einval, system_link});
+  if (test_support::running_unprivileged()) {
+    const std::string root = test_support::unprivileged_fixture();
+    test_support::answer_from_unprivileged(describe(rename_no_replace(root + "/from/a.txt", root + "/to/a.txt")));
+    return;
+  }
   ScratchDir scratch;
   fs::create_directory(scratch / "from");
   fs::create_directory(scratch / "to");
@@ -198,12 +196,11 @@ TEST(RenameNoReplaceFallback, TakesBackTheLinkWhenTheSourceCannotBeUnlinked) {
   // The source's folder is not writable: linking works, unlinking the source does not.
   fs::permissions(scratch / "from", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                         fs::perms::others_exec);
-  ScopedRenameCalls no_exclusive_rename({refuse_with_einval, system_link});
 
-  const std::string result =
-      as_unprivileged([&] { return rename_no_replace(scratch / "from/a.txt", scratch / "to/a.txt"); });
+  const auto result = test_support::ask_unprivileged(scratch.path());
+  if (!result) GTEST_SKIP() << "needs root to switch to an unprivileged user";
 
-  EXPECT_EQ(result.rfind(std::to_string(static_cast<int>(IoErrorKind::PermissionDenied)) + " ", 0), 0u) << result;
+  EXPECT_EQ(result->rfind(std::to_string(static_cast<int>(IoErrorKind::PermissionDenied)) + " ", 0), 0u) << *result;
   EXPECT_EQ(read_file(scratch / "from/a.txt"), "A");
   EXPECT_FALSE(exists_entry(scratch / "to/a.txt"));
   EXPECT_EQ(fs::hard_link_count(scratch / "from/a.txt"), 1u);
@@ -279,6 +276,12 @@ TEST(RemovePath, APathWithANulByteIsRefusedNotCut) {
 }
 
 TEST(RemovePath, AnUnprivilegedUserGetsPermissionDeniedAndTheProtectedEntryStays) {
+  if (test_support::running_unprivileged()) {
+    const std::string root = test_support::unprivileged_fixture();
+    test_support::answer_from_unprivileged(describe(remove_path(root + "/tree")) + "\n" +
+                                           describe(remove_path(root + "/fixed/file.txt")));
+    return;
+  }
   ScratchDir scratch;
   fs::create_directories(scratch / "tree/locked");
   write_file(scratch / "tree/a.txt", "a");
@@ -290,13 +293,12 @@ TEST(RemovePath, AnUnprivilegedUserGetsPermissionDeniedAndTheProtectedEntryStays
   fs::permissions(scratch / "tree/locked", read_only);
   fs::permissions(scratch / "fixed", read_only);
 
+  const auto seen = test_support::ask_unprivileged(scratch.path());
+  if (!seen) GTEST_SKIP() << "needs root to switch to an unprivileged user";
   const std::string denied = std::to_string(static_cast<int>(IoErrorKind::PermissionDenied)) + " ";
-  EXPECT_EQ(as_unprivileged([&] { return remove_path(scratch / "tree"); }),
-            denied + (scratch / "tree/locked/keep.txt") + ": Permission denied (os error 13)");
+  EXPECT_EQ(*seen, denied + (scratch / "tree/locked/keep.txt") + ": Permission denied (os error 13)\n" +
+                       denied + (scratch / "fixed/file.txt") + ": Permission denied (os error 13)");
   EXPECT_EQ(read_file(scratch / "tree/locked/keep.txt"), "K");
-
-  EXPECT_EQ(as_unprivileged([&] { return remove_path(scratch / "fixed/file.txt"); }),
-            denied + (scratch / "fixed/file.txt") + ": Permission denied (os error 13)");
   EXPECT_EQ(read_file(scratch / "fixed/file.txt"), "F");
 }
 

@@ -1,6 +1,6 @@
-#include "jobs/job_manager.h"
+#include "core/job_manager.h"
 
-namespace tandemix::jobs {
+namespace tandemix {
 
 CancelFlag JobManager::register_job(const std::string& id) {
   CancelFlag flag;
@@ -25,4 +25,4 @@ void cancel_job(JobManager& jobs, const std::string& id) {
   if (auto flag = jobs.find_job(id)) flag->cancel();
 }
 
-}  // namespace tandemix::jobs
+}  // namespace tandemix

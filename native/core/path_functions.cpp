@@ -1,4 +1,4 @@
-#include "shell/path_functions.h"
+#include "core/path_functions.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include <date/date.h>
 
-#include "shell/path_text.h"
+#include "core/path_text.h"
 
 namespace tandemix {
 

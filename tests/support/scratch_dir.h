@@ -2,8 +2,8 @@
 // Tests only: the shared temporary folder and environment helpers under the names these
 // tests use.
 
-#include "../../tests/support/scoped_env.h"
-#include "../../tests/support/temp_folder.h"
+#include "scoped_env.h"
+#include "temp_folder.h"
 
 namespace tandemix::testing {
 

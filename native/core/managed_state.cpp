@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "webview/invocation.h"
+#include "core/invocation.h"
 
-namespace tandemix::webview {
+namespace tandemix {
 
 void ManagedState::fail_unregistered(const char* type_name) {
   std::fprintf(stderr, "state not managed for type %s; register it before the application runs\n",
@@ -11,4 +11,4 @@ void ManagedState::fail_unregistered(const char* type_name) {
   std::abort();
 }
 
-}  // namespace tandemix::webview
+}  // namespace tandemix

@@ -2,32 +2,15 @@
 // The registry of cancellable runs: every long run (copy, move, comparison, network delete)
 // registers a CancelFlag under the id the page chose for it, and cancel_job sets that flag.
 
-#include <atomic>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <unordered_map>
 
-namespace tandemix::jobs {
+#include "core/cancel_flag.h"
 
-// A shared cancel request: false when created, set at most once, never reset. Copies share one
-// flag; it lives until the last copy is gone. Reads and writes are sequentially consistent.
-class CancelFlag {
- public:
-  CancelFlag() : value_(std::make_shared<std::atomic<bool>>(false)) {}
-  // Any thread. Asks the run to stop.
-  void cancel() const { value_->store(true, std::memory_order_seq_cst); }
-  // Any thread. Whether a cancel was asked.
-  bool is_cancelled() const { return value_->load(std::memory_order_seq_cst); }
-  // The flag itself, for waits that poll a plain atomic (child processes); valid while this lives.
-  const std::atomic<bool>* get() const { return value_.get(); }
-  // Whether both handles share one flag.
-  bool same_flag(const CancelFlag& other) const { return value_ == other.value_; }
-
- private:
-  std::shared_ptr<std::atomic<bool>> value_;
-};
+namespace tandemix {
 
 // Managed state of the shell, one for the whole process. The mutex is held for one insert,
 // removal or look-up only, never while work runs.
@@ -54,4 +37,21 @@ class JobManager {
 // lock, set after releasing it); an id that is not registered is ignored.
 void cancel_job(JobManager& jobs, const std::string& id);
 
-}  // namespace tandemix::jobs
+// A run's place in the registry for as long as the run lasts: registers a fresh flag under the
+// id when made, removes whatever is registered under the id when it ends (also by exception).
+class RegisteredRun {
+ public:
+  RegisteredRun(JobManager& jobs, std::string id) : jobs_(jobs), id_(std::move(id)), flag_(jobs_.register_job(id_)) {}
+  ~RegisteredRun() { jobs_.remove_job(id_); }
+  RegisteredRun(const RegisteredRun&) = delete;
+  RegisteredRun& operator=(const RegisteredRun&) = delete;
+  // The run's own flag; it stays valid (and cancellable by copies) after the run ends.
+  const CancelFlag& flag() const { return flag_; }
+
+ private:
+  JobManager& jobs_;
+  std::string id_;
+  CancelFlag flag_;
+};
+
+}  // namespace tandemix

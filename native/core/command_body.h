@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "shell/command_args.h"
-#include "webview/invocation.h"
+#include "core/command_args.h"
+#include "core/invocation.h"
 
 namespace tandemix {
 
@@ -49,6 +49,6 @@ class CommandResult {
 };
 
 using CommandBody =
-    std::function<CommandResult(const CommandArgs& args, const webview::CommandContext& context)>;
+    std::function<CommandResult(const CommandArgs& args, const CommandContext& context)>;
 
 }  // namespace tandemix

@@ -1,4 +1,4 @@
-#include "shell/command_args.h"
+#include "core/command_args.h"
 
 #include <gtest/gtest.h>
 

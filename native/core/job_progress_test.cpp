@@ -1,15 +1,15 @@
-#include "jobs/job_progress.h"
+#include "core/job_progress.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "webview/invocation.h"
+#include "core/invocation.h"
 
-namespace tandemix::jobs {
+namespace tandemix {
 namespace {
 
-class RecordingApp : public webview::AppHandle {
+class RecordingApp : public AppHandle {
  public:
   void emit(const std::string& event, const nlohmann::json& payload) override {
     events.emplace_back(event, payload);
@@ -98,12 +98,14 @@ TEST(JobProgressJson, InvalidUtf8InPathsIsReplaced) {
   EXPECT_NO_THROW(json.dump());
 }
 
-TEST(EmitJobProgress, SendsJobProgressEventWithThePayload) {
+// Runs report through a sink; the program's sink is the page's "job-progress" event.
+TEST(EmitJobProgress, TheProgramsSinkSendsJobProgressEventWithThePayload) {
   RecordingApp app;
   JobProgress progress;
   progress.job_id = "job-5";
   progress.done = 1;
-  emit_job_progress(app, progress);
+  const ProgressSink sink = job_progress_sink(app);
+  sink(progress);
   ASSERT_EQ(app.events.size(), 1u);
   EXPECT_EQ(app.events[0].first, "job-progress");
   EXPECT_EQ(app.events[0].second["jobId"], "job-5");
@@ -115,4 +117,4 @@ TEST(EmitJobProgress, SendsJobProgressEventWithThePayload) {
 }
 
 }  // namespace
-}  // namespace tandemix::jobs
+}  // namespace tandemix

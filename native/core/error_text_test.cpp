@@ -1,4 +1,4 @@
-#include "shell/error_text.h"
+#include "core/error_text.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

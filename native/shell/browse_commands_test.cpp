@@ -10,9 +10,9 @@
 #include <fstream>
 
 #include "browse/watcher_manager.h"
-#include "shell/dispatch_test_util.h"
+#include "core/dispatch_test_util.h"
 #include "shell/dispatcher.h"
-#include "shell/scratch_dir_test_util.h"
+#include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
 namespace {
@@ -36,7 +36,7 @@ class BrowseCommandsTest : public ::testing::Test {
   const std::string root_ = scratch_.path();
   testing::ScopedEnv home_{"HOME", root_};
   testing_support::FakeApp app_;
-  webview::ManagedState state_;
+  ManagedState state_;
 };
 
 TEST_F(BrowseCommandsTest, ListDirAnswersTheListingOfTheExpandedPath) {

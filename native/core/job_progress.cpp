@@ -1,9 +1,9 @@
-#include "jobs/job_progress.h"
+#include "core/job_progress.h"
 
 #include "platform/text.h"
-#include "webview/invocation.h"
+#include "core/invocation.h"
 
-namespace tandemix::jobs {
+namespace tandemix {
 
 JobProgress JobProgress::final_event(std::string job_id, bool cancelled,
                                      std::optional<std::string> error) {
@@ -41,9 +41,13 @@ nlohmann::ordered_json to_json(const JobProgress& progress) {
   return out;
 }
 
-void emit_job_progress(webview::AppHandle& app, const JobProgress& progress) {
+void emit_job_progress(AppHandle& app, const JobProgress& progress) {
   // Serialised once, in the record's key order, for every window.
   app.emit_serialized("job-progress", to_json(progress).dump());
 }
 
-}  // namespace tandemix::jobs
+ProgressSink job_progress_sink(AppHandle& app) {
+  return [&app](const JobProgress& progress) { emit_job_progress(app, progress); };
+}
+
+}  // namespace tandemix

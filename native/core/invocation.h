@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tandemix::webview {
+namespace tandemix {
 
 // Answers one command call. Thread-safe; the first answer wins, later ones are dropped.
 // The answer is posted to the main context; neither call waits for it to be delivered.
@@ -96,4 +96,4 @@ struct Invocation {
 // (the shell then rejects with "Command {name} not found").
 using CommandHandler = std::function<bool(Invocation)>;
 
-}  // namespace tandemix::webview
+}  // namespace tandemix

@@ -1,11 +1,12 @@
-#include "jobs/job_manager.h"
+#include "core/job_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
-namespace tandemix::jobs {
+namespace tandemix {
 namespace {
 
 TEST(JobManager, CancelReachesTheRegisteredRunOnly) {
@@ -55,6 +56,23 @@ TEST(JobManager, LaterRegistrationOfTheSameIdReplacesTheEarlier) {
   EXPECT_FALSE(jobs.find_job("preview-1"));
 }
 
+// A run is cancellable exactly while it lasts, and leaves the registry even when it throws.
+TEST(RegisteredRun, IsCancellableWhileItLastsAndLeavesTheRegistryAtItsEnd) {
+  JobManager jobs;
+  CancelFlag seen;
+  try {
+    RegisteredRun run(jobs, "copy-1");
+    seen = run.flag();
+    ASSERT_TRUE(jobs.find_job("copy-1"));
+    cancel_job(jobs, "copy-1");
+    EXPECT_TRUE(run.flag().is_cancelled());
+    throw std::runtime_error("the run failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(jobs.find_job("copy-1"));
+  EXPECT_TRUE(seen.is_cancelled());
+}
+
 TEST(CancelFlag, CopiesShareOneFlagThatOutlivesTheRegistry) {
   CancelFlag kept;
   {
@@ -89,4 +107,4 @@ TEST(JobManager, ConcurrentRegistrationsAndCancelsKeepEveryId) {
 }
 
 }  // namespace
-}  // namespace tandemix::jobs
+}  // namespace tandemix

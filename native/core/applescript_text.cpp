@@ -1,6 +1,6 @@
-#include "shell/applescript_text.h"
+#include "core/applescript_text.h"
 
-#include "shell/error_text.h"
+#include "core/error_text.h"
 
 namespace tandemix {
 

@@ -1,4 +1,4 @@
-#include "shell/applescript_text.h"
+#include "core/applescript_text.h"
 
 #include <string>
 
