@@ -1,5 +1,6 @@
 #include "shell/file_functions.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../tests/support/rerun_test.h"
 #include "browse/as_unprivileged_test_util.h"
 #include "shell/scratch_dir_test_util.h"
 
@@ -276,6 +278,57 @@ TEST(RemovePath, APathWithANulByteIsRefusedNotCut) {
   EXPECT_EQ(describe(remove_path(scratch / "dir" + "\0/x"s)),
             describe_error(IoErrorKind::InvalidInput, "Pfad enthält ein Nullbyte"));
   EXPECT_EQ(read_file(scratch / "dir/keep.txt"), "K");
+}
+
+// Like rm --one-file-system: a file system mounted inside is neither entered nor emptied, the
+// rest goes, and the call fails with the busy error of the mount point. A bind mount keeps the
+// device number of its source, so folder and file bind mounts are cases of their own.
+TEST(RemovePath, StaysOnTheFoldersOwnFileSystemInPrivateNamespace) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  struct Case {
+    const char* name;
+    bool folder;  // whether the mount point is a folder, else a file
+    unsigned long flags;
+    const char* type;  // of a fresh file system, or none for a bind mount of "outside"
+  };
+  const Case cases[] = {
+      {"tmpfs", true, 0, "tmpfs"},
+      {"bind mount of a folder", true, MS_BIND, nullptr},
+      {"bind mount of a file", false, MS_BIND, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    fs::create_directories(scratch / "tree/sub");
+    write_file(scratch / "tree/a.txt", "a");
+    write_file(scratch / "tree/sub/b.txt", "b");
+    const std::string point = scratch / "tree/sub/drive";
+    const std::string outside = scratch / "outside";
+    if (c.folder) {
+      fs::create_directories(point);
+      fs::create_directories(outside);
+    } else {
+      write_file(point, "");
+      write_file(outside, "K");
+    }
+    ASSERT_EQ(mount(c.type ? "none" : outside.c_str(), point.c_str(), c.type, c.flags, nullptr), 0);
+    if (c.folder) {
+      fs::create_directories(point + "/deep");
+      write_file(point + "/keep.txt", "K");
+      write_file(point + "/deep/keep2.txt", "K2");
+    }
+
+    EXPECT_EQ(describe(remove_path(scratch / "tree")),
+              describe_error(IoErrorKind::Other, point + ": Device or resource busy (os error 16)"));
+
+    EXPECT_EQ(read_file(c.folder ? point + "/keep.txt" : point), "K");
+    if (c.folder) {
+      EXPECT_EQ(read_file(point + "/deep/keep2.txt"), "K2");
+    }
+    EXPECT_FALSE(exists_entry(scratch / "tree/a.txt"));
+    EXPECT_FALSE(exists_entry(scratch / "tree/sub/b.txt"));
+    EXPECT_EQ(umount2(point.c_str(), MNT_DETACH), 0);
+  }
 }
 
 TEST(RemovePath, AnUnprivilegedUserGetsPermissionDeniedAndTheProtectedEntryStays) {
