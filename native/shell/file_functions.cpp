@@ -33,6 +33,20 @@ IoError already_exists_error() {
   return IoError::own(IoErrorKind::AlreadyExists, "Ziel existiert bereits");
 }
 
+// Why a path (trailing "/" already dropped) names nothing that may be removed: the root, or a
+// last component "." or ".." that reaches a folder through another. None when it may go.
+std::optional<IoError> unremovable_path_error(std::string_view trimmed, std::string_view given) {
+  if (trimmed == "/") {
+    return IoError::own(IoErrorKind::InvalidInput, "Pfad ist das Wurzelverzeichnis: " + lossy_text(given));
+  }
+  const std::size_t slash = trimmed.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  if (last == "." || last == "..") {
+    return IoError::own(IoErrorKind::InvalidInput, "Pfad endet auf „.“ oder „..“: " + lossy_text(given));
+  }
+  return std::nullopt;
+}
+
 // For file systems without exclusive renames. A non-folder is linked under the new name first,
 // which the system refuses atomically when the name is taken; only folders (which cannot be
 // linked) and file systems that refuse links fall back to a test followed by a plain rename.
@@ -228,8 +242,11 @@ Status remove_path(std::string_view path) {
   if (has_nul_byte(path)) return nul_byte_error();
   // "link/" would make the system resolve the link and empty the folder it points to; a
   // trailing "/" names no further component, so the entry itself is what gets removed.
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const std::string target(path);
+  std::string_view trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+  // Refused before anything is touched: "dir/." would be emptied before its removal failed.
+  if (std::optional<IoError> refusal = unremovable_path_error(trimmed, path)) return *refusal;
+  const std::string target(trimmed);
   struct stat st {};
   if (lstat(target.c_str(), &st) != 0) {
     if (is_not_found(errno)) return ok_status();

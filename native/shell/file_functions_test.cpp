@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +330,49 @@ TEST(RemovePath, StaysOnTheFoldersOwnFileSystemInPrivateNamespace) {
     EXPECT_FALSE(exists_entry(scratch / "tree/a.txt"));
     EXPECT_FALSE(exists_entry(scratch / "tree/sub/b.txt"));
     EXPECT_EQ(umount2(point.c_str(), MNT_DETACH), 0);
+  }
+}
+
+// Every file and folder below the root, sorted: what a refused call must leave as it was.
+std::vector<std::string> tree_listing(const std::string& root) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// A last component "." or ".." names a folder by way of another, so removing "dir/." would
+// empty dir and then fail; the root is never removed. Run chrooted into a tmpfs over /tmp of a
+// private mount namespace: the cases name "/", ".." and ".", and a fault must not reach the
+// machine, nor may the test leave a folder there.
+TEST(RemovePath, RefusesTheRootAndPathsEndingInDotOrDotDotInPrivateNamespace) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  ASSERT_EQ(mount("none", "/tmp", "tmpfs", 0, "size=1m"), 0);
+  ASSERT_EQ(chroot("/tmp"), 0);
+  fs::create_directories("/top/here/dir");
+  for (const char* file : {"/keep.txt", "/top/keep.txt", "/top/here/keep.txt", "/top/here/dir/keep.txt"}) {
+    write_file(file, "K");
+  }
+  ASSERT_EQ(chdir("/top/here"), 0);
+  const std::vector<std::string> before = tree_listing("/");
+  const std::string dots = describe_error(IoErrorKind::InvalidInput, "Pfad endet auf „.“ oder „..“: ");
+  const std::string root = describe_error(IoErrorKind::InvalidInput, "Pfad ist das Wurzelverzeichnis: ");
+  const std::pair<std::string, std::string> refused[] = {
+      {"dir/.", dots}, {"dir/..", dots},  {".", dots},     {"..", dots},       {"dir/./", dots},
+      {"dir/..//", dots}, {"./.", dots},  {"/top/here/dir/.", dots},          {"/", root},
+      {"//", root},
+  };
+  for (const auto& [path, error] : refused) {
+    EXPECT_EQ(describe(remove_path(path)), error + path);
+    EXPECT_EQ(tree_listing("/"), before) << path;
+  }
+
+  for (const std::string path : {"dir/", "dir//"}) {
+    fs::create_directories("/top/here/dir");
+    write_file("/top/here/dir/keep.txt", "K");
+    EXPECT_EQ(describe(remove_path(path)), "ok") << path;
+    EXPECT_FALSE(exists_entry("/top/here/dir")) << path;
+    EXPECT_EQ(read_file("/top/here/keep.txt"), "K") << path;
   }
 }
 
