@@ -1,6 +1,5 @@
 #include "shell/cleanup.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "platform/child_process.h"
 #include "remote/mount_registry.h"
 #include "core/path_text.h"
+#include "platform/user_account.h"
 #include "remote/path_components.h"
 #include "volumes/mount_table.h"
 
@@ -66,17 +66,9 @@ void unmount_own_drives(const std::vector<std::string>& paths) {
 // an entry, and none for a name that would not name one folder ("", ".", "..", one with "/"):
 // "/media/" + "." compares as "/media" and would take in every user's volumes.
 std::optional<std::string> real_user_name() {
-  const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(hint > 0 ? static_cast<size_t>(hint) : 1024);
-  passwd entry{};
-  passwd* found = nullptr;
-  int rc;
-  while ((rc = getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE &&
-         buf.size() < (1u << 20)) {
-    buf.resize(buf.size() * 2);
-  }
-  if (rc != 0 || !found || !found->pw_name) return std::nullopt;
-  const std::string name = found->pw_name;
+  std::optional<UserAccount> account = real_user_account();
+  if (!account) return std::nullopt;
+  const std::string& name = account->name;
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     return std::nullopt;
   }
