@@ -198,8 +198,36 @@ class Reader {
   size_t pos_ = 0;
 };
 
+// Turns every string and key of the value from its text form into bytes; false when one is none.
+bool strings_to_bytes(json& value) {
+  if (value.is_string()) {
+    auto bytes = text_to_bytes(value.get_ref<const std::string&>());
+    if (!bytes) return false;
+    value = std::move(*bytes);
+  } else if (value.is_array()) {
+    for (json& item : value) {
+      if (!strings_to_bytes(item)) return false;
+    }
+  } else if (value.is_object()) {
+    json object = json::object();
+    for (auto& [key, item] : value.items()) {
+      auto bytes = text_to_bytes(key);
+      if (!bytes || !strings_to_bytes(item)) return false;
+      object[std::move(*bytes)] = std::move(item);
+    }
+    value = std::move(object);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<json> read_json_text(std::string_view text) { return Reader(text).document(); }
+
+std::optional<json> read_json_bytes(std::string_view text) {
+  auto value = read_json_text(text);
+  if (!value || !strings_to_bytes(*value)) return std::nullopt;
+  return value;
+}
 
 }  // namespace tandemix

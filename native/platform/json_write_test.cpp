@@ -60,5 +60,15 @@ TEST(JsonWrite, RandomBytesAreReadBackAsTheirTextForm) {
   }
 }
 
+// Files the program writes itself read back to the very bytes, keys included.
+TEST(JsonWrite, ItsTextReadsBackToTheSameBytes) {
+  nlohmann::json value;
+  value["favs"] = {{{"path", "/srv/d\xE9"}, {"name", "d\xEF\xBF\xBD"}}, "\xED\xB2\x80"};
+  value["n\xFF"] = {1, 2.5, nullptr};
+  EXPECT_EQ(read_json_bytes(json_text(value)), value);
+  EXPECT_EQ(read_json_bytes(R"(["\ud800"])"), std::nullopt) << "a high surrogate stands for no byte";
+  EXPECT_EQ(read_json_bytes(R"({"\udcc3\udca9":1})"), std::nullopt) << "escapes that spell UTF-8";
+}
+
 }  // namespace
 }  // namespace tandemix
