@@ -27,7 +27,7 @@ CommandResult navigation_root_command(const CommandArgs& args, const webview::Co
 CommandResult home_dir_command(const CommandArgs& args, const webview::CommandContext& context) {
   const auto home = home_dir();
   if (!home || home->empty()) return CommandError{"Home-Verzeichnis nicht gefunden"};
-  return lossy_text(*home);
+  return *home;
 }
 
 CommandResult watch_path_command(const CommandArgs& args, const webview::CommandContext& context) {

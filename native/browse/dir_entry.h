@@ -7,7 +7,8 @@
 
 namespace tandemix {
 
-// One listed item as the page receives it. Texts are UTF-8 (invalid bytes already replaced).
+// One listed item as the page receives it. `name` and `path` are the file system's bytes, written
+// to the page in their text form (platform/text.h); the other texts are UTF-8.
 struct DirEntry {
   std::string name;
   std::string path;
@@ -40,7 +41,7 @@ struct RemoteEntry {
 };
 
 // Appends the JSON text of the listing ({"entries":[...],"skipped":N}, keys in the page's order)
-// to `out`, written straight from the entries.
+// to `out`, written straight from the entries; bytes that are not UTF-8 become "\udcXX" escapes.
 void serialize_dir_listing(const DirListing& listing, std::string& out);
 
 // The JSON text of the listing.
