@@ -51,6 +51,7 @@ void append_entry(std::string& out, const DirEntry& e) {
 
 }  // namespace
 
+// Names and paths are bytes: append_json_string sends what is not UTF-8 as "\udcXX" escapes.
 void serialize_dir_listing(const DirListing& listing, std::string& out) {
   out += "{\"entries\":[";
   for (size_t i = 0; i < listing.entries.size(); ++i) {

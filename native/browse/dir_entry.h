@@ -41,7 +41,7 @@ struct RemoteEntry {
 };
 
 // Appends the JSON text of the listing ({"entries":[...],"skipped":N}, keys in the page's order)
-// to `out`, written straight from the entries; bytes that are not UTF-8 become "\udcXX" escapes.
+// to `out`, written straight from the entries.
 void serialize_dir_listing(const DirListing& listing, std::string& out);
 
 // The JSON text of the listing.
