@@ -155,7 +155,7 @@ bool read_path(nlohmann::json& value, std::string& refusal) {
   const std::string& text = value.get_ref<const std::string&>();
   std::optional<std::string> bytes = text_to_bytes(text);
   if (!bytes || has_nul_byte(*bytes)) {
-    // A path that stands for no bytes is quoted as the page sent it.
+    // A path that stands for no bytes is quoted as it was read.
     refusal = path_error_text(bytes ? *bytes : text, nul_byte_error().text());
     return false;
   }
