@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { programPath, startProgram, waitFor } from "./harness.mjs";
+import { programPath, saveArtifact, startProgram, waitFor } from "./harness.mjs";
 
 // A path of raw bytes from strings (UTF-8) and byte arrays.
 const bytes = (...parts) => Buffer.concat(parts.map((p) => Buffer.from(p)));
@@ -113,6 +113,11 @@ test("the page opens a home folder that is not UTF-8, shows it with a mark and w
     );
     assert.equal(home, `${base}/r/d\udce9`);
     assert.equal(await session.execute(() => document.querySelectorAll(".unbuilt-error").length), 0);
+    // The engine paints after the page changed: wait two frames before the picture.
+    await session.executeAsync(
+      () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))),
+    );
+    saveArtifact("names-home-not-utf8.png", await session.screenshot());
 
     writeFileSync(bytes(latin, "/new"), "n");
     await waitFor(session, () => window.__paneEvents.length >= 1);
