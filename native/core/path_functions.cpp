@@ -71,7 +71,7 @@ std::string normalize_path(std::string_view path) {
 Result<std::string> normalize_target_path(std::string_view path) {
   if (has_nul_byte(path)) return nul_byte_error();
   if (std::optional<std::string> out = normalize_walk(path)) return std::move(*out);
-  return IoError::own(IoErrorKind::InvalidInput, "ungültiger Zielpfad: " + lossy_text(path));
+  return IoError::own(IoErrorKind::InvalidInput, "ungültiger Zielpfad: " + std::string(path));
 }
 
 std::uint64_t system_time_to_unix_secs(const timespec& time) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json_read.h"
 #include "shell/command_table.h"
 
 namespace tandemix {
@@ -13,11 +14,11 @@ namespace {
 
 using nlohmann::json;
 
-// Reads a payload (JSON text, parsed as the bridge parses it) against a real row's arguments.
+// Reads a payload (JSON text, read as the bridge reads it) against a real row's arguments.
 ArgsReading read_for(const std::string& command, const std::string& payload_text) {
   const CommandRow* row = find_command(command);
   if (!row) throw std::runtime_error("no row " + command);
-  return read_command_args(row->name, row->args, json::parse(payload_text));
+  return read_command_args(row->name, row->args, read_json_text(payload_text).value());
 }
 
 struct ArgCase {
@@ -126,6 +127,25 @@ TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
          EXPECT_EQ(a.optional_record("objectStorage"), std::nullopt);
          EXPECT_EQ(a.any("remoteStorage"), json::parse(R"([1,"x"])"));
        }},
+      {"a path's escapes give the file's bytes", "list_dir",
+       R"({"path":"/tmp/r/d\udce9/\ud83d\ude00\udcff","showHidden":true})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.text("path"), "/tmp/r/d\xE9/😀\xFF"); }},
+      {"every path of a list is read as bytes", "move_to_trash",
+       R"({"paths":["/a\udcfe","/b"]})", "",
+       [](const CommandArgs& a) {
+         EXPECT_EQ(a.text_list("paths"), (std::vector<std::string>{"/a\xFE", "/b"}));
+       }},
+      {"a text that is no path keeps the page's text", "set_menu_language",
+       R"({"lang":"d\udce9"})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.text("lang"), "d\xED\xB3\xA9"); }},
+      {"a path with a NUL byte is refused, the NUL shown", "list_dir",
+       R"({"path":"/a\u0000b","showHidden":true})", "/a\u2400b: Pfad enthält ein Nullbyte"},
+      {"a NUL in a list of paths is refused", "open_with_app",
+       R"({"paths":["/a","/b\u0000"],"appPath":"/x"})", "/b\u2400: Pfad enthält ein Nullbyte"},
+      {"escapes that spell UTF-8 name no bytes", "path_exists", R"({"path":"/\udcc3\udca9"})",
+       "/\xED\xB3\x83\xED\xB2\xA9: Pfad enthält ein Nullbyte"},
+      {"a high surrogate names no bytes", "watch_path", R"({"paneId":"left","path":"/\ud800"})",
+       "/\xED\xA0\x80: Pfad enthält ein Nullbyte"},
       {"a wrongly typed password is not quoted", "mount_remote",
        R"({"spec":{},"password":123456,"allowInsecure":false})",
        "invalid args `password` for command `mount_remote`: expected a string, found a number"},

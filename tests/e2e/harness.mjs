@@ -46,7 +46,8 @@ export function freshHome() {
 
 /**
  * Starts the program. Options: home (reused across restarts), env (extra variables),
- * args (extra program switches). Returns { session, home, stop }.
+ * args (extra program switches), binary (a script that execs the program, for what env cannot
+ * set). Returns { session, home, stop }.
  */
 export async function startProgram(options = {}) {
   const home = options.home ?? freshHome();
@@ -60,6 +61,8 @@ export async function startProgram(options = {}) {
     XDG_CACHE_HOME: join(home, ".cache"),
     NO_AT_BRIDGE: "1",
     LANG: "de_DE.UTF-8",
+    // Marks every process of this run, also when a start script changes HOME.
+    TANDEMIX_E2E_RUN: home,
     ...(options.env ?? {}),
   };
   for (const [k, v] of Object.entries(options.env ?? {})) if (v === undefined) delete env[k];
@@ -84,7 +87,10 @@ export async function startProgram(options = {}) {
   let session;
   try {
     session = await newSession(base, {
-      "webkitgtk:browserOptions": { binary: programPath, args: ["--automation", ...(options.args ?? [])] },
+      "webkitgtk:browserOptions": {
+        binary: options.binary ?? programPath,
+        args: ["--automation", ...(options.args ?? [])],
+      },
     });
   } catch (e) {
     await endProcesses(driver, home);
@@ -110,7 +116,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Processes started for this run: they carry its home folder in their environment.
 function processesOf(home) {
-  const marker = `HOME=${home}\0`;
+  const marker = `TANDEMIX_E2E_RUN=${home}\0`;
   const pids = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;

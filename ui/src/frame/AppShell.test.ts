@@ -305,6 +305,18 @@ describe("places of unbuilt views", () => {
     expect(document.querySelector(".panes img")).toBeNull();
     expect(document.querySelector(".pane .unbuilt-cwd")!.textContent).toBe(odd);
   });
+
+  it("shows a byte that is not UTF-8 as a mark but keeps and sends the folder as it came", async () => {
+    const home = "/home/d\udce9";
+    shell.folder(home, ["a"]);
+    shell.home = home;
+    await mount();
+    await startedUp();
+    expect(document.querySelector(".pane .unbuilt-cwd")!.textContent).toBe("/home/d\ufffd");
+    expect(store.appStore.left.cwd).toBe(home);
+    expect(store.appStore.left.entries.map((e) => e.path)).toEqual([home + "/a"]);
+    expect(shell.callsOf("list_dir").map((args) => args.path)).toContain(home);
+  });
 });
 
 describe("teardown", () => {

@@ -34,6 +34,13 @@ describe("sortEntries", () => {
     expect(listing.map((e) => e.name)).toEqual(before);
   });
 
+  it("compares names as they are shown, so a byte that is not UTF-8 ties with a real U+FFFD", () => {
+    // Raw, the collator puts the lone surrogate first; shown, both read "d\ufffd" and keep listing order.
+    const marks = [entry("/d/d\ufffd"), entry("/d/da"), entry("/d/d\udce9"), entry("/d/x\udcff")];
+    expect(sortEntries(marks, "name", "asc").map((e) => e.name)).toEqual(["da", "d\ufffd", "d\udce9", "x\udcff"]);
+    expect(sortEntries(marks, "name", "desc").map((e) => e.name)).toEqual(["x\udcff", "d\ufffd", "d\udce9", "da"]);
+  });
+
   it("treats a file ending in .app as a file", () => {
     const sorted = sortEntries([entry("/d/z"), entry("/d/x.app"), entry("/d/y", { isDir: true })], "name", "asc");
     expect(sorted.map((e) => e.name)).toEqual(["y", "x.app", "z"]);
@@ -51,5 +58,10 @@ describe("filterEntries", () => {
     const kept = filterEntries(listing, text);
     expect(kept).toHaveLength(count);
     expect(kept).not.toBe(listing);
+  });
+
+  it("matches the shown name and keeps the entry itself", () => {
+    const marks = [entry("/d/d\udce9"), entry("/d/d\ufffd"), entry("/d/dz")];
+    expect(filterEntries(marks, "d\ufffd").map((e) => e.path)).toEqual(["/d/d\udce9", "/d/d\ufffd"]);
   });
 });

@@ -1,4 +1,5 @@
 // Order and filter of a pane's rows. Kept free of the store so that it can be measured alone.
+import { displayName } from "./displayName";
 import type { DirEntry, SortDir, SortKey } from "./storeTypes";
 
 // Names compare like people read them: "file2" before "file10", case and accents ignored.
@@ -18,6 +19,21 @@ const descending: Record<SortKey, Compare> = {
   mtime: (a, b) => b.mtime - a.mtime,
 };
 
+// Names compare as they are shown (displayName). A listing whose names all show as they are, which
+// is nearly every listing, compares them directly.
+function nameOrder(entries: readonly DirEntry[], dir: SortDir): Compare {
+  const shown = new Map<DirEntry, string>();
+  for (const entry of entries) {
+    const text = displayName(entry.name);
+    if (text !== entry.name) shown.set(entry, text);
+  }
+  if (shown.size === 0) return dir === "desc" ? descending.name : ascending.name;
+  const text = (entry: DirEntry) => shown.get(entry) ?? entry.name;
+  return dir === "desc"
+    ? (a, b) => collator.compare(text(b), text(a))
+    : (a, b) => collator.compare(text(a), text(b));
+}
+
 /**
  * Sorts a copy of `entries`: folders, then application bundles, then everything else, whatever the
  * direction; within a group by `key` in `dir`. Stable, so ties keep the listing's order.
@@ -31,16 +47,17 @@ export function sortEntries(entries: readonly DirEntry[], key: SortKey, dir: Sor
     else if (entry.ext === "app") bundles.push(entry);
     else folders.push(entry);
   }
-  const compare = (dir === "desc" ? descending : ascending)[key] ?? ascending.name;
+  const compare =
+    key === "size" || key === "mtime" ? (dir === "desc" ? descending : ascending)[key] : nameOrder(entries, dir);
   folders.sort(compare);
   bundles.sort(compare);
   files.sort(compare);
   return folders.concat(bundles, files);
 }
 
-/** The entries whose name contains `text`, ignoring case; all of them for an empty text. */
+/** The entries whose shown name contains `text`, ignoring case; all of them for an empty text. */
 export function filterEntries(entries: readonly DirEntry[], text: string): DirEntry[] {
   if (text === "") return entries.slice();
   const needle = text.toLowerCase();
-  return entries.filter((entry) => entry.name.toLowerCase().includes(needle));
+  return entries.filter((entry) => displayName(entry.name).toLowerCase().includes(needle));
 }
