@@ -63,7 +63,8 @@ Result<std::vector<SyncPreviewEntry>> compare_trees(const CompareOptions& option
   if (!is_folder(walk.source_root)) {
     return compare_error(IoErrorKind::InvalidInput, "Quelle ist kein Verzeichnis: ", walk.source_root);
   }
-  const auto inside = target_inside_source(walk.source_root, walk.target_root);
+  // The comparison follows a source link, so the test must too (it takes a link as itself).
+  const auto inside = target_inside_source(canonical(walk.source_root).value_or(walk.source_root), walk.target_root);
   if (!inside) return prefixed_error("Zielpfad prüfen fehlgeschlagen", inside.error());
   if (inside.value()) {
     return compare_error(IoErrorKind::InvalidInput, "Zielverzeichnis liegt innerhalb der Quelle: ", walk.target_root);

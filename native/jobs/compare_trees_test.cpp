@@ -283,5 +283,240 @@ TEST_F(CompareTreesTest, ListsWhatAOneWaySyncHasToDo) {
   }
 }
 
+TEST_F(CompareTreesTest, RefusesWhatItCannotCompare) {
+  make_file(src_ + "/a.txt");
+  fs::create_directories(src_ + "/b");
+  make_link(src_ + "/b", scratch_ / "into-src");
+  make_link(src_, scratch_ / "src-link");
+  const std::string drive = scratch_ / "drive";
+  const std::string share = scratch_ / "share";
+  fs::create_directories(drive + "/bucket");
+  fs::create_directories(share);
+  remote::MountRecord objects;
+  objects.mount_path = drive;
+  objects.descriptor = "s3://profile-1";
+  objects.object_storage = nlohmann::json{{"protocol", "s3"}, {"id", "profile-1"}};
+  remote::MountRecord server;
+  server.mount_path = share;
+  server.descriptor = "ftp://ann@host:21";
+  server.spec = nlohmann::json{{"protocol", "ftp"}};
+  remote::lock_mount_registry().records().push_back(std::move(objects));
+  remote::lock_mount_registry().records().push_back(std::move(server));
+  testing::ScopedEnv home("HOME", scratch_.path());
+
+  const std::pair<std::pair<std::string, std::string>, std::string> cases[] = {
+      {{src_, src_ + "/b"}, "Zielverzeichnis liegt innerhalb der Quelle: " + src_ + "/b"},
+      {{src_, src_}, "Zielverzeichnis liegt innerhalb der Quelle: " + src_},
+      {{src_, scratch_ / "into-src"}, "Zielverzeichnis liegt innerhalb der Quelle: " + scratch_ / "into-src"},
+      {{"~/src", "~/src/new"}, "Zielverzeichnis liegt innerhalb der Quelle: " + src_ + "/new"},
+      {{scratch_ / "src-link", src_ + "/new"}, "Zielverzeichnis liegt innerhalb der Quelle: " + src_ + "/new"},
+      {{src_ + "/a.txt", dst_}, "Quelle ist kein Verzeichnis: " + src_ + "/a.txt"},
+      {{scratch_ / "missing", dst_}, "Quelle ist kein Verzeichnis: " + scratch_ / "missing"},
+      {{src_ + std::string("\0/b", 3), dst_}, "Quelle ist kein Verzeichnis: " + src_ + std::string("\0/b", 3)},
+      {{src_, "relative/nowhere"}, "Zielpfad prüfen fehlgeschlagen: ungültiger Zielpfad: relative/nowhere"},
+      {{drive + "/bucket", dst_}, "Vergleich mit diesem Laufwerk ist nicht verfügbar: " + drive + "/bucket"},
+      {{src_, share + "/x"}, "Vergleich mit diesem Laufwerk ist nicht verfügbar: " + share + "/x"},
+  };
+  for (const auto& [roots, want] : cases) {
+    CompareOptions o;
+    o.source = roots.first;
+    o.target = roots.second;
+    EXPECT_EQ(error_of(o), want) << roots.first << " -> " << roots.second;
+  }
+  CompareOptions from_home;
+  from_home.source = "~/src";
+  from_home.target = "~/dst";
+  const auto result = compare_trees(from_home);
+  ASSERT_TRUE(result.ok()) << result.error().text();
+  EXPECT_EQ(lines(result.value()), (Lines{"copy a.txt 1", "copy b/ 0"}));
+}
+
+// The sync dialog compares folder "a" of /x/a with the other pane at /x/a, so the target holds
+// the source: it must never be listed for deletion, nor compared against itself.
+TEST_F(CompareTreesTest, ASourceInsideTheTargetIsNeverADeletion) {
+  const std::string x = scratch_ / "x";
+  make_file(x + "/a/a/f", 2);
+  // The source's own "a" is compared with the target's "a", which is the source; for the
+  // deletions the target's "a" is not entered, else the source would be compared with itself.
+  make_file(x + "/a/a/a/nested", 3);
+  make_file(x + "/a/other", 4);
+  CompareOptions o;
+  o.source = x + "/a/a";
+  o.target = x + "/a";
+  o.delete_extra = true;
+  auto result = compare_trees(o);
+  ASSERT_TRUE(result.ok()) << result.error().text();
+  EXPECT_EQ(lines(result.value()), (Lines{"copy a/nested 3", "copy f 2", "delete other 4"}));
+
+  // Deeper: what holds the source is entered but not listed; the rest of it is compared.
+  make_file(x + "/t/h/src/f", 2);
+  make_file(x + "/t/h/stray", 5);
+  make_file(x + "/t/h/src2", 6);
+  make_link(x + "/t", scratch_ / "t-link");  // a target named through a link
+  o.source = x + "/t/h/src";
+  o.target = scratch_ / "t-link";
+  result = compare_trees(o);
+  ASSERT_TRUE(result.ok()) << result.error().text();
+  EXPECT_EQ(lines(result.value()), (Lines{"copy f 2", "delete h/src2 6", "delete h/stray 5"}));
+}
+
+TEST_F(CompareTreesTest, KeepsTheWalkOrderWithDeletionsLast) {
+  for (int i = 0; i < 30; ++i) make_file(src_ + "/n" + std::to_string(i));
+  for (int i = 0; i < 30; ++i) make_file(dst_ + "/old" + std::to_string(i));
+  Lines read_order;
+  for (const auto& e : fs::directory_iterator(src_)) read_order.push_back("copy " + e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dst_)) read_order.push_back("delete " + e.path().filename().string());
+  CompareOptions o = options();
+  o.delete_extra = true;
+  const auto result = compare_trees(o);
+  ASSERT_TRUE(result.ok()) << result.error().text();
+  Lines got;
+  for (const SyncPreviewEntry& e : result.value()) got.push_back(std::string(sync_action_text(e.action)) + " " + e.rel);
+  EXPECT_EQ(got, read_order);
+}
+
+TEST_F(CompareTreesTest, FoldersAndMetadataThatCannotBeReadEndTheComparison) {
+  const std::string fixture = scratch_.path();
+  const auto run_all = [](const std::string& root) {
+    std::string answer;
+    for (const char* pair : {"a", "b", "c"}) {
+      CompareOptions o;
+      o.source = root + "/" + pair + "/src";
+      o.target = root + "/" + pair + "/dst";
+      o.delete_extra = true;
+      const auto result = compare_trees(o);
+      answer += std::string(pair) + ": " + (result.ok() ? "no error" : result.error().text()) + "\n";
+    }
+    return answer;
+  };
+  if (test_support::running_unprivileged()) {
+    test_support::answer_from_unprivileged(run_all(test_support::unprivileged_fixture()));
+    return;
+  }
+  make_file(fixture + "/a/src/locked/f");  // a source folder it may not read
+  fs::create_directories(fixture + "/a/dst/locked");
+  chmod((fixture + "/a/src/locked").c_str(), 0);
+  make_file(fixture + "/b/src/locked");  // a target folder it may not read, for the deletions
+  make_file(fixture + "/b/dst/locked/g");
+  chmod((fixture + "/b/dst/locked").c_str(), 0);
+  make_file(fixture + "/c/src/sub/f");  // a target folder it may list but not look into
+  make_file(fixture + "/c/dst/sub/f");
+  chmod((fixture + "/c/dst/sub").c_str(), 0644);
+  for (const auto& e : fs::recursive_directory_iterator(fixture)) lchown(e.path().c_str(), 65534, 65534);
+  chmod(fixture.c_str(), 0755);
+  const auto answer = test_support::ask_unprivileged(fixture);
+  if (!answer) GTEST_SKIP() << "needs root to switch users";
+  EXPECT_EQ(*answer,
+            "a: Quelle lesen fehlgeschlagen: Permission denied (os error 13)\n"
+            "b: Ziel lesen fehlgeschlagen: Permission denied (os error 13)\n"
+            "c: Ziel-Metadaten lesen fehlgeschlagen: Permission denied (os error 13)\n");
+}
+
+// The seam's state for the walks below: faults for one folder, a cancel at the n-th read.
+struct Reads {
+  std::string failing_folder;
+  int failures = 0;
+  std::vector<long> waits;
+  CancelFlag* flag = nullptr;
+  int cancel_at = 0;      // the read during which the flag is set; 0: never
+  int count = 0;          // reads so far (folders opened and metadata read)
+  int after_cancel = 0;   // reads after the flag was set
+};
+Reads g_reads;
+
+void count_read() {
+  ++g_reads.count;
+  if (g_reads.flag && g_reads.flag->is_cancelled()) ++g_reads.after_cancel;
+  if (g_reads.flag && g_reads.count == g_reads.cancel_at) g_reads.flag->cancel();
+}
+
+int seam_open_dir(const char* path) {
+  count_read();
+  if (path == g_reads.failing_folder && g_reads.failures > 0) {
+    --g_reads.failures;
+    errno = EAGAIN;
+    return -1;
+  }
+  return system_compare_read_calls().open_dir(path);
+}
+
+int seam_lstat(const char* path, struct stat* out) {
+  count_read();
+  return system_compare_read_calls().lstat(path, out);
+}
+
+void seam_sleep(std::chrono::milliseconds wait) { g_reads.waits.push_back(static_cast<long>(wait.count())); }
+
+class CompareTreesSeamTest : public CompareTreesTest {
+ protected:
+  void SetUp() override {
+    CompareTreesTest::SetUp();
+    g_reads = Reads{};
+  }
+  ScopedCompareReadCalls seam_{CompareReadCalls{seam_open_dir, seam_lstat, seam_sleep}};
+};
+
+TEST_F(CompareTreesSeamTest, AFolderReadSurvivesThreePassingFaultsButNotFour) {
+  make_file(src_ + "/sub/f", 2);
+  fs::create_directories(dst_ + "/sub");
+  make_file(dst_ + "/sub/extra", 3);
+  struct Case {
+    std::string folder;
+    int failures;
+    std::string want;
+  };
+  const Case cases[] = {
+      {src_ + "/sub", 3, "copy sub/f 2|delete sub/extra 3|"},
+      {src_ + "/sub", 4, "Quelle lesen fehlgeschlagen: Resource temporarily unavailable (os error 11)"},
+      {dst_ + "/sub", 3, "copy sub/f 2|delete sub/extra 3|"},
+      {dst_ + "/sub", 4, "Ziel lesen fehlgeschlagen: Resource temporarily unavailable (os error 11)"},
+  };
+  for (const Case& c : cases) {
+    g_reads = Reads{};
+    g_reads.failing_folder = c.folder;
+    g_reads.failures = c.failures;
+    CompareOptions o = options();
+    o.delete_extra = true;
+    const auto result = compare_trees(o);
+    std::string got;
+    if (result.ok()) {
+      for (const std::string& line : lines(result.value())) got += line + "|";
+    } else {
+      got = result.error().text();
+    }
+    EXPECT_EQ(got, c.want) << c.folder << " " << c.failures;
+    EXPECT_EQ(g_reads.waits, (std::vector<long>{300, 600, 900})) << c.folder << " " << c.failures;
+  }
+}
+
+TEST_F(CompareTreesSeamTest, ACancelEndsTheWalkWithinOneEntry) {
+  for (int i = 0; i < 20; ++i) {
+    make_file(src_ + "/d" + std::to_string(i % 3) + "/f" + std::to_string(i));
+    make_file(dst_ + "/d" + std::to_string(i % 3) + "/f" + std::to_string(i), 2);
+    make_file(dst_ + "/d" + std::to_string(i % 3) + "/extra" + std::to_string(i));
+  }
+  CompareOptions o = options();
+  o.delete_extra = true;
+  ASSERT_TRUE(compare_trees(o).ok());
+  const int reads = g_reads.count;
+  ASSERT_GT(reads, 60);
+  // Cancels at the first read, within the source walk, within the deletions and at the last
+  // read but one (a cancel during the last read finds the work done).
+  for (int cancel_at : {1, 2, reads / 3, reads / 2, reads * 3 / 4, reads - 1}) {
+    CancelFlag flag;
+    SyncCancelSlot slot(flag);
+    g_reads = Reads{};
+    g_reads.flag = &flag;
+    g_reads.cancel_at = cancel_at;
+    const auto result = compare_trees(o);
+    ASSERT_FALSE(result.ok()) << "cancelled at read " << cancel_at << " of " << reads;
+    EXPECT_NE(result.error().text().find("Synchronisationsvorschau abgebrochen"), std::string::npos)
+        << result.error().text();
+    EXPECT_EQ(result.error().kind, IoErrorKind::Interrupted);
+    // At most the one read that belongs to the same step (the source folder beside a target folder).
+    EXPECT_LE(g_reads.after_cancel, 1) << "cancelled at read " << cancel_at << " of " << reads;
+  }
+}
+
 }  // namespace
 }  // namespace tandemix
