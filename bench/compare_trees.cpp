@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "jobs/compare_trees.h"
-#include "platform/child_process.h"
+#include "bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using tandemix::bench::median;
 
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 1000;
@@ -63,18 +64,7 @@ bool prepare(const std::string& dir) {
 }
 
 double run_rsync(const std::string& dir) {
-  tandemix::ChildRequest request;
-  request.program = "/usr/bin/rsync";
-  request.args = {"-an", "--delete", dir + "/src/", dir + "/dst/"};
-  request.on_out_line = [](std::string_view) {};  // piped and dropped
-  const auto start = Clock::now();
-  const auto outcome = tandemix::run_child(request);
-  const double secs = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!outcome.ok() || !outcome.value().succeeded()) {
-    std::fprintf(stderr, "rsync failed\n");
-    std::exit(2);
-  }
-  return secs;
+  return tandemix::bench::time_tool("/usr/bin/rsync", {"-an", "--delete", dir + "/src/", dir + "/dst/"});
 }
 
 double run_compare(const std::string& dir) {
@@ -95,11 +85,6 @@ double run_compare(const std::string& dir) {
     std::exit(2);
   }
   return secs;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
