@@ -314,6 +314,7 @@ TEST_F(CompareTreesTest, RefusesWhatItCannotCompare) {
       {{scratch_ / "missing", dst_}, "Quelle ist kein Verzeichnis: " + scratch_ / "missing"},
       {{src_ + std::string("\0/b", 3), dst_}, "Quelle ist kein Verzeichnis: " + src_ + std::string("\0/b", 3)},
       {{src_, "relative/nowhere"}, "Zielpfad prüfen fehlgeschlagen: ungültiger Zielpfad: relative/nowhere"},
+      {{src_, dst_ + std::string("\0/x", 3)}, "Zielpfad prüfen fehlgeschlagen: Pfad enthält ein Nullbyte"},
       {{drive + "/bucket", dst_}, "Vergleich mit diesem Laufwerk ist nicht verfügbar: " + drive + "/bucket"},
       {{src_, share + "/x"}, "Vergleich mit diesem Laufwerk ist nicht verfügbar: " + share + "/x"},
   };
