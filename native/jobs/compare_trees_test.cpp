@@ -1,14 +1,8 @@
 #include "jobs/compare_trees.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,8 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "jobs/compare_reads.h"
-#include "jobs/sync_cancel.h"
+#include "jobs/compare_test_support.h"
 #include "remote/mount_registry.h"
 #include "../../tests/support/rerun_test.h"
 #include "../../tests/support/scratch_dir.h"
@@ -26,79 +19,8 @@
 namespace tandemix {
 namespace {
 
+using namespace compare_test;
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
-
-constexpr time_t kPast = 1'600'000'000;  // a fixed time well before any test runs
-
-time_t now_secs() { return std::time(nullptr); }
-
-// A file of `size` bytes (sparse beyond the content) with the given modification time.
-void make_file(const std::string& path, off_t size = 1, time_t mtime = kPast, const std::string& fill = "x") {
-  fs::create_directories(fs::path(path).parent_path());
-  std::string content;
-  while (content.size() < static_cast<size_t>(std::min<off_t>(size, 4096))) content += fill;
-  content.resize(static_cast<size_t>(std::min<off_t>(size, 4096)));
-  std::ofstream(path, std::ios::binary) << content;
-  ASSERT_EQ(truncate(path.c_str(), size), 0) << path;
-  const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-void make_link(const std::string& text, const std::string& path) {
-  fs::create_directories(fs::path(path).parent_path());
-  fs::create_symlink(text, path);
-}
-
-// "copy photos/ 0", "update a.txt 12": one line per entry, "/" after a folder's rel, sorted
-// so that cases do not depend on the order a folder is read in.
-Lines lines(const std::vector<SyncPreviewEntry>& entries) {
-  Lines out;
-  for (const SyncPreviewEntry& e : entries) {
-    out.push_back(std::string(sync_action_text(e.action)) + " " + e.rel + (e.is_dir ? "/" : "") + " " +
-                  std::to_string(e.size));
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// The expected lines with "{}" replaced by the size the target entry has on this file system.
-Lines with_target_sizes(Lines expected, const std::string& target) {
-  for (std::string& line : expected) {
-    const size_t mark = line.find("{}");
-    if (mark == std::string::npos) continue;
-    std::string rel = line.substr(line.find(' ') + 1);
-    rel = rel.substr(0, rel.find(' '));
-    if (rel.back() == '/') rel.pop_back();
-    struct stat meta {};
-    lstat((target + "/" + rel).c_str(), &meta);
-    line.replace(mark, 2, std::to_string(meta.st_size));
-  }
-  std::sort(expected.begin(), expected.end());
-  return expected;
-}
-
-class CompareTreesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directory(src_);
-    fs::create_directory(dst_);
-  }
-  void TearDown() override { remote::lock_mount_registry().records().clear(); }
-  CompareOptions options() const {
-    CompareOptions o;
-    o.source = src_;
-    o.target = dst_;
-    return o;
-  }
-  std::string error_of(const CompareOptions& o) {
-    const auto result = compare_trees(o);
-    return result.ok() ? "no error" : result.error().text();
-  }
-  testing::ScratchDir scratch_;
-  const std::string src_ = scratch_ / "src";
-  const std::string dst_ = scratch_ / "dst";
-};
 
 TEST_F(CompareTreesTest, ListsWhatAOneWaySyncHasToDo) {
   struct Case {
@@ -411,112 +333,6 @@ TEST_F(CompareTreesTest, FoldersAndMetadataThatCannotBeReadEndTheComparison) {
             "a: Quelle lesen fehlgeschlagen: Permission denied (os error 13)\n"
             "b: Ziel lesen fehlgeschlagen: Permission denied (os error 13)\n"
             "c: Ziel-Metadaten lesen fehlgeschlagen: Permission denied (os error 13)\n");
-}
-
-// The seam's state for the walks below: faults for one folder, a cancel at the n-th read.
-struct Reads {
-  std::string failing_folder;
-  int failures = 0;
-  std::vector<long> waits;
-  CancelFlag* flag = nullptr;
-  int cancel_at = 0;      // the read during which the flag is set; 0: never
-  int count = 0;          // reads so far (folders opened and metadata read)
-  int after_cancel = 0;   // reads after the flag was set
-};
-Reads g_reads;
-
-void count_read() {
-  ++g_reads.count;
-  if (g_reads.flag && g_reads.flag->is_cancelled()) ++g_reads.after_cancel;
-  if (g_reads.flag && g_reads.count == g_reads.cancel_at) g_reads.flag->cancel();
-}
-
-int seam_open_dir(const char* path) {
-  count_read();
-  if (path == g_reads.failing_folder && g_reads.failures > 0) {
-    --g_reads.failures;
-    errno = EAGAIN;
-    return -1;
-  }
-  return system_compare_read_calls().open_dir(path);
-}
-
-int seam_lstat(const char* path, struct stat* out) {
-  count_read();
-  return system_compare_read_calls().lstat(path, out);
-}
-
-void seam_sleep(std::chrono::milliseconds wait) { g_reads.waits.push_back(static_cast<long>(wait.count())); }
-
-class CompareTreesSeamTest : public CompareTreesTest {
- protected:
-  void SetUp() override {
-    CompareTreesTest::SetUp();
-    g_reads = Reads{};
-  }
-  ScopedCompareReadCalls seam_{CompareReadCalls{seam_open_dir, seam_lstat, seam_sleep}};
-};
-
-TEST_F(CompareTreesSeamTest, AFolderReadSurvivesThreePassingFaultsButNotFour) {
-  make_file(src_ + "/sub/f", 2);
-  fs::create_directories(dst_ + "/sub");
-  make_file(dst_ + "/sub/extra", 3);
-  struct Case {
-    std::string folder;
-    int failures;
-    std::string want;
-  };
-  const Case cases[] = {
-      {src_ + "/sub", 3, "copy sub/f 2|delete sub/extra 3|"},
-      {src_ + "/sub", 4, "Quelle lesen fehlgeschlagen: Resource temporarily unavailable (os error 11)"},
-      {dst_ + "/sub", 3, "copy sub/f 2|delete sub/extra 3|"},
-      {dst_ + "/sub", 4, "Ziel lesen fehlgeschlagen: Resource temporarily unavailable (os error 11)"},
-  };
-  for (const Case& c : cases) {
-    g_reads = Reads{};
-    g_reads.failing_folder = c.folder;
-    g_reads.failures = c.failures;
-    CompareOptions o = options();
-    o.delete_extra = true;
-    const auto result = compare_trees(o);
-    std::string got;
-    if (result.ok()) {
-      for (const std::string& line : lines(result.value())) got += line + "|";
-    } else {
-      got = result.error().text();
-    }
-    EXPECT_EQ(got, c.want) << c.folder << " " << c.failures;
-    EXPECT_EQ(g_reads.waits, (std::vector<long>{300, 600, 900})) << c.folder << " " << c.failures;
-  }
-}
-
-TEST_F(CompareTreesSeamTest, ACancelEndsTheWalkWithinOneEntry) {
-  for (int i = 0; i < 20; ++i) {
-    make_file(src_ + "/d" + std::to_string(i % 3) + "/f" + std::to_string(i));
-    make_file(dst_ + "/d" + std::to_string(i % 3) + "/f" + std::to_string(i), 2);
-    make_file(dst_ + "/d" + std::to_string(i % 3) + "/extra" + std::to_string(i));
-  }
-  CompareOptions o = options();
-  o.delete_extra = true;
-  ASSERT_TRUE(compare_trees(o).ok());
-  const int reads = g_reads.count;
-  ASSERT_GT(reads, 60);
-  // Cancels at the first read, within the source walk, within the deletions and at the last
-  // read but one (a cancel during the last read finds the work done).
-  for (int cancel_at : {1, 2, reads / 3, reads / 2, reads * 3 / 4, reads - 1}) {
-    CancelFlag flag;
-    SyncCancelSlot slot(flag);
-    g_reads = Reads{};
-    g_reads.flag = &flag;
-    g_reads.cancel_at = cancel_at;
-    const auto result = compare_trees(o);
-    ASSERT_FALSE(result.ok()) << "cancelled at read " << cancel_at << " of " << reads;
-    EXPECT_NE(result.error().text().find("Synchronisationsvorschau abgebrochen"), std::string::npos)
-        << result.error().text();
-    EXPECT_EQ(result.error().kind, IoErrorKind::Interrupted);
-    // At most the one read that belongs to the same step (the source folder beside a target folder).
-    EXPECT_LE(g_reads.after_cancel, 1) << "cancelled at read " << cancel_at << " of " << reads;
-  }
 }
 
 }  // namespace
