@@ -21,12 +21,13 @@
 
 #include "browse/dir_entry.h"
 #include "browse/list_dir.h"
-#include "platform/child_process.h"
+#include "bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using tandemix::bench::median;
 
 constexpr int kEntries = 100000;
 
@@ -72,19 +73,7 @@ bool prepare(const std::string& dir) {
 }
 
 double run_ls(const std::string& dir) {
-  tandemix::ChildRequest request;
-  request.program = "/bin/ls";
-  request.args = {"-lA", dir};
-  request.env = {{"LC_ALL", std::string("C")}};
-  request.on_out_line = [](std::string_view) {};  // piped and dropped
-  const auto start = Clock::now();
-  const auto outcome = tandemix::run_child(request);
-  const double secs = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!outcome.ok() || !outcome.value().succeeded()) {
-    std::fprintf(stderr, "ls failed\n");
-    std::exit(2);
-  }
-  return secs;
+  return tandemix::bench::time_tool("/bin/ls", {"-lA", dir}, {{"LC_ALL", std::string("C")}});
 }
 
 // One listing up to the serialised answer; returns seconds and stores the answer's size.
@@ -99,11 +88,6 @@ double run_list_dir(const std::string& dir, size_t& answer_bytes) {
   const double secs = std::chrono::duration<double>(Clock::now() - start).count();
   answer_bytes = answer.size();
   return secs;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
