@@ -1,7 +1,7 @@
 // The web-view shell in the real program: window, page policy, bridge key, storage, events.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { startProgram, saveArtifact } from "./harness.mjs";
 
@@ -50,7 +50,8 @@ test("an inline script does not run while an inline style applies", async () => 
 
 test("a bridge message without the right key is refused and dispatches nothing", async () => {
   const program = await startProgram();
-  const target = join(mkdtempSync("/tmp/tandemix-key-"), "made-by-bridge");
+  const folder = mkdtempSync("/tmp/tandemix-key-");
+  const target = join(folder, "made-by-bridge");
   try {
     const { session } = program;
     const answers = await session.executeAsync(async (path) => {
@@ -63,6 +64,7 @@ test("a bridge message without the right key is refused and dispatches nothing",
     assert.equal(existsSync(target), false);
   } finally {
     await program.stop();
+    rmSync(folder, { recursive: true, force: true });
   }
 });
 
