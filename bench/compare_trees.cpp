@@ -4,8 +4,8 @@
 // line: the median times, their ratio and whether it meets the target (<= 1.0). Exits 1 when
 // not, 2 when a tool fails or the comparison lists other than the expected 3,000 lines.
 //
-// Usage: bench_compare_trees [folder]   (default /var/tmp/tx-bench-compare; made when missing
-// and removed again afterwards unless it was given)
+// Usage: bench_compare_trees   (no arguments; makes its trees in a new folder under $TMPDIR,
+// default /var/tmp, and removes that folder afterwards)
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,11 +42,8 @@ bool write_file(const std::string& path, size_t size) {
   return close(fd) == 0 && written && dated;
 }
 
-// Fills both trees once; complete trees from an earlier run are reused.
+// Fills both trees in `dir`, a folder this run made.
 bool prepare(const std::string& dir) {
-  const std::string done_mark = dir + "/.bench-complete";
-  if (fs::exists(done_mark)) return true;
-  fs::remove_all(dir);
   for (int f = 0; f < kFolders; ++f) {
     const std::string rel = "/d" + std::to_string(f / 10) + "/s" + std::to_string(f % 10);
     fs::create_directories(dir + "/src" + rel);
@@ -60,7 +58,7 @@ bool prepare(const std::string& dir) {
       if (i % 100 == 2 && !write_file(dir + "/dst" + rel + "/extra-" + std::to_string(i) + ".dat", size)) return false;
     }
   }
-  return close(open(done_mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)) == 0;
+  return true;
 }
 
 double run_rsync(const std::string& dir) {
@@ -90,24 +88,37 @@ double run_compare(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool own_folder = argc < 2;
-  const std::string dir = own_folder ? "/var/tmp/tx-bench-compare" : argv[1];
-  if (!prepare(dir)) {
-    std::fprintf(stderr, "cannot prepare %s\n", dir.c_str());
+  if (argc > 1) {
+    std::fprintf(stderr, "usage: bench_compare_trees   (no arguments; its trees go to a new folder under $TMPDIR)\n");
     return 2;
   }
-  run_compare(dir);  // warm-up: both trees in the caches
-  run_rsync(dir);
-  std::vector<double> theirs, ours;
-  for (int round = 0; round < 5; ++round) {
-    theirs.push_back(run_rsync(dir));
-    ours.push_back(run_compare(dir));
+  const char* tmp = std::getenv("TMPDIR");
+  std::string made = std::string(tmp && *tmp ? tmp : "/var/tmp") + "/tx-bench-compare-XXXXXX";
+  if (!mkdtemp(made.data())) {
+    std::fprintf(stderr, "bench_compare_trees: cannot make a folder under %s\n", tmp && *tmp ? tmp : "/var/tmp");
+    return 2;
   }
-  if (own_folder) fs::remove_all(dir);
+  static std::string made_folder;  // removed at every exit, failures included
+  made_folder = made;
+  std::atexit([] { std::error_code ignored; fs::remove_all(made_folder, ignored); });
+  const std::string dir = made;
+  const bool prepared = prepare(dir);
+  std::vector<double> theirs, ours;
+  if (prepared) {
+    run_compare(dir);  // warm-up: both trees in the caches
+    run_rsync(dir);
+    for (int round = 0; round < 5; ++round) {
+      theirs.push_back(run_rsync(dir));
+      ours.push_back(run_compare(dir));
+    }
+  }
+  if (!prepared) {
+    std::fprintf(stderr, "bench_compare_trees: cannot write the trees in %s\n", dir.c_str());
+    return 2;
+  }
   const double ratio = median(ours) / median(theirs);
   const bool met = ratio <= 1.0;
-  std::printf("compare_trees (deleteExtra, 2 x %d files) %.3f s  rsync -an --delete %.3f s  ratio %.2f  "
-              "(target <= 1.0) %s\n",
-              kFolders * kFilesPerFolder, median(ours), median(theirs), ratio, met ? "met" : "MISSED");
+  std::printf("compare_trees: deleteExtra, 2 x %d files %.3f s, rsync -an --delete %.3f s, ratio %.2f target <= 1.0  %s\n",
+              kFolders * kFilesPerFolder, median(ours), median(theirs), ratio, met ? "met" : "missed");
   return met ? 0 : 1;
 }

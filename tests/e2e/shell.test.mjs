@@ -1,9 +1,9 @@
 // The web-view shell in the real program: window, page policy, bridge key, storage, events.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { startProgram, saveArtifact } from "./harness.mjs";
+import { startProgram, saveScreenshot } from "./harness.mjs";
 
 test("the main window opens centred at 1280 x 800 and keeps its minimum size", async () => {
   const program = await startProgram();
@@ -18,11 +18,19 @@ test("the main window opens centred at 1280 x 800 and keeps its minimum size", a
     assert.ok(Math.abs(outer.x * 2 + outerSize.width - 1920 * scale) <= 2, JSON.stringify({ outer, outerSize }));
     assert.ok(Math.abs(outer.y * 2 + outerSize.height - 1200 * scale) <= 2, JSON.stringify({ outer, outerSize }));
 
+    // Asked for less than its minimum, the window stops at 900 x 500 and the page redraws the
+    // toolbar at that size.
     await session.executeAsync(() => window.__TANDEMIX__.shell("window", "set_size", { width: 300, height: 200 }));
     await new Promise((r) => setTimeout(r, 500));
     const shrunk = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "inner_size"));
-    assert.ok(shrunk.width >= 900 * scale && shrunk.height >= 500 * scale, JSON.stringify(shrunk));
-    saveArtifact("shell-main-window.png", await session.screenshot());
+    assert.deepEqual(shrunk, { width: 900 * scale, height: 500 * scale });
+    const picture = await saveScreenshot(session, "shell-main-window.png");
+    assert.deepEqual(picture, shrunk);
+    const toolbar = await session.execute(() => {
+      const box = document.querySelector(".toolbar")?.getBoundingClientRect();
+      return box && { top: box.top, width: box.width, buttons: document.querySelectorAll(".toolbar .tb-glyph").length };
+    });
+    assert.ok(toolbar && toolbar.top === 0 && toolbar.width === 900 && toolbar.buttons > 0, JSON.stringify(toolbar));
   } finally {
     await program.stop();
   }
@@ -50,7 +58,8 @@ test("an inline script does not run while an inline style applies", async () => 
 
 test("a bridge message without the right key is refused and dispatches nothing", async () => {
   const program = await startProgram();
-  const target = join(mkdtempSync("/tmp/tandemix-key-"), "made-by-bridge");
+  const folder = mkdtempSync("/tmp/tandemix-key-");
+  const target = join(folder, "made-by-bridge");
   try {
     const { session } = program;
     const answers = await session.executeAsync(async (path) => {
@@ -63,6 +72,7 @@ test("a bridge message without the right key is refused and dispatches nothing",
     assert.equal(existsSync(target), false);
   } finally {
     await program.stop();
+    rmSync(folder, { recursive: true, force: true });
   }
 });
 
