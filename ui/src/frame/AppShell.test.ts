@@ -58,7 +58,13 @@ describe("start-up", () => {
   it("listens in order, reads home before opening the panes and tells the menus the language last", async () => {
     await mount();
     await startedUp();
-    expect(listens()).toEqual([
+    // The window geometry and the promised drops are set up alongside, before the sequence listens.
+    const alongside = ["shell://resized", "shell://moved", "tandemix://promise-drop"];
+    expect(listens().filter((event) => alongside.includes(event)).sort()).toEqual([...alongside].sort());
+    for (const event of ["shell://resized", "tandemix://promise-drop"]) {
+      expect(listens().indexOf(event)).toBeLessThan(listens().indexOf("job-progress"));
+    }
+    expect(listens().filter((event) => !alongside.includes(event))).toEqual([
       "job-progress",
       "network-paths-deleted",
       "pane-changed",
@@ -89,10 +95,17 @@ describe("start-up", () => {
 
   it("opens a saved workspace's folders, home for an empty one, and its active side", async () => {
     shell.folder("/home/u/docs", ["a.txt"]);
-    parts.frameParts.loadWorkspace = () => ({ active: "right" });
-    parts.frameParts.applyWorkspace = () => {
-      store.setAppStore("tabs", { left: [{ ...store.freshTab("/home/u/docs") }], right: [store.freshTab("")] });
+    const saved = parts.frameParts.loadWorkspace;
+    parts.frameParts.loadWorkspace = () => {
+      const workspace = saved!()!;
+      workspace.panes.right.tabs[0].cwd = "";
+      return workspace;
     };
+    const tab = (cwd: string) => ({ cwd, history: [cwd], historyIndex: 0, sortKey: "name", sortDir: "asc", filter: "" });
+    localStorage.setItem(
+      "tandemix:v1",
+      JSON.stringify({ version: 1, active: "right", panes: { left: { activeTab: 0, tabs: [tab("/home/u/docs")] }, right: { activeTab: 0, tabs: [tab("/x")] } } }),
+    );
     await mount();
     await startedUp();
     expect([store.appStore.left.cwd, store.appStore.right.cwd, store.appStore.active]).toEqual(["/home/u/docs", "/home/u", "right"]);

@@ -2,7 +2,11 @@
 // wires itself in here with one line when it lands; until then its place stays empty and the frame
 // draws the shared `Unbuilt` element, disables the button or skips the step (see AppShell).
 import type { Component } from "solid-js";
+import { keyHandler } from "./keyHandler";
+import { listenPromiseDrop, type AskConflict } from "./promiseDrop";
 import type { DirEntry, PaneId } from "./storeTypes";
+import { restoreWindowGeometry } from "./windowGeometry";
+import { applyWorkspace, loadWorkspace, startWorkspaceAutosave, type WorkspaceState } from "./workspace";
 
 /** A drop target: the pane under the pointer and the folder row there, if any. */
 export interface DropTarget {
@@ -14,11 +18,6 @@ export type DropEffect = "copy" | "move";
 
 /** An entry handed to a copy or move: at least its path, name and kind. */
 export type CopyItem = Pick<DirEntry, "path" | "name" | "isDir" | "isSymlink" | "size" | "mtime" | "ext" | "hidden">;
-
-/** The part of a saved workspace the frame reads itself; the rest is `applyWorkspace`'s. */
-export interface SavedWorkspace {
-  active: PaneId;
-}
 
 export interface FrameParts {
   // Visible regions: an empty one shows `Unbuilt`.
@@ -46,8 +45,8 @@ export interface FrameParts {
   keyHandler?: (event: KeyboardEvent) => void;
   restoreWindowGeometry?: () => Promise<unknown>;
   listenPromiseDrop?: () => Promise<unknown>;
-  loadWorkspace?: () => SavedWorkspace | null;
-  applyWorkspace?: (state: SavedWorkspace) => void;
+  loadWorkspace?: () => WorkspaceState | null;
+  applyWorkspace?: (state: WorkspaceState) => void;
   startWorkspaceAutosave?: () => void;
   runUndoCleanup?: () => Promise<unknown>;
   undoSlot?: () => unknown;
@@ -57,6 +56,7 @@ export interface FrameParts {
   setDropEffect?: (effect: DropEffect | null) => void;
   setDropTarget?: (target: DropTarget | null) => void;
   runCopyMove?: (kind: DropEffect, items: CopyItem[], destination: string, panes: PaneId[]) => Promise<unknown>;
+  askConflict?: AskConflict;
   syncTowards?: (side: PaneId) => unknown;
   checkForUpdates?: (manual?: boolean) => Promise<unknown>;
   openAbout?: () => unknown;
@@ -65,7 +65,15 @@ export interface FrameParts {
 }
 
 /** The wired parts of this page. */
-export const frameParts: FrameParts = {};
+export const frameParts: FrameParts = {
+  keyHandler,
+  restoreWindowGeometry,
+  // Asks with the copy flow's conflict dialog once that is wired in; until then a conflict cancels.
+  listenPromiseDrop: () => listenPromiseDrop(frameParts.askConflict),
+  loadWorkspace,
+  applyWorkspace,
+  startWorkspaceAutosave,
+};
 
 /** Every place of the frame, in the order the frame uses them. */
 export const framePartNames = [
@@ -102,6 +110,7 @@ export const framePartNames = [
   "setDropEffect",
   "setDropTarget",
   "runCopyMove",
+  "askConflict",
   "syncTowards",
   "checkForUpdates",
   "openAbout",

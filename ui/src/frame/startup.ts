@@ -36,10 +36,16 @@ export const startupEvents = {
   menus: ["tandemix://theme", "tandemix://lang", "tandemix://help", "tandemix://check-updates"],
 } as const;
 
-function inBackground(name: string, start: (() => Promise<unknown>) | undefined): void {
+// Starts work that runs alongside the sequence; a remover it answers with is kept for the teardown.
+function inBackground(name: string, start: (() => Promise<unknown>) | undefined, lifetime?: FrameLifetime): void {
   if (!start) return;
   try {
-    start().catch((error) => console.error(`${name} failed`, error));
+    start().then(
+      (result) => {
+        if (lifetime && typeof result === "function") lifetime.keep(result as () => void);
+      },
+      (error) => console.error(`${name} failed`, error),
+    );
   } catch (error) {
     console.error(`${name} failed`, error);
   }
@@ -83,8 +89,8 @@ export async function runStartup(context: StartupContext): Promise<void> {
     window.removeEventListener("keydown", keyHandler);
     windowListener(lifetime, "keydown", keyHandler);
   }
-  inBackground("restoring the window geometry", parts.restoreWindowGeometry);
-  inBackground("listening for promised drops", parts.listenPromiseDrop);
+  inBackground("restoring the window geometry", parts.restoreWindowGeometry, lifetime);
+  inBackground("listening for promised drops", parts.listenPromiseDrop, lifetime);
   const undoCleanup = parts.runUndoCleanup;
   if (undoCleanup) {
     inBackground("the undo clean-up", undoCleanup);
