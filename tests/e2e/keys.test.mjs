@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshHome, startProgram, waitFor } from "./harness.mjs";
+import { freshHome, startProgram, stopProgram as stop, waitFor } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The C locale, where the web engine's default collation is the POSIX one.
@@ -42,14 +42,6 @@ async function start(home) {
   return program;
 }
 
-async function stop(program, options) {
-  try {
-    await program.stop(options);
-  } catch (error) {
-    if (options?.keepHome) throw error;
-    console.error(`clean-up: ${error.message}`);
-  }
-}
 
 // The program's window as the X server sees it: content size and position, and the frame.
 function xWindow() {
