@@ -2,11 +2,8 @@
 // wires itself in here with one line when it lands; until then its place stays empty and the frame
 // draws the shared `Unbuilt` element, disables the button or skips the step (see AppShell).
 import type { Component } from "solid-js";
-import { keyHandler } from "./keyHandler";
-import { listenPromiseDrop, type AskConflict } from "./promiseDrop";
+import type { AskConflict } from "./promiseDrop";
 import type { DirEntry, PaneId } from "./storeTypes";
-import { restoreWindowGeometry } from "./windowGeometry";
-import { applyWorkspace, loadWorkspace, startWorkspaceAutosave, type WorkspaceState } from "./workspace";
 
 /** A drop target: the pane under the pointer and the folder row there, if any. */
 export interface DropTarget {
@@ -42,12 +39,6 @@ export interface FrameParts {
   HelpDialog?: Component;
   LicenseDialog?: Component;
   // Flows and state.
-  keyHandler?: (event: KeyboardEvent) => void;
-  restoreWindowGeometry?: () => Promise<unknown>;
-  listenPromiseDrop?: () => Promise<unknown>;
-  loadWorkspace?: () => WorkspaceState | null;
-  applyWorkspace?: (state: WorkspaceState) => void;
-  startWorkspaceAutosave?: () => void;
   runUndoCleanup?: () => Promise<unknown>;
   undoSlot?: () => unknown;
   undoLastDelete?: () => Promise<unknown>;
@@ -65,15 +56,7 @@ export interface FrameParts {
 }
 
 /** The wired parts of this page. */
-export const frameParts: FrameParts = {
-  keyHandler,
-  restoreWindowGeometry,
-  // Asks with the copy flow's conflict dialog once that is wired in; until then a conflict cancels.
-  listenPromiseDrop: () => listenPromiseDrop(frameParts.askConflict),
-  loadWorkspace,
-  applyWorkspace,
-  startWorkspaceAutosave,
-};
+export const frameParts: FrameParts = {};
 
 /** Every place of the frame, in the order the frame uses them. */
 export const framePartNames = [
@@ -96,12 +79,6 @@ export const framePartNames = [
   "AboutDialog",
   "HelpDialog",
   "LicenseDialog",
-  "keyHandler",
-  "restoreWindowGeometry",
-  "listenPromiseDrop",
-  "loadWorkspace",
-  "applyWorkspace",
-  "startWorkspaceAutosave",
   "runUndoCleanup",
   "undoSlot",
   "undoLastDelete",
