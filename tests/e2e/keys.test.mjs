@@ -126,6 +126,15 @@ test("keys open folders, go up, select, search by typing and handle tabs", async
     keys("Tab", "Down");
     await until(session, () => window.__TANDEMIX_STORE__.appStore.right.cursor === 1);
     assert.equal(await session.execute(() => window.__TANDEMIX_STORE__.appStore.active), "right");
+
+    // A position that would put the title bar below the screen centres the window instead.
+    await session.executeAsync(() => window.__TANDEMIX__.shell("window", "set_position", { x: 40, y: 5000 }));
+    let placed;
+    for (let i = 0; i < 50 && !(placed?.frameX > 40); i++) {
+      await sleep(100);
+      placed = xWindow();
+    }
+    assert.ok(placed.frameX > 40 && placed.frameY >= 0 && placed.frameY < 1200, JSON.stringify(placed));
   } finally {
     await stop(program);
   }
