@@ -2,7 +2,7 @@
 // the theme and language buttons with their settings kept across a restart.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startProgram, waitFor, saveScreenshot } from "./harness.mjs";
+import { startProgram, stopProgram as stop, waitFor, saveScreenshot } from "./harness.mjs";
 
 const noDarkPreference = { GTK_THEME: undefined };
 
@@ -19,16 +19,6 @@ async function startFrame(options = {}) {
     throw error;
   }
   return program;
-}
-
-// A failed assertion must not be hidden by a clean-up that trips over files the web engine still writes.
-async function stop(program, options) {
-  try {
-    await program.stop(options);
-  } catch (error) {
-    if (options?.keepHome) throw error;
-    console.error(`clean-up: ${error.message}`);
-  }
 }
 
 const toolbarTitles = (session) =>

@@ -113,6 +113,19 @@ export async function startProgram(options = {}) {
   };
 }
 
+/**
+ * Stops a started program. A failed assertion must not be hidden by a clean-up that trips over
+ * files the web engine still writes: such a failure is only reported, unless the home is kept.
+ */
+export async function stopProgram(program, options) {
+  try {
+    await program.stop(options);
+  } catch (error) {
+    if (options?.keepHome) throw error;
+    console.error(`clean-up: ${error.message}`);
+  }
+}
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Processes started for this run: they carry its home folder in their environment.

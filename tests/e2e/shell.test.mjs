@@ -14,9 +14,12 @@ test("the main window opens centred at 1280 x 800 and keeps its minimum size", a
     assert.deepEqual(size, { width: 1280 * scale, height: 800 * scale });
     const outer = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "outer_position"));
     const outerSize = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "outer_size"));
-    // Xvfb screen 1920 x 1200: a centred window leaves equal margins (within a pixel).
-    assert.ok(Math.abs(outer.x * 2 + outerSize.width - 1920 * scale) <= 2, JSON.stringify({ outer, outerSize }));
-    assert.ok(Math.abs(outer.y * 2 + outerSize.height - 1200 * scale) <= 2, JSON.stringify({ outer, outerSize }));
+    // Xvfb screen 1920 x 1200: a centred window leaves equal margins, give or take its frame
+    // (GTK centres the content before the window manager has framed it).
+    const frame = { width: outerSize.width - size.width, height: outerSize.height - size.height };
+    const detail = JSON.stringify({ outer, outerSize, frame });
+    assert.ok(Math.abs(outer.x * 2 + outerSize.width - 1920 * scale) <= frame.width + 2, detail);
+    assert.ok(Math.abs(outer.y * 2 + outerSize.height - 1200 * scale) <= frame.height + 2, detail);
 
     // Asked for less than its minimum, the window stops at 900 x 500 and the page redraws the
     // toolbar at that size.
