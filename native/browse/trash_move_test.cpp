@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/child_process.h"
 #include "platform/program_paths.h"
 #include "remote/mount_registry.h"
 #include "../../tests/fakes/fake_program.h"
+#include "../../tests/support/chattr.h"
 #include "../../tests/support/rerun_test.h"
 #include "../../tests/support/trash_home.h"
 
@@ -23,13 +23,6 @@ using Paths = std::vector<std::string>;
 
 TX_USE_TRASH_HOME();
 
-bool chattr(const std::string& flags, const std::string& path) {
-  ChildRequest request;
-  request.program = "/usr/bin/chattr";
-  request.args = {flags, path};
-  auto outcome = run_child(std::move(request));
-  return outcome.ok() && outcome.value().succeeded();
-}
 
 class TrashMoveTest : public ::testing::Test {
  protected:
@@ -98,9 +91,9 @@ TEST_F(TrashMoveTest, MarkersAndDestinationsProtect) {
 
 TEST_F(TrashMoveTest, ProtectedItemsAndUnfinishedTemporaryNamesNeedAnAdministrator) {
   const std::string immutable = file("immutable.txt");
-  if (!chattr("+i", immutable)) GTEST_SKIP() << "chattr +i is not possible here";
+  if (!test_support::chattr("+i", immutable)) GTEST_SKIP() << "chattr +i is not possible here";
   const auto flagged = move_paths_to_trash({immutable});
-  chattr("-i", immutable);
+  test_support::chattr("-i", immutable);
   EXPECT_EQ(flagged, "NEEDS_ADMIN: " + immutable);
   for (const std::string name : {".inprogress", "a.inprogress", ".a.zip.tandemix-1-2.inprogress"}) {
     const std::string path = file(name);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/child_process.h"
+#include "../../tests/support/chattr.h"
 #include "../../tests/support/temp_folder.h"
 
 namespace tandemix {
@@ -13,14 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or clears inode flags with chattr; false when this file system or user cannot.
-bool chattr(const std::string& flags, const std::string& path) {
-  ChildRequest request;
-  request.program = "/usr/bin/chattr";
-  request.args = {flags, path};
-  auto outcome = run_child(std::move(request));
-  return outcome.ok() && outcome.value().succeeded();
-}
 
 TEST(InodeFlags, ImmutableAndAppendOnlyProtectNoDumpDoesNot) {
   test_support::TempFolder tmp;
@@ -32,9 +24,9 @@ TEST(InodeFlags, ImmutableAndAppendOnlyProtectNoDumpDoesNot) {
   for (const auto& c : cases) {
     const std::string path = tmp / (std::string("f-") + c.flag);
     std::ofstream(path) << "x";
-    if (!chattr(std::string("+") + c.flag, path)) GTEST_SKIP() << "chattr +" << c.flag << " is not possible here";
+    if (!test_support::chattr(std::string("+") + c.flag, path)) GTEST_SKIP() << "chattr +" << c.flag << " is not possible here";
     const auto status = item_status_no_follow(path);
-    chattr(std::string("-") + c.flag, path);
+    test_support::chattr(std::string("-") + c.flag, path);
     ASSERT_TRUE(status.ok()) << c.flag;
     EXPECT_EQ(status.value().bsd_flags, c.bsd) << c.flag;
     EXPECT_EQ(status.value().is_protected(), c.protects) << c.flag;
