@@ -1,5 +1,6 @@
 #include "browse/delete_commands.h"
 
+#include "browse/command_answer.h"
 #include "browse/trash_move.h"
 #include "browse/undo_cleanup.h"
 #include "browse/undo_staging.h"
@@ -8,11 +9,6 @@
 
 namespace tandemix {
 namespace {
-
-CommandResult answer(const std::optional<std::string>& error) {
-  if (error) return CommandError{*error};
-  return nullptr;
-}
 
 // The items as bytes; the record reader has checked that both texts stand for bytes.
 std::vector<UndoDeleteItem> items_of(const CommandArgs& args) {
@@ -27,7 +23,7 @@ std::vector<UndoDeleteItem> items_of(const CommandArgs& args) {
 }  // namespace
 
 CommandResult move_to_trash_command(const CommandArgs& args, const CommandContext& context) {
-  return answer(move_paths_to_trash(args.text_list("paths"), WhenNoneExist::Fail));
+  return null_or_error(move_paths_to_trash(args.text_list("paths"), WhenNoneExist::Fail));
 }
 
 CommandResult stage_delete_for_undo_command(const CommandArgs& args, const CommandContext& context) {
@@ -41,15 +37,15 @@ CommandResult stage_delete_for_undo_command(const CommandArgs& args, const Comma
 }
 
 CommandResult undo_staged_delete_command(const CommandArgs& args, const CommandContext& context) {
-  return answer(undo_staged_delete(items_of(args)));
+  return null_or_error(undo_staged_delete(items_of(args)));
 }
 
 CommandResult finalize_staged_delete_command(const CommandArgs& args, const CommandContext& context) {
-  return answer(finalize_staged_delete(items_of(args)));
+  return null_or_error(finalize_staged_delete(items_of(args)));
 }
 
 CommandResult cleanup_expired_undo_command(const CommandArgs& args, const CommandContext& context) {
-  return answer(cleanup_expired_undo());
+  return null_or_error(cleanup_expired_undo());
 }
 
 }  // namespace tandemix

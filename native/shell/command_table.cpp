@@ -5,6 +5,7 @@
 
 #include "browse/browse_commands.h"
 #include "browse/delete_commands.h"
+#include "browse/file_commands.h"
 #include "core/record_readers.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
@@ -79,11 +80,11 @@ std::vector<CommandRow> build_table() {
       {"read_image_thumb", {path("path"), u32("size")}, kAsync, kInterim},
       {"read_file_icon", {path("path"), u32("size")}, kSync, kInterim},
       {"quick_look", {path("path")}, kSync, kInterim},
-      {"create_dir", {path("path")}, kSync, kInterim},
-      {"create_file", {path("path")}, kSync, kInterim},
-      {"rename_path", {path("oldPath"), path("newPath")}, kSync, kInterim},
-      {"create_symlink", {path("target"), path("linkPath")}, kAsync, kInterim},
-      {"create_finder_alias", {path("target"), path("linkPath")}, kAsync, kInterim},
+      {"create_dir", {path("path")}, kSync, create_dir_command},
+      {"create_file", {path("path")}, kSync, create_file_command},
+      {"rename_path", {path("oldPath"), path("newPath")}, kSync, rename_path_command},
+      {"create_symlink", {path("target"), path("linkPath")}, kAsync, create_symlink_command},
+      {"create_finder_alias", {path("target"), path("linkPath")}, kAsync, create_finder_alias_command},
       {"zip_create", {path_list("srcs"), path("dst")}, kAsync, kInterim},
       {"zip_extract", {path("src"), path("dstDir")}, kAsync, kInterim},
       {"stage_delete_for_undo", {path_list("paths")}, kAsync, stage_delete_for_undo_command},

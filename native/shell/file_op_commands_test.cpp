@@ -22,8 +22,8 @@ TX_USE_TRASH_HOME();
 // The text form of a byte that is not UTF-8, as the page sends it (U+DC00 + byte).
 const std::string kE9 = "\xED\xB3\xA9";
 
-// The deletion commands through the real command table, as the page calls them.
-class DeleteCommandsTest : public ::testing::Test {
+// The file-operation commands through the real command table, as the page calls them.
+class FileOpCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test_support::trash_home().empty_trash();
@@ -43,7 +43,7 @@ class DeleteCommandsTest : public ::testing::Test {
   ManagedState state_;
 };
 
-TEST_F(DeleteCommandsTest, StagingAnswersTokenThenItemsAndUndoTakesThemBackByteForByte) {
+TEST_F(FileOpCommandsTest, StagingAnswersTokenThenItemsAndUndoTakesThemBackByteForByte) {
   file("d\xE9", "latin");
   file("d\xEF\xBF\xBD", "lookalike");
   const auto staged = call("stage_delete_for_undo", {{"paths", {tmp_.path() + "/d" + kE9}}});
@@ -65,7 +65,7 @@ TEST_F(DeleteCommandsTest, StagingAnswersTokenThenItemsAndUndoTakesThemBackByteF
   EXPECT_TRUE(fs::exists(tmp_ / "d\xEF\xBF\xBD"));
 }
 
-TEST_F(DeleteCommandsTest, ARequestWhoseOnlyPathIsMissingAnswersNotFoundAndTouchesNothing) {
+TEST_F(FileOpCommandsTest, ARequestWhoseOnlyPathIsMissingAnswersNotFoundAndTouchesNothing) {
   file("d\xEF\xBF\xBD", "lookalike");
   const std::string missing = tmp_.path() + "/d" + kE9;
   for (const char* command : {"stage_delete_for_undo", "move_to_trash"}) {
@@ -77,7 +77,18 @@ TEST_F(DeleteCommandsTest, ARequestWhoseOnlyPathIsMissingAnswersNotFoundAndTouch
   EXPECT_FALSE(fs::exists(test_support::trash_home().trash_files()));
 }
 
-TEST_F(DeleteCommandsTest, MoveToTrashAnswersNull) {
+TEST_F(FileOpCommandsTest, RenameActsOnTheNameThatIsNotUtf8AndAnExistingTargetIsAKey) {
+  file("d\xE9", "latin");
+  file("d\xEF\xBF\xBD", "lookalike");
+  const auto renamed = call("rename_path", {{"oldPath", tmp_.path() + "/d" + kE9}, {"newPath", tmp_.path() + "/e" + kE9}});
+  ASSERT_TRUE(renamed.ok) << renamed.error;
+  EXPECT_TRUE(fs::exists(tmp_ / "e\xE9"));
+  EXPECT_TRUE(fs::exists(tmp_ / "d\xEF\xBF\xBD"));
+  const auto refused = call("create_dir", {{"path", tmp_.path() + "/e" + kE9}});
+  EXPECT_EQ(refused.error, "err.exists\x1f" + tmp_.path() + "/e\xE9");
+}
+
+TEST_F(FileOpCommandsTest, MoveToTrashAnswersNull) {
   const std::string path = file("t.txt", "t");
   const auto trashed = call("move_to_trash", {{"paths", {path}}});
   ASSERT_TRUE(trashed.ok) << trashed.error;
