@@ -3,6 +3,8 @@
 #include "browse/command_answer.h"
 #include "browse/create_rename.h"
 #include "browse/links.h"
+#include "browse/zip_pack.h"
+#include "browse/zip_unpack.h"
 
 namespace tandemix {
 
@@ -24,6 +26,14 @@ CommandResult create_symlink_command(const CommandArgs& args, const CommandConte
 
 CommandResult create_finder_alias_command(const CommandArgs& args, const CommandContext& context) {
   return null_or_error(create_finder_alias(args.text("target"), args.text("linkPath")));
+}
+
+CommandResult zip_create_command(const CommandArgs& args, const CommandContext& context) {
+  return null_or_error(zip_create(args.text_list("srcs"), args.text("dst")));
+}
+
+CommandResult zip_extract_command(const CommandArgs& args, const CommandContext& context) {
+  return null_or_error(zip_extract(args.text("src"), args.text("dstDir")));
 }
 
 }  // namespace tandemix

@@ -1,5 +1,5 @@
 #pragma once
-// The command bodies of creating, renaming and linking.
+// The command bodies of creating, renaming and linking, and of packing and unpacking ZIP archives.
 
 #include "core/command_body.h"
 
@@ -15,5 +15,9 @@ CommandResult rename_path_command(const CommandArgs& args, const CommandContext&
 CommandResult create_symlink_command(const CommandArgs& args, const CommandContext& context);
 // create_finder_alias {target, linkPath} -> null, or the refusal or osascript's failure.
 CommandResult create_finder_alias_command(const CommandArgs& args, const CommandContext& context);
+// zip_create {srcs, dst} -> null, or the error text.
+CommandResult zip_create_command(const CommandArgs& args, const CommandContext& context);
+// zip_extract {src, dstDir} -> null, or the error text.
+CommandResult zip_extract_command(const CommandArgs& args, const CommandContext& context);
 
 }  // namespace tandemix

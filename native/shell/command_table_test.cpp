@@ -174,8 +174,6 @@ TEST(CommandTable, InterimCommandsAreExactlyThese) {
       "read_image_thumb",
       "read_file_icon",
       "quick_look",
-      "zip_create",
-      "zip_extract",
       "force_delete_admin",
       "check_conflicts",
       "cancel_job",

@@ -88,6 +88,20 @@ TEST_F(FileOpCommandsTest, RenameActsOnTheNameThatIsNotUtf8AndAnExistingTargetIs
   EXPECT_EQ(refused.error, "err.exists\x1f" + tmp_.path() + "/e\xE9");
 }
 
+TEST_F(FileOpCommandsTest, ZipPacksTheNameThatIsNotUtf8AndUnpacksIt) {
+  file("d\xE9", "latin");
+  file("d\xEF\xBF\xBD", "lookalike");
+  const auto packed = call("zip_create", {{"srcs", {tmp_.path() + "/d" + kE9}}, {"dst", tmp_.path() + "/a.zip"}});
+  ASSERT_TRUE(packed.ok) << packed.error;
+  const auto unpacked = call("zip_extract", {{"src", tmp_.path() + "/a.zip"}, {"dstDir", tmp_.path() + "/out"}});
+  ASSERT_TRUE(unpacked.ok) << unpacked.error;
+  EXPECT_TRUE(fs::exists(tmp_ / "out/d\xE9"));
+  EXPECT_FALSE(fs::exists(tmp_ / "out/d\xEF\xBF\xBD"));
+  const auto missing = call("zip_create", {{"srcs", {tmp_.path() + "/gone" + kE9}}, {"dst", tmp_.path() + "/b.zip"}});
+  EXPECT_EQ(missing.error, tmp_.path() + "/gone\xE9: No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(tmp_ / "b.zip"));
+}
+
 TEST_F(FileOpCommandsTest, MoveToTrashAnswersNull) {
   const std::string path = file("t.txt", "t");
   const auto trashed = call("move_to_trash", {{"paths", {path}}});
