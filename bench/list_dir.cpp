@@ -22,19 +22,14 @@
 #include "browse/dir_entry.h"
 #include "browse/list_dir.h"
 #include "platform/child_process.h"
+#include "bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace tandemix::bench;
 
 constexpr int kEntries = 100000;
-
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 // Fills the folder once; a complete folder from an earlier run is reused.
 bool prepare(const std::string& dir) {
@@ -79,7 +74,7 @@ double run_ls(const std::string& dir) {
   request.on_out_line = [](std::string_view) {};  // piped and dropped
   const auto start = Clock::now();
   const auto outcome = tandemix::run_child(request);
-  const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+  const double secs = seconds_since(start);
   if (!outcome.ok() || !outcome.value().succeeded()) {
     std::fprintf(stderr, "ls failed\n");
     std::exit(2);
@@ -96,14 +91,9 @@ double run_list_dir(const std::string& dir, size_t& answer_bytes) {
     std::exit(2);
   }
   const std::string answer = tandemix::serialize_dir_listing(listing.value());
-  const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+  const double secs = seconds_since(start);
   answer_bytes = answer.size();
   return secs;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

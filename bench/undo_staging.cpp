@@ -20,11 +20,12 @@
 
 #include "browse/undo_staging.h"
 #include "platform/child_process.h"
+#include "bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace tandemix::bench;
 
 constexpr int kFiles = 100000;
 constexpr int kPerFolder = 1000;
@@ -43,8 +44,6 @@ bool make_tree(const std::string& root) {
   }
   return true;
 }
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double stage_and_undo(const std::string& tree) {
   const auto start = Clock::now();
@@ -70,11 +69,6 @@ double rm_rf(const std::string& tree) {
     std::exit(2);
   }
   return secs;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

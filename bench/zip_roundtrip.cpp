@@ -23,11 +23,12 @@
 #include "browse/zip_pack.h"
 #include "browse/zip_unpack.h"
 #include "platform/child_process.h"
+#include "bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace tandemix::bench;
 
 constexpr std::uint64_t kMiB = 1 << 20;
 constexpr std::uint64_t kLargest = 100 * kMiB;
@@ -85,8 +86,6 @@ bool prepare(const std::string& tree) {
   return ok && close(open(done_mark.c_str(), O_WRONLY | O_CREAT, 0644)) == 0;
 }
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 double run_tool(const std::string& cwd, std::vector<std::string> args) {
   tandemix::ChildRequest request;
   request.program = "/usr/bin/env";
@@ -112,17 +111,6 @@ double time_ours(const char* what, Run run) {
     std::exit(2);
   }
   return secs;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 }  // namespace
