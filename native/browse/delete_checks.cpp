@@ -2,13 +2,13 @@
 
 #include <cerrno>
 
-#include "browse/time_machine.h"
+#include "volumes/time_machine.h"
 #include "core/error_text.h"
 #include "core/path_text.h"
 
 namespace tandemix {
 
-DeleteContext DeleteContext::read() { return {time_machine_destinations(), volumes::read_mount_table()}; }
+DeleteContext DeleteContext::read() { return {volumes::time_machine_destinations(), volumes::read_mount_table()}; }
 
 bool is_unfinished_temp_name(std::string_view name) {
   constexpr std::string_view kSuffix = ".inprogress";

@@ -13,7 +13,7 @@ namespace tandemix {
 
 // Read once per call, not once per item.
 struct DeleteContext {
-  std::vector<std::string> backup_destinations;  // time_machine_destinations()
+  std::vector<std::string> backup_destinations;  // volumes::time_machine_destinations()
   volumes::MountTable mounts;                    // read_mount_table()
   static DeleteContext read();
 };

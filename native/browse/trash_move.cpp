@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "browse/delete_checks.h"
-#include "browse/time_machine.h"
+#include "volumes/time_machine.h"
 #include "core/error_text.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
@@ -115,7 +115,7 @@ std::optional<std::string> move_paths_to_trash(const std::vector<std::string>& p
     if (!read && read.error().kind == IoErrorKind::NotFound) continue;
     any_found = true;
     const ItemStatus status = read.value_or(ItemStatus{});  // unreadable: the checks go on
-    if (is_in_time_machine_backup(path, context.backup_destinations)) {
+    if (volumes::is_in_time_machine_backup(path, context.backup_destinations)) {
       return marker_text(Marker::TimeMachineProtected, path);
     }
     if (status.is_symlink()) {

@@ -5,7 +5,7 @@
 
 #include "browse/delete_checks.h"
 #include "browse/make_folders.h"
-#include "browse/time_machine.h"
+#include "volumes/time_machine.h"
 #include "browse/trash_move.h"
 #include "browse/undo_dirs.h"
 #include "core/error_text.h"
@@ -100,7 +100,7 @@ std::variant<std::vector<std::string>, std::string> paths_to_stage(const std::ve
       if (status.error().kind == IoErrorKind::NotFound) continue;
       return path_error_text(path, status.error());
     }
-    if (is_in_time_machine_backup(path, context.backup_destinations)) {
+    if (volumes::is_in_time_machine_backup(path, context.backup_destinations)) {
       return marker_text(Marker::TimeMachineProtected, path);
     }
     if (volumes::is_network_path(path, context.mounts)) return marker_text(Marker::NetworkDeleteDirect, path);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tandemix {
+namespace tandemix::volumes {
 
 // The mount points that `tmutil destinationinfo` reports, each canonical where possible, in the
 // order printed; empty when tmutil cannot run (as on this system) or fails.
@@ -22,4 +22,4 @@ std::vector<std::string> parse_destination_mount_points(std::string_view output)
 // "com.apple.TimeMachine.MachineID.plist" (files) or a folder "Backups.backupdb".
 bool is_in_time_machine_backup(const std::string& path, const std::vector<std::string>& destinations);
 
-}  // namespace tandemix
+}  // namespace tandemix::volumes

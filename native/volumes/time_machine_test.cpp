@@ -1,4 +1,4 @@
-#include "browse/time_machine.h"
+#include "volumes/time_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "platform/program_paths.h"
 #include "../../tests/fakes/fake_program.h"
 
-namespace tandemix {
+namespace tandemix::volumes {
 namespace {
 
 namespace fs = std::filesystem;
@@ -98,4 +98,4 @@ TEST(IsInTimeMachineBackup, MarkersCountUpTo64AncestorsAbove) {
 }
 
 }  // namespace
-}  // namespace tandemix
+}  // namespace tandemix::volumes

@@ -1,4 +1,4 @@
-#include "browse/time_machine.h"
+#include "volumes/time_machine.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include "platform/child_process.h"
 #include "remote/path_components.h"
 
-namespace tandemix {
+namespace tandemix::volumes {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
@@ -94,4 +94,4 @@ bool is_in_time_machine_backup(const std::string& path, const std::vector<std::s
   return false;
 }
 
-}  // namespace tandemix
+}  // namespace tandemix::volumes
