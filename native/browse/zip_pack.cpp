@@ -34,7 +34,9 @@ constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 // One packing run: the archive open on the temporary file, and the first failure met.
 class Packer {
  public:
-  Packer(zip_t* archive, PackFailure& failure) : archive_(archive), failure_(failure) {}
+  // `own` is the archive's temporary file, left out when a source folder holds it.
+  Packer(zip_t* archive, PackFailure& failure, const struct stat& own)
+      : archive_(archive), failure_(failure), own_(own) {}
 
   // Adds the source as its own entry, and a folder with everything below it.
   std::optional<std::string> add_source(const std::string& path, const std::string& entry_name) {
@@ -72,9 +74,9 @@ class Packer {
       } else if (S_ISDIR(st.st_mode)) {
         failed = add_folder(entry_name);
         if (!failed) failed = walk(path, entry_name);
-      } else if (S_ISREG(st.st_mode)) {
+      } else if (S_ISREG(st.st_mode) && !(st.st_dev == own_.st_dev && st.st_ino == own_.st_ino)) {
         failed = add_file(path, entry_name, static_cast<std::uint64_t>(st.st_size));
-      }  // links, pipes, sockets and devices are left out
+      }  // links, pipes, sockets, devices and the archive being written are left out
     }
     closedir(dir);
     return failed;
@@ -126,6 +128,7 @@ class Packer {
 
   zip_t* archive_;
   PackFailure& failure_;
+  struct stat own_;
   std::size_t entries_ = 0;
 };
 
@@ -143,7 +146,9 @@ std::optional<std::string> pack_into(int fd, const std::vector<std::string>& src
     return text;
   }
   zip_error_fini(&error);
-  Packer packer(archive, failure);
+  struct stat own {};
+  fstat(fd, &own);
+  Packer packer(archive, failure, own);
   for (const std::string& given : srcs) {
     const std::string path = expand_tilde(given);
     const std::optional<PathSplit> split = split_last_component(path);

@@ -179,6 +179,18 @@ TEST_F(ZipCreateTest, ANameThatIsNotUtf8IsPackedAsItsBytes) {
   EXPECT_EQ(listed_order(tmp_ / "back").size(), 1u);
 }
 
+TEST_F(ZipCreateTest, AnArchiveWrittenIntoItsOwnSourceFolderLeavesItselfOut) {
+  file("self/a.txt", "a");
+  ASSERT_EQ(zip_create({tmp_ / "self"}, tmp_ / "self/self.zip"), std::nullopt);
+  int error = 0;
+  zip_t* archive = zip_open((tmp_ / "self/self.zip").c_str(), ZIP_RDONLY, &error);
+  ASSERT_NE(archive, nullptr);
+  std::set<std::string> names;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) names.insert(zip_get_name(archive, i, 0));
+  zip_discard(archive);
+  EXPECT_EQ(names, (std::set<std::string>{"self/", "self/a.txt"}));
+}
+
 TEST_F(ZipCreateTest, APackedTreeUnpacksToTheSameFiles) {
   file("t/a.txt", "alpha");
   file("t/sub/b.bin", std::string(300000, 'b') + "end");
