@@ -88,37 +88,24 @@ double run_compare(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::fprintf(stderr, "usage: bench_compare_trees   (no arguments; its trees go to a new folder under $TMPDIR)\n");
-    return 2;
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string made = std::string(tmp && *tmp ? tmp : "/var/tmp") + "/tx-bench-compare-XXXXXX";
-  if (!mkdtemp(made.data())) {
-    std::fprintf(stderr, "bench_compare_trees: cannot make a folder under %s\n", tmp && *tmp ? tmp : "/var/tmp");
-    return 2;
-  }
-  static std::string made_folder;  // removed at every exit, failures included
-  made_folder = made;
-  std::atexit([] { std::error_code ignored; fs::remove_all(made_folder, ignored); });
-  const std::string dir = made;
-  const bool prepared = prepare(dir);
-  std::vector<double> theirs, ours;
-  if (prepared) {
-    run_compare(dir);  // warm-up: both trees in the caches
-    run_rsync(dir);
-    for (int round = 0; round < 5; ++round) {
-      theirs.push_back(run_rsync(dir));
-      ours.push_back(run_compare(dir));
-    }
-  }
-  if (!prepared) {
+  tandemix::bench::take_no_arguments(argc, "bench_compare_trees");
+  const std::string dir = tandemix::bench::make_own_folder("tx-bench-compare");
+  if (!prepare(dir)) {
     std::fprintf(stderr, "bench_compare_trees: cannot write the trees in %s\n", dir.c_str());
     return 2;
   }
-  const double ratio = median(ours) / median(theirs);
-  const bool met = ratio <= 1.0;
-  std::printf("compare_trees: deleteExtra, 2 x %d files %.3f s, rsync -an --delete %.3f s, ratio %.2f target <= 1.0  %s\n",
-              kFolders * kFilesPerFolder, median(ours), median(theirs), ratio, met ? "met" : "missed");
-  return met ? 0 : 1;
+  run_compare(dir);  // warm-up: both trees in the caches
+  run_rsync(dir);
+  std::vector<double> theirs, ours;
+  for (int round = 0; round < 5; ++round) {
+    theirs.push_back(run_rsync(dir));
+    ours.push_back(run_compare(dir));
+  }
+  using tandemix::bench::info;
+  char counts[64];
+  std::snprintf(counts, sizeof counts, "2 x %d files", kFolders * kFilesPerFolder);
+  info("compare_trees", "trees", counts);
+  info("compare_trees", "rsync -an --delete median", std::to_string(median(theirs)) + " s");
+  info("compare_trees", "compare_trees median", std::to_string(median(ours)) + " s");
+  return tandemix::bench::figure("compare_trees", "ratio compare_trees / rsync", median(ours) / median(theirs), "", 1.0) ? 0 : 1;
 }

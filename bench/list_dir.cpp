@@ -34,15 +34,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using tandemix::bench::figure;
 using tandemix::bench::median;
+using tandemix::bench::peak_rss_kib;
 
 constexpr int kEntries = 100000;
-
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 // The folder this run made, removed at exit whatever the way out; empty when it made none.
 std::string g_made_folder;
@@ -114,13 +110,6 @@ double run_list_dir(const std::string& dir, Answer& answer) {
   return secs;
 }
 
-// One figure with its target: "<figure>  <value>  target <= <limit>  met|missed".
-bool figure(const char* name, double value, const char* unit, double limit) {
-  const bool met = value <= limit;
-  std::printf("list_dir: %-28s %8.2f%-2s target <= %.1f%s  %s\n", name, value, unit, limit, unit, met ? "met" : "missed");
-  return met;
-}
-
 int usage() {
   std::fprintf(stderr,
                "usage: bench_list_dir                 (makes its folder under $TMPDIR, default /var/tmp)\n"
@@ -181,10 +170,10 @@ int main(int argc, char** argv) {
   std::printf("list_dir: %-28s %8.3f s\n", "ls -lA median", median(ls_times));
   std::printf("list_dir: %-28s %8.3f s\n", "list_dir median", median(ours));
   std::printf("list_dir: %-28s %8zu bytes\n", "answer size", answer.bytes);
-  bool met = figure("ratio list_dir / ls", median(ours) / median(ls_times), "", 1.0);
+  bool met = figure("list_dir", "ratio list_dir / ls", median(ours) / median(ls_times), "", 1.0);
   if (made_here) {
-    met = figure("peak growth, one listing", growth_factor, "x", 4.0) && met;
-    met = figure("peak raise, ten more", ten_raise * 100.0, " %", 10.0) && met;
+    met = figure("list_dir", "peak growth, one listing", growth_factor, "x", 4.0) && met;
+    met = figure("list_dir", "peak raise, ten more", ten_raise * 100.0, " %", 10.0) && met;
   } else {
     std::printf("list_dir: %-28s %8.2fx  (no target on a given folder)\n", "peak growth, one listing", growth_factor);
     std::printf("list_dir: %-28s %8.2f %% (no target on a given folder)\n", "peak raise, ten more", ten_raise * 100.0);

@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "browse/browse_commands.h"
+#include "browse/delete_commands.h"
+#include "browse/file_commands.h"
 #include "core/record_readers.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
@@ -78,24 +80,24 @@ std::vector<CommandRow> build_table() {
       {"read_image_thumb", {path("path"), u32("size")}, kAsync, kInterim},
       {"read_file_icon", {path("path"), u32("size")}, kSync, kInterim},
       {"quick_look", {path("path")}, kSync, kInterim},
-      {"create_dir", {path("path")}, kSync, kInterim},
-      {"create_file", {path("path")}, kSync, kInterim},
-      {"rename_path", {path("oldPath"), path("newPath")}, kSync, kInterim},
-      {"create_symlink", {path("target"), path("linkPath")}, kAsync, kInterim},
-      {"create_finder_alias", {path("target"), path("linkPath")}, kAsync, kInterim},
-      {"zip_create", {path_list("srcs"), path("dst")}, kAsync, kInterim},
-      {"zip_extract", {path("src"), path("dstDir")}, kAsync, kInterim},
-      {"stage_delete_for_undo", {path_list("paths")}, kAsync, kInterim},
+      {"create_dir", {path("path")}, kSync, create_dir_command},
+      {"create_file", {path("path")}, kSync, create_file_command},
+      {"rename_path", {path("oldPath"), path("newPath")}, kSync, rename_path_command},
+      {"create_symlink", {path("target"), path("linkPath")}, kAsync, create_symlink_command},
+      {"create_finder_alias", {path("target"), path("linkPath")}, kAsync, create_finder_alias_command},
+      {"zip_create", {path_list("srcs"), path("dst")}, kAsync, zip_create_command},
+      {"zip_extract", {path("src"), path("dstDir")}, kAsync, zip_extract_command},
+      {"stage_delete_for_undo", {path_list("paths")}, kAsync, stage_delete_for_undo_command},
       {"undo_staged_delete",
        {record_list("items", "UndoDeleteItem", records::read_undo_delete_item)},
        kAsync,
-       kInterim},
+       undo_staged_delete_command},
       {"finalize_staged_delete",
        {record_list("items", "UndoDeleteItem", records::read_undo_delete_item)},
        kAsync,
-       kInterim},
-      {"cleanup_expired_undo", {}, kAsync, kInterim},
-      {"move_to_trash", {path_list("paths")}, kAsync, kInterim},
+       finalize_staged_delete_command},
+      {"cleanup_expired_undo", {}, kAsync, cleanup_expired_undo_command},
+      {"move_to_trash", {path_list("paths")}, kAsync, move_to_trash_command},
       {"force_delete_admin", {path_list("paths")}, kAsync, kInterim},
       {"check_conflicts",
        {record_list("items", "JobItem", records::read_job_item)},

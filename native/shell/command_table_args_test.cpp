@@ -118,6 +118,21 @@ TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
        R"({"items":[{"original":"/a","staged":"/s"},"/b"]})",
        "invalid args `items` for command `undo_staged_delete`: element 1: expected an "
        "UndoDeleteItem object, found string \"/b\""},
+      {"an undo item needs both paths as text", "undo_staged_delete",
+       R"({"items":[{"original":"/a"}]})",
+       "invalid args `items` for command `undo_staged_delete`: element 0: UndoDeleteItem key "
+       "\"staged\": expected a string, found no value"},
+      {"an undo item's path names bytes without NUL", "finalize_staged_delete",
+       R"({"items":[{"original":"/a","staged":"/s\u0000x"}]})",
+       "invalid args `items` for command `finalize_staged_delete`: element 0: UndoDeleteItem key "
+       "\"staged\": expected the text form of a path without NUL, found string \"/s\\u0000x\""},
+      {"an undo item's surrogate that stands for no byte is refused", "undo_staged_delete",
+       R"({"items":[{"original":"/a\ud800","staged":"/s"}]})",
+       "invalid args `items` for command `undo_staged_delete`: element 0: UndoDeleteItem key "
+       "\"original\": expected the text form of a path without NUL, found string \"/a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"an undo item's other keys are ignored", "undo_staged_delete",
+       R"({"items":[{"original":"/a\udce9","staged":"/s","extra":1}]})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.record("items").at(0).at("original"), "/a\xED\xB3\xA9"); }},
       {"a record given as text is rejected", "mount_nfs", R"({"spec":"nfs://h/x"})",
        "invalid args `spec` for command `mount_nfs`: expected a NfsSpec object, found string "
        "\"nfs://h/x\""},
