@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   // A write to a closed pipe fails with EPIPE instead of ending the process.
   signal(SIGPIPE, SIG_IGN);
   pthread_setname_np(pthread_self(), "main");
-  tandemix::run(argc, argv);
-  return 0;
+  // Not 0 when the start-up failed (the reason is on standard error), so scripts and desktop
+  // launchers see it.
+  return tandemix::run(argc, argv);
 }

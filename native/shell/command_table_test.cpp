@@ -147,8 +147,6 @@ TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
 // The commands whose bodies are not wired yet. Wiring a body removes its name here.
 TEST(CommandTable, InterimCommandsAreExactlyThese) {
   const std::set<std::string> interim = {
-      "set_menu_language",
-      "restart_application",
       "list_open_with_apps",
       "open_with_app",
       "choose_application_dialog",

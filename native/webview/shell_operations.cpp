@@ -27,13 +27,14 @@ Geometry outer_geometry(AppWindow* w) {
   return {g.x * scale, g.y * scale, g.width * scale, g.height * scale};
 }
 
+// The content area: what gtk_window_resize sets (a menu bar included), so a size read here and
+// set again keeps the window as it is.
 Geometry inner_geometry(AppWindow* w) {
   int scale = gtk_widget_get_scale_factor(w->window);
   Geometry g;
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->view));
+  GdkWindow* gdk = gtk_widget_get_window(w->window);
   if (gdk) gdk_window_get_origin(gdk, &g.x, &g.y);
-  g.width = gtk_widget_get_allocated_width(GTK_WIDGET(w->view));
-  g.height = gtk_widget_get_allocated_height(GTK_WIDGET(w->view));
+  gtk_window_get_size(GTK_WINDOW(w->window), &g.width, &g.height);
   return {g.x * scale, g.y * scale, g.width * scale, g.height * scale};
 }
 
