@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "bridge/tx_bridge.h"
 #include "platform/child_process.h"
 
 namespace {
+
+using tandemix::bench::median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -83,16 +86,10 @@ double run_icons(const std::vector<std::string>& files) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool own_folder = argc < 2;
-  const std::string dir = own_folder ? "/var/tmp/tx-bench-file-icon" : argv[1];
+  const auto [dir, own_folder] = tandemix::bench::bench_folder(argc, argv, "/var/tmp/tx-bench-file-icon");
   if (!prepare(dir)) {
     std::fprintf(stderr, "cannot prepare %s\n", dir.c_str());
     return 2;

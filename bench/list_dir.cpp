@@ -19,11 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "browse/dir_entry.h"
 #include "browse/list_dir.h"
 #include "platform/child_process.h"
 
 namespace {
+
+using tandemix::bench::median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -101,16 +104,10 @@ double run_list_dir(const std::string& dir, size_t& answer_bytes) {
   return secs;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool own_folder = argc < 2;
-  const std::string dir = own_folder ? "/var/tmp/tx-bench-list-dir" : argv[1];
+  const auto [dir, own_folder] = tandemix::bench::bench_folder(argc, argv, "/var/tmp/tx-bench-list-dir");
   if (!prepare(dir)) {
     std::fprintf(stderr, "cannot prepare %s\n", dir.c_str());
     return 2;
