@@ -73,17 +73,15 @@ std::vector<std::string> files_of(const GtkSelectionData* data, bool gnome) {
 bool has_data(const GtkSelectionData* data) { return data && gtk_selection_data_get_length(data) > 0; }
 
 // One read: the uri-list first, the gnome list only when the uri-list is not offered.
-struct Read {
-  Outcome outcome;
+struct Read : PendingCall {
   std::vector<std::string> paths;
-  std::shared_ptr<Completion> done = std::make_shared<Completion>();
 };
 
 void finish_read(std::shared_ptr<Read>* read, const GtkSelectionData* data, bool gnome) {
   guarded((*read)->outcome, TX_EXCEPTION, [&] { (*read)->paths = files_of(data, gnome); });
   g_debug("[Tandemix] tx_clipboard_read_files urls=%zu type=%s", (*read)->paths.size(),
           gnome ? kGnomeCopiedFiles : kUriList);
-  (*read)->done->signal();
+  (*read)->done.signal();
   delete read;
 }
 
@@ -143,16 +141,18 @@ extern "C" int32_t tx_clipboard_read_files(char*** paths, char** err) {
   *paths = nullptr;
   if (on_main_thread()) {
     read_waiting(*read);
+    if (read->outcome.status != TX_OK) return finish(read->outcome, err);
   } else {
-    // An asynchronous request on the main loop; this thread waits for its answer.
-    run_on_main_until_signalled(
+    // An asynchronous request on the main loop (no nested loop); this thread waits for its answer.
+    const std::int32_t status = await_on_main(
+        read,
         [read] {
           auto* held = new std::shared_ptr<Read>(read);
           gtk_clipboard_request_contents(clipboard(), gdk_atom_intern_static_string(kUriList), on_uri_list, held);
         },
-        read->done, std::nullopt);
+        std::nullopt, TX_EXCEPTION, "", err);
+    if (status != TX_OK) return status;
   }
-  if (read->outcome.status != TX_OK) return finish(read->outcome, err);
   if (read->paths.empty()) return 0;
   auto** list = static_cast<char**>(std::calloc(read->paths.size(), sizeof(char*)));
   if (!list) {

@@ -74,38 +74,71 @@ TEST(MainThreadHandover, PostedWorkKeepsCallOrderAcrossThreads) {
   for (int i = 0; i < 53; ++i) EXPECT_EQ(order[i], i);
 }
 
-TEST(MainThreadHandover, ABoundedWaitPastItsLimitGivesUpAndTheLateCompletionIsHarmless) {
-  struct Cells {
-    Outcome outcome;
-    std::string result;
-  };
-  auto cells = std::make_shared<Cells>();
-  auto done = std::make_shared<Completion>();
-  std::atomic<bool> finished_late{false};
-  bool answered = true;
-  with_main_loop([&] {
-    // The work starts a request that completes 300 ms later, as a toolkit callback would.
-    answered = run_on_main_until_signalled(
-        [cells, done, &finished_late] {
-          std::thread([cells, done, &finished_late] {
-            std::this_thread::sleep_for(milliseconds(300));
-            cells->result = "late";
-            done->signal();
-            finished_late = true;
-          }).detach();
-        },
-        done, milliseconds(30));
-  });
-  EXPECT_FALSE(answered);
-  while (!finished_late) spin(milliseconds(20));
-  EXPECT_EQ(cells->result, "late");  // written into cells that still exist
+// A call whose answer comes from a toolkit callback later, here 300 ms after the work started.
+struct SlowCall : PendingCall {
+  std::string result;
+};
 
-  // Signalled in time, the same wait answers.
-  auto in_time = std::make_shared<Completion>();
+std::function<void()> answer_later(const std::shared_ptr<SlowCall>& call, std::atomic<bool>& finished) {
+  return [call, &finished] {
+    std::thread([call, &finished] {
+      std::this_thread::sleep_for(milliseconds(300));
+      call->result = "late";
+      call->outcome.fail(TX_FAILED, "refused late");
+      call->done.signal();
+      finished = true;
+    }).detach();
+  };
+}
+
+TEST(MainThreadHandover, ABoundedWaitPastItsLimitGivesMinusFourAndTheLateAnswerIsHarmless) {
+  auto call = std::make_shared<SlowCall>();
+  std::atomic<bool> finished{false};
+  std::int32_t status = 0;
+  char* err = nullptr;
   with_main_loop([&] {
-    answered = run_on_main_until_signalled([in_time] { in_time->signal(); }, in_time, milliseconds(5000));
+    status = await_on_main(call, answer_later(call, finished), milliseconds(30), TX_EXCEPTION,
+                           "Zeitüberschreitung beim Öffnen", &err);
   });
-  EXPECT_TRUE(answered);
+  EXPECT_EQ(status, TX_TIMED_OUT);
+  ASSERT_NE(err, nullptr);
+  EXPECT_STREQ(err, "Zeitüberschreitung beim Öffnen");
+  std::free(err);
+  while (!finished) spin(milliseconds(20));
+  EXPECT_EQ(call->result, "late");  // written into cells that still exist
+
+  // Answered within the limit, the work's own outcome counts.
+  auto in_time = std::make_shared<SlowCall>();
+  finished = false;
+  err = nullptr;
+  with_main_loop([&] {
+    status = await_on_main(in_time, answer_later(in_time, finished), milliseconds(20000), TX_EXCEPTION, "late", &err);
+  });
+  EXPECT_EQ(status, TX_FAILED);
+  EXPECT_STREQ(err, "refused late");
+  std::free(err);
+  while (!finished) spin(milliseconds(20));  // the answering thread still uses `finished`
+}
+
+TEST(MainThreadHandover, AnExceptionInAwaitedWorkAnswersAtOnceEvenWithoutALimit) {
+  auto call = std::make_shared<PendingCall>();
+  std::int32_t status = 0;
+  char* err = nullptr;
+  with_main_loop([&] {
+    status = await_on_main(call, [] { throw std::runtime_error("toolkit refused"); }, std::nullopt, TX_EXCEPTION,
+                           "late", &err);
+  });
+  EXPECT_EQ(status, TX_EXCEPTION);
+  EXPECT_STREQ(err, "toolkit refused");
+  std::free(err);
+}
+
+TEST(MainThreadHandover, OnTheMainThreadAwaitedWorkOnlyStarts) {
+  auto call = std::make_shared<SlowCall>();
+  std::atomic<bool> finished{false};
+  EXPECT_EQ(await_on_main(call, answer_later(call, finished), std::nullopt, TX_EXCEPTION, "late", nullptr), TX_OK);
+  EXPECT_TRUE(call->result.empty()) << "returned before the answer";
+  while (!finished) spin(milliseconds(20));
 }
 
 TEST(BridgeCall, AnExceptionBecomesTheGivenStatusWithItsMessage) {
