@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/support/display.h"
 #include "../../tests/support/own_arguments.h"
 #include "platform/child_process.h"
 #include "webview/updater_install.h"
@@ -81,6 +82,24 @@ TEST(ShellAppRestart, StartsTheLaunchedFileAsItIsNowNotTheOneThatWasStarted) {
   auto outcome = run_child(std::move(request));
   ASSERT_TRUE(outcome.ok()) << outcome.error().text();
   EXPECT_EQ(read_file(marker), "the new version started\n") << outcome.value().out << outcome.value().err;
+}
+
+TEST(ShellAppStartUp, AFailedSetupEndsTheRunWithItsReasonAndNotZero) {
+  TX_RERUN_WITH_DISPLAY();
+  ShellConfig config;
+  config.application_id = "com.tovik.tandemix.setupfailure";
+  ShellApp app(config, nullptr, std::make_shared<ManagedState>());
+  app.set_setup_hook([](ShellApp&, std::string* error) {
+    *error = "the menu bar needs a running application";
+    return false;
+  });
+  test_support::OwnArguments arguments;
+  ::testing::internal::CaptureStderr();
+  const int status = app.run(arguments.argc(), arguments.argv());
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(status, 0);
+  EXPECT_NE(printed.find("Tandemix: start-up failed: the menu bar needs a running application\n"), std::string::npos)
+      << printed;
 }
 
 TEST(ShellAppWindows, AWindowThatCannotBeCreatedStillUsesUpItsNumber) {

@@ -190,7 +190,8 @@ test("a Ctrl+W that the page prevents leaves the window open; one it leaves alon
   const { session, bus } = desktop;
   try {
     const main = (await session.windowHandles())[0];
-    activate(bus, "new-window");
+    // The Dock item's stand-in opens the window.
+    activate(bus, "dock-new-window");
     const other = await switchToNewWindow(session, [main]);
     assert.equal(await nameWindow(session, other), "win-1");
     await session.execute(() =>
