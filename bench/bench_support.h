@@ -1,23 +1,38 @@
 #pragma once
-// What the native benchmarks share: the folder they work in and the median of their rounds.
+// What the benchmarks share: timing a standard tool and the median of rounds.
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/child_process.h"
 
 namespace tandemix::bench {
 
-// The folder given as the first argument, or the benchmark's own default (which it makes and
-// removes again itself).
-struct BenchFolder {
-  std::string path;
-  bool own;
-};
-
-inline BenchFolder bench_folder(int argc, char** argv, const char* fallback) {
-  return argc < 2 ? BenchFolder{fallback, true} : BenchFolder{argv[1], false};
+// Seconds one run of the program takes, its output piped and dropped; exits 2 when it fails.
+inline double time_tool(const std::string& program, std::vector<std::string> args,
+                        std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
+  ChildRequest request;
+  request.program = program;
+  request.args = std::move(args);
+  request.env = std::move(env);
+  request.on_out_line = [](std::string_view) {};
+  const auto start = std::chrono::steady_clock::now();
+  const auto outcome = run_child(request);
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!outcome.ok() || !outcome.value().succeeded()) {
+    std::fprintf(stderr, "%s failed\n", program.c_str());
+    std::exit(2);
+  }
+  return secs;
 }
 
+// The middle value (the upper one of an even count).
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];

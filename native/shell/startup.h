@@ -11,8 +11,8 @@ class ShellApp;
 enum class RunEvent;
 }  // namespace webview
 
-// Configures the web-view shell and runs its event loop; returns the process's exit status once
-// the application has ended (not 0 when the start-up failed).
+// Configures the web-view shell and runs its event loop; returns the exit status when the
+// application ends (non-zero when it could not start).
 int run(int argc, char** argv);
 
 // The shell's setup hook: the application handle, the clean-ups of an earlier run, the menus in

@@ -135,6 +135,13 @@ int ShellApp::run(int argc, char** argv) {
     if (auto launched = launch_path(argv[0], search ? search : "", here ? here : "/")) impl_->executable = *launched;
     std::free(here);
   }
+  // Without a display GTK would go on and abort at the first window; say why and stop instead.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!display || !*display) display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "Tandemix: cannot open the display %s\n", display && *display ? display : "(none set)");
+    return 1;
+  }
   // Test runs under WebDriver start many instances; they must not hand over to each other.
   auto flags = impl_->config.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   impl_->gtk_app = gtk_application_new(impl_->config.application_id.c_str(), flags);

@@ -31,6 +31,7 @@ constexpr const char* kMarkerVariable = "TX_RESTART_MARKER";
 // Run only by the test below, inside a copy of this test program launched by its name from the
 // search path: once the window is up it puts the replacement in place of the launched file, as an
 // update does, then restarts. The restarted program leaves its mark.
+// Disabled, and its suite named "…Body", so that scripts/test reports it as a helper test.
 TEST(ShellAppRestartBody, DISABLED_ReplacesItsProgramFileAndRestarts) {
   const char* replacement = std::getenv(kReplacementVariable);
   const char* launched = std::getenv(kLaunchVariable);

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { startProgram, waitFor } from "./harness.mjs";
+import { startProgram, stopProgram, waitFor } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const CONTROL = "\uE009";
@@ -60,11 +60,8 @@ async function startDesktop() {
     session: program.session,
     bus,
     async stop() {
-      try {
-        await program.stop();
-      } finally {
-        bus.stop();
-      }
+      await stopProgram(program);
+      bus.stop();
     },
   };
 }
@@ -185,7 +182,7 @@ test("menu actions reach the pages of every window, new windows open from the me
   }
 });
 
-test("a Ctrl+W that the page prevents leaves the window open; one it leaves alone closes it", async () => {
+test("a Ctrl+W that the page prevents leaves the window open; one it leaves to the menu closes it", async () => {
   const desktop = await startDesktop();
   const { session, bus } = desktop;
   try {
@@ -207,8 +204,14 @@ test("a Ctrl+W that the page prevents leaves the window open; one it leaves alon
     await sleep(500);
     assert.deepEqual((await session.windowHandles()).sort(), [main, other].sort());
 
+    // In a text field the page leaves Ctrl+W alone, so the menu's Close Window gets it.
     await session.execute(() => location.reload());
     await waitFor(session, () => document.readyState === "complete" && !!window.__TANDEMIX__);
+    await session.execute(() => {
+      const field = document.createElement("input");
+      document.body.appendChild(field);
+      field.focus();
+    });
     await pressKeys("win-1", "ctrl+w");
     for (let i = 0; i < 100 && (await session.windowHandles()).length > 1; i++) await sleep(100);
     assert.deepEqual(await session.windowHandles(), [main]);

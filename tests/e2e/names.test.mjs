@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { programPath, saveArtifact, startProgram, waitFor } from "./harness.mjs";
+import { programPath, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
 
 // A path of raw bytes from strings (UTF-8) and byte arrays.
 const bytes = (...parts) => Buffer.concat(parts.map((p) => Buffer.from(p)));
@@ -117,7 +117,7 @@ test("the page opens a home folder that is not UTF-8, shows it with a mark and w
     await session.executeAsync(
       () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))),
     );
-    saveArtifact("names-home-not-utf8.png", await session.screenshot());
+    await saveScreenshot(session, "names-home-not-utf8.png");
 
     writeFileSync(bytes(latin, "/new"), "n");
     await waitFor(session, () => window.__paneEvents.length >= 1);

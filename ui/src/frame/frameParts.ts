@@ -2,6 +2,7 @@
 // wires itself in here with one line when it lands; until then its place stays empty and the frame
 // draws the shared `Unbuilt` element, disables the button or skips the step (see AppShell).
 import type { Component } from "solid-js";
+import type { AskConflict } from "./promiseDrop";
 import type { DirEntry, PaneId } from "./storeTypes";
 
 /** A drop target: the pane under the pointer and the folder row there, if any. */
@@ -14,11 +15,6 @@ export type DropEffect = "copy" | "move";
 
 /** An entry handed to a copy or move: at least its path, name and kind. */
 export type CopyItem = Pick<DirEntry, "path" | "name" | "isDir" | "isSymlink" | "size" | "mtime" | "ext" | "hidden">;
-
-/** The part of a saved workspace the frame reads itself; the rest is `applyWorkspace`'s. */
-export interface SavedWorkspace {
-  active: PaneId;
-}
 
 export interface FrameParts {
   // Visible regions: an empty one shows `Unbuilt`.
@@ -43,12 +39,6 @@ export interface FrameParts {
   HelpDialog?: Component;
   LicenseDialog?: Component;
   // Flows and state.
-  keyHandler?: (event: KeyboardEvent) => void;
-  restoreWindowGeometry?: () => Promise<unknown>;
-  listenPromiseDrop?: () => Promise<unknown>;
-  loadWorkspace?: () => SavedWorkspace | null;
-  applyWorkspace?: (state: SavedWorkspace) => void;
-  startWorkspaceAutosave?: () => void;
   runUndoCleanup?: () => Promise<unknown>;
   undoSlot?: () => unknown;
   undoLastDelete?: () => Promise<unknown>;
@@ -57,6 +47,7 @@ export interface FrameParts {
   setDropEffect?: (effect: DropEffect | null) => void;
   setDropTarget?: (target: DropTarget | null) => void;
   runCopyMove?: (kind: DropEffect, items: CopyItem[], destination: string, panes: PaneId[]) => Promise<unknown>;
+  askConflict?: AskConflict;
   syncTowards?: (side: PaneId) => unknown;
   checkForUpdates?: (manual?: boolean) => Promise<unknown>;
   openAbout?: () => unknown;
@@ -88,12 +79,6 @@ export const framePartNames = [
   "AboutDialog",
   "HelpDialog",
   "LicenseDialog",
-  "keyHandler",
-  "restoreWindowGeometry",
-  "listenPromiseDrop",
-  "loadWorkspace",
-  "applyWorkspace",
-  "startWorkspaceAutosave",
   "runUndoCleanup",
   "undoSlot",
   "undoLastDelete",
@@ -102,6 +87,7 @@ export const framePartNames = [
   "setDropEffect",
   "setDropTarget",
   "runCopyMove",
+  "askConflict",
   "syncTowards",
   "checkForUpdates",
   "openAbout",

@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { filterEntries, sortEntries } from "./sorting";
+import { describe, expect, it, vi } from "vitest";
+import { filterEntries, nameLocale, sortEntries } from "./sorting";
 import { entry } from "./storeFakeShell";
 import type { SortDir, SortKey } from "./storeTypes";
 
@@ -63,5 +63,33 @@ describe("filterEntries", () => {
   it("matches the shown name and keeps the entry itself", () => {
     const marks = [entry("/d/d\udce9"), entry("/d/d\ufffd"), entry("/d/dz")];
     expect(filterEntries(marks, "d\ufffd").map((e) => e.path)).toEqual(["/d/d\udce9", "/d/d\ufffd"]);
+  });
+});
+
+describe("the locale names are compared in", () => {
+  it.each([
+    ["en-US-u-va-posix", "en-US"],
+    ["en-US-u-co-phonebk-va-posix", "en-US-u-co-phonebk"],
+    ["en-US-u-va-posix-kn", "en-US-u-kn"],
+    ["de-DE", "de-DE"],
+    ["en-US-posix", "en-US"],
+  ])("%s becomes %s", (locale, expected) => {
+    expect(nameLocale(locale)).toBe(expected);
+  });
+
+  it("puts apple before Banana when the page's default locale is the POSIX one", async () => {
+    const Real = Intl.Collator;
+    const posixDefault = function (locales?: string | string[], options?: Intl.CollatorOptions) {
+      return new Real(locales ?? "en-US-u-va-posix", options);
+    } as unknown as typeof Intl.Collator;
+    vi.spyOn(Intl, "Collator").mockImplementation(posixDefault);
+    try {
+      vi.resetModules();
+      const fresh = await import("./sorting");
+      const names = ["Banana", "cherry", "apple", "file10", "file2"].map((n) => entry(`/d/${n}`));
+      expect(fresh.sortEntries(names, "name", "asc").map((e) => e.name)).toEqual(["apple", "Banana", "cherry", "file2", "file10"]);
+    } finally {
+      vi.restoreAllMocks();
+    }
   });
 });

@@ -2,8 +2,21 @@
 import { displayName } from "./displayName";
 import type { DirEntry, SortDir, SortKey } from "./storeTypes";
 
-// Names compare like people read them: "file2" before "file10", case and accents ignored.
-const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
+/**
+ * The locale names are compared in: the page's default without the POSIX variant. Under the C
+ * locale the web engine reports "en-US-u-va-posix", whose order puts every capital before every
+ * small letter ("Banana" before "apple") whatever the sensitivity.
+ */
+export function nameLocale(locale: string = new Intl.Collator().resolvedOptions().locale): string {
+  return locale
+    .replace(/-va-posix(?=-|$)/i, "")
+    .replace(/-posix(?=-|$)/i, "")
+    .replace(/-u(?=-[a-z0-9]-|$)/i, "");
+}
+
+// Names compare like people read them: "file2" before "file10", case and accents ignored. One
+// collator for every sort: building one per comparison costs seconds on a large folder.
+const collator = new Intl.Collator(nameLocale(), { numeric: true, sensitivity: "base" });
 
 type Compare = (a: DirEntry, b: DirEntry) => number;
 
