@@ -58,6 +58,27 @@ TEST(QuickLook, TogglesForTheSamePathsAndSwitchesForOthers) {
   EXPECT_TRUE(quick_look_view().visible) << "after a close the same path shows again";
 }
 
+// A key press as the window system delivers it to the preview window.
+void press(guint keyval) {
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(quick_look_window()))));
+  event->key.keyval = keyval;
+  gtk_widget_event(GTK_WIDGET(quick_look_window()), event);
+  gdk_event_free(event);
+}
+
+TEST(QuickLook, EscapeAndSpaceHideIt) {
+  TX_RERUN_WITH_DISPLAY();
+  for (guint key : {GDK_KEY_Escape, GDK_KEY_space}) {
+    look({"/etc/hosts"});
+    ASSERT_TRUE(quick_look_view().visible);
+    press(GDK_KEY_a);
+    EXPECT_TRUE(quick_look_view().visible) << "other keys leave it open";
+    press(key);
+    EXPECT_FALSE(quick_look_view().visible) << gdk_keyval_name(key);
+  }
+}
+
 TEST(QuickLook, ShowsThePictureWhenItIsOneElseTheLargeIcon) {
   TX_RERUN_WITH_DISPLAY();
   test_support::TempFolder dir;
