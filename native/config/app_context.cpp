@@ -51,6 +51,8 @@ UpdaterConfig updater_config() {
 
 }  // namespace
 
+std::string_view app_version() { return kVersion; }
+
 AppContext build_app_context(AssetSet assets) {
   AppContext c;
   c.identity = {"Tandemix", kVersion, "com.tovik.tandemix"};

@@ -114,6 +114,9 @@ struct AppContext {
   AssetSet assets;
 };
 
+// The program's version, the one the context carries ("0.5.18").
+std::string_view app_version();
+
 // Builds the context around the caller's asset set; no other input and no side effects.
 AppContext build_app_context(AssetSet assets);
 

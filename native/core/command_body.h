@@ -34,7 +34,15 @@ class CommandResult {
     result.is_serialized_ = true;
     return result;
   }
+  // No answer at all: the process is about to be replaced (restart_application). The call stays
+  // open; its resolver is kept alive, so it is not rejected as ended without an answer either.
+  static CommandResult unanswered() {
+    CommandResult result(nullptr);
+    result.unanswered_ = true;
+    return result;
+  }
   bool ok() const { return ok_; }
+  bool is_unanswered() const { return unanswered_; }
   bool is_serialized() const { return is_serialized_; }
   const nlohmann::json& value() const { return value_; }
   const std::string& serialized_text() const { return serialized_; }
@@ -46,6 +54,7 @@ class CommandResult {
   std::string error_;
   bool ok_ = true;
   bool is_serialized_ = false;
+  bool unanswered_ = false;
 };
 
 using CommandBody =

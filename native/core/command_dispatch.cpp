@@ -28,6 +28,11 @@ void answer_call(const CommandRow& row, const Invocation& call) {
       return;
     }
     CommandResult result = run_body(row, reading.args, call.context);
+    if (result.is_unanswered()) {
+      // Held until the process ends, so that dropping it does not answer the call.
+      new std::shared_ptr<Resolver>(call.resolver);
+      return;
+    }
     if (result.ok() && result.is_serialized()) {
       call.resolver->resolve_serialized(result.serialized_text());
     } else if (result.ok()) {

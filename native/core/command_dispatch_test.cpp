@@ -279,3 +279,28 @@ TEST(Dispatcher, SerialisedAnswersKeepTheirText) {
 
 }  // namespace
 }  // namespace tandemix
+
+namespace tandemix {
+namespace {
+
+// A restart replaces the process: its call is neither answered nor, by a dropped resolver, rejected.
+TEST(Dispatcher, AnUnansweredResultLeavesTheCallOpen) {
+  std::vector<CommandRow> table = {
+      {"restart", {}, CommandMode::Sync,
+       [](const CommandArgs&, const CommandContext&) -> CommandResult { return CommandResult::unanswered(); }}};
+  testing_support::FakeApp app;
+  ManagedState state;
+  auto resolver = std::make_shared<testing_support::RecordingResolver>();
+  std::weak_ptr<testing_support::RecordingResolver> watch = resolver;
+  Invocation call;
+  call.name = "restart";
+  call.resolver = resolver;
+  call.context = CommandContext{&app, &state};
+  ASSERT_TRUE(dispatch_from(table, std::move(call)));
+  EXPECT_EQ(resolver->count(), 0u);
+  resolver.reset();
+  EXPECT_FALSE(watch.expired()) << "the resolver must outlive the call, or dropping it would answer";
+}
+
+}  // namespace
+}  // namespace tandemix

@@ -45,7 +45,8 @@ class AppHandle {
   virtual std::string open_new_window() = 0;
   // Main thread. Whether any window of the application is visible.
   virtual bool any_window_visible() const = 0;
-  // Main thread. Replaces the process with a fresh start of the program; does not return.
+  // Main thread. Ends the event loop the normal way (pages write their storage), then starts
+  // the program anew in this process with the same arguments; returns at once.
   virtual void restart() = 0;
 };
 

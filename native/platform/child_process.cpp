@@ -248,6 +248,8 @@ Result<ChildRequest> request_for(Program program, std::vector<std::string> args)
   return request;
 }
 
+Result<pid_t> start_detached(ChildRequest request) { return child_detail::spawn_detached(request); }
+
 Result<ChildOutcome> run_child(ChildRequest request) {
   auto child = child_detail::spawn(request);
   if (!child) return child.error();

@@ -4,6 +4,8 @@
 // a deadline and a cancel flag checked every 50 ms, then SIGKILL. Environment values and
 // standard input never appear in any message built here.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -30,6 +32,7 @@ struct ChildRequest {
   std::optional<std::chrono::milliseconds> timeout;  // counted from the start
   const std::atomic<bool>* cancel = nullptr;         // set: the child is killed
   bool own_process_group = false;      // the child leads a new group, and SIGKILL hits the group
+  std::optional<std::string> working_dir;  // the folder the child starts in; none: ours
   LineHandler on_out_line;             // set: standard output is handed over here, not collected
   LineHandler on_err_line;             // set: the same for standard error
 };
@@ -51,5 +54,11 @@ Result<ChildRequest> request_for(Program program, std::vector<std::string> args 
 // Returns once the child has ended and its output is closed, or 150 ms after it ended when a
 // descendant still holds the output. Fails only when the child cannot be started.
 Result<ChildOutcome> run_child(ChildRequest request);
+
+// Starts the request's program and lets it run on its own: standard input, output and error on
+// /dev/null, in a session of its own, reaped by a thread of ours when it ends but never waited
+// for. Input, deadline, cancel flag and line handlers are not used. Answers its process id;
+// fails only when it cannot be started (a missing working folder included).
+Result<pid_t> start_detached(ChildRequest request);
 
 }  // namespace tandemix

@@ -22,6 +22,9 @@ Status check_request(const ChildRequest& r) {
   if (r.program.empty() || r.program.front() != '/' || has_nul(r.program)) {
     return IoError::own(IoErrorKind::InvalidInput, "Programmpfad ist nicht absolut", r.program);
   }
+  if (r.working_dir && has_nul(*r.working_dir)) {
+    return IoError::own(IoErrorKind::InvalidInput, "Arbeitsordner enthält ein Nullbyte");
+  }
   for (const auto& a : r.args) {
     if (has_nul(a)) return IoError::own(IoErrorKind::InvalidInput, "Argument enthält ein Nullbyte");
   }
@@ -102,6 +105,42 @@ struct SpawnSetup {
   }
 };
 
+// Starts the program with the standard streams that `setup` already places; sets the working
+// folder, closes every other descriptor and gives the child default signal handling.
+Result<pid_t> start_program(const ChildRequest& request, SpawnSetup& setup, short extra_flags) {
+  if (request.working_dir) {
+    posix_spawn_file_actions_addchdir_np(&setup.actions, request.working_dir->c_str());
+  }
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+
+  // The parent may ignore SIGPIPE or block signals; the child starts from the defaults.
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&setup.attr, &all);
+  posix_spawnattr_setsigmask(&setup.attr, &none);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | extra_flags;
+  if (request.own_process_group) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&setup.attr, 0);
+  }
+  posix_spawnattr_setflags(&setup.attr, flags);
+
+  std::vector<std::string> argv_strings;
+  argv_strings.push_back(request.program.substr(request.program.rfind('/') + 1));
+  argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
+  auto argv = pointers_to(argv_strings);
+  auto env_strings = environment_for(request);
+  auto envp = pointers_to(env_strings);
+
+  pid_t pid = -1;
+  const int rc =
+      ::posix_spawn(&pid, request.program.c_str(), &setup.actions, &setup.attr, argv.data(),
+                    envp.data());
+  if (rc != 0) return IoError::from_errno(rc, request.program);
+  return pid;
+}
+
 }  // namespace
 
 Result<Spawned> spawn(const ChildRequest& request) {
@@ -122,45 +161,31 @@ Result<Spawned> spawn(const ChildRequest& request) {
   }
   posix_spawn_file_actions_adddup2(&setup.actions, out_write.fd, 1);
   posix_spawn_file_actions_adddup2(&setup.actions, err_write.fd, 2);
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-
-  // The parent may ignore SIGPIPE or block signals; the child starts from the defaults.
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&setup.attr, &all);
-  posix_spawnattr_setsigmask(&setup.attr, &none);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (request.own_process_group) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&setup.attr, 0);
-  }
-  posix_spawnattr_setflags(&setup.attr, flags);
-
-  std::vector<std::string> argv_strings;
-  argv_strings.push_back(request.program.substr(request.program.rfind('/') + 1));
-  argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
-  auto argv = pointers_to(argv_strings);
-  auto env_strings = environment_for(request);
-  auto envp = pointers_to(env_strings);
-
-  pid_t pid = -1;
-  const int rc =
-      ::posix_spawn(&pid, request.program.c_str(), &setup.actions, &setup.attr, argv.data(),
-                    envp.data());
-  if (rc != 0) return IoError::from_errno(rc, request.program);
+  auto pid = start_program(request, setup, 0);
+  if (!pid) return pid.error();
 
   Spawned s;
-  s.pid = pid;
+  s.pid = pid.value();
   for (Fd* fd : {&in_write, &out_read, &err_read}) {
     if (fd->fd >= 0) ::fcntl(fd->fd, F_SETFL, ::fcntl(fd->fd, F_GETFL) | O_NONBLOCK);
   }
   s.input = in_write.release();
   s.out = out_read.release();
   s.err = err_read.release();
-  s.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  s.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, s.pid, 0));
   if (s.pidfd >= 0) ::fcntl(s.pidfd, F_SETFD, FD_CLOEXEC);
   return s;
+}
+
+Result<pid_t> spawn_detached(const ChildRequest& request) {
+  if (auto st = check_request(request); !st) return st.error();
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+  auto pid = start_program(request, setup, POSIX_SPAWN_SETSID);
+  if (pid) reap_in_background(pid.value());
+  return pid;
 }
 
 void reap_in_background(pid_t pid) {

@@ -21,6 +21,9 @@ struct Spawned {
 // Fails with the error of the start (exec included) or when the request is malformed.
 Result<Spawned> spawn(const ChildRequest& request);
 
+// Starts the child detached (see start_detached): streams on /dev/null, a session of its own.
+Result<pid_t> spawn_detached(const ChildRequest& request);
+
 // Reads, writes and watches the child until it has ended and its output is closed (or a short
 // grace has passed); `kill_request` is a second cancel flag (a handle's own); once
 // `stop_collecting` is set, output that is not handed to a line handler is dropped.

@@ -323,5 +323,62 @@ TEST(ChildProcess, RequestForATableProgramRunsTheOverriddenFake) {
   EXPECT_EQ(calls[0].input, std::string("secret\0bytes\n", 13));
 }
 
+TEST(ChildProcess, AWorkingFolderIsWhereTheChildStarts) {
+  TempFolder dir;
+  const std::string folder = dir.path() + "/with space";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ChildRequest in_folder = shell("pwd");
+  in_folder.working_dir = folder;
+  EXPECT_EQ(run_ok(in_folder).out, folder + "\n");
+
+  ChildRequest missing = shell("pwd");
+  missing.working_dir = dir.path() + "/missing";
+  auto result = run_child(missing);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text(), "No such file or directory (os error 2)");
+}
+
+// A detached child runs on while the caller goes on, in its own session, on /dev/null, and is
+// reaped by us when it ends: nothing is left behind, not even a zombie.
+TEST(ChildProcess, ADetachedChildRunsOnItsOwnAndIsReapedWhenItEnds) {
+  TempFolder dir;
+  const std::string report = dir.path() + "/report", gate = dir.path() + "/gate";
+  ChildRequest request = shell(
+      "while [ ! -e \"$1\" ]; do sleep 0.02; done; "
+      "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); "
+      "{ pwd; ps -o sid= -p $$ | tr -d ' '; echo \"$fds\"; } > \"$2.tmp\"; "
+      "mv \"$2.tmp\" \"$2\"",
+      {gate, report});
+  request.working_dir = dir.path();
+  auto started = start_detached(request);
+  ASSERT_TRUE(started.ok()) << started.error().text();
+  const pid_t pid = started.value();
+  EXPECT_FALSE(process_gone(pid)) << "still running: the call did not wait for it";
+  std::ofstream(gate) << "go";
+  for (int i = 0; i < 500 && !std::ifstream(report).good(); ++i) std::this_thread::sleep_for(milliseconds(10));
+  std::ifstream in(report);
+  std::string cwd, sid, in0, out1, err2;
+  std::getline(in, cwd);
+  std::getline(in, sid);
+  std::getline(in, in0);
+  std::getline(in, out1);
+  std::getline(in, err2);
+  EXPECT_EQ(cwd, dir.path());
+  EXPECT_EQ(sid, std::to_string(pid)) << "leads a session of its own";
+  EXPECT_EQ(in0, "/dev/null");
+  EXPECT_EQ(out1, "/dev/null");
+  EXPECT_EQ(err2, "/dev/null");
+  bool reaped = false;
+  for (int i = 0; i < 500 && !reaped; ++i) {
+    reaped = ::kill(pid, 0) != 0;
+    if (!reaped) std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_TRUE(reaped) << "no zombie is left";
+
+  ChildRequest missing = shell("true");
+  missing.working_dir = dir.path() + "/missing";
+  EXPECT_FALSE(start_detached(missing).ok());
+}
+
 }  // namespace
 }  // namespace tandemix

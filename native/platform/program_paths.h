@@ -12,6 +12,7 @@ namespace tandemix {
 
 enum class Program {
   Umount, Mount, Fusermount3, Curl, Ssh, Sftp, SshKeyscan, SshKeygen, Sshfs, Rclone, Gio,
+  XTerminalEmulator,  // the desktop's terminal (the Debian alternative)
   // Not available on this system: callers get a clear error and nothing starts.
   Diskutil, Hdiutil, Tmutil, Osascript, Qlmanage, Mdfind, Security, Open,
 };

@@ -12,10 +12,11 @@ namespace tandemix {
 namespace {
 
 constexpr Program kAll[] = {
-    Program::Umount,   Program::Mount,     Program::Fusermount3, Program::Curl,     Program::Ssh,
-    Program::Sftp,     Program::SshKeyscan, Program::SshKeygen,  Program::Sshfs,    Program::Rclone,
-    Program::Gio,      Program::Diskutil,  Program::Hdiutil,     Program::Tmutil,   Program::Osascript,
-    Program::Qlmanage, Program::Mdfind,    Program::Security,    Program::Open,
+    Program::Umount,   Program::Mount,      Program::Fusermount3, Program::Curl,
+    Program::Ssh,      Program::Sftp,       Program::SshKeyscan,  Program::SshKeygen,
+    Program::Sshfs,    Program::Rclone,     Program::Gio,         Program::XTerminalEmulator,
+    Program::Diskutil, Program::Hdiutil,    Program::Tmutil,      Program::Osascript,
+    Program::Qlmanage, Program::Mdfind,     Program::Security,    Program::Open,
 };
 constexpr Program kNotAvailable[] = {Program::Diskutil, Program::Hdiutil,  Program::Tmutil,
                                      Program::Osascript, Program::Qlmanage, Program::Mdfind,

@@ -7,6 +7,10 @@
 #include "browse/delete_commands.h"
 #include "browse/file_commands.h"
 #include "core/record_readers.h"
+#include "shell/app_menu.h"
+#include "shell/desktop_commands.h"
+#include "shell/open_commands.h"
+#include "shell/restart.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
 // the command is not built. A body is a function (or captureless lambda) of the form
@@ -41,20 +45,20 @@ const std::nullptr_t kInterim = nullptr;
 
 std::vector<CommandRow> build_table() {
   return {
-      {"app_version", {}, kSync, kInterim},
-      {"set_menu_language", {text("lang")}, kSync, kInterim},
-      {"open_default", {path("path")}, kSync, kInterim},
-      {"open_terminal", {path("path")}, kSync, kInterim},
-      {"open_in_editor", {path("path")}, kSync, kInterim},
-      {"open_privacy_settings", {}, kSync, kInterim},
-      {"restart_application", {}, kSync, kInterim},
-      {"set_dock_badge", {optional_text("label")}, kSync, kInterim},
+      {"app_version", {}, kSync, app_version_command},
+      {"set_menu_language", {text("lang")}, kSync, set_menu_language_command},
+      {"open_default", {path("path")}, kAsync, open_default_command},
+      {"open_terminal", {path("path")}, kSync, open_terminal_command},
+      {"open_in_editor", {path("path")}, kSync, open_in_editor_command},
+      {"open_privacy_settings", {}, kSync, open_privacy_settings_command},
+      {"restart_application", {}, kSync, restart_application_command},
+      {"set_dock_badge", {optional_text("label")}, kSync, set_dock_badge_command},
       {"list_open_with_apps", {path("path")}, kSync, kInterim},
       {"open_with_app", {path_list("paths"), path("appPath")}, kSync, kInterim},
       {"choose_application_dialog", {}, kAsync, kInterim},
       {"set_default_application_for", {path("appPath"), path("filePath")}, kAsync, kInterim},
-      {"clipboard_write_files", {path_list("paths")}, kAsync, kInterim},
-      {"clipboard_read_files", {}, kAsync, kInterim},
+      {"clipboard_write_files", {path_list("paths")}, kAsync, clipboard_write_files_command},
+      {"clipboard_read_files", {}, kAsync, clipboard_read_files_command},
       {"drag_icon_path", {}, kSync, kInterim},
       {"start_promise_drag", {path_list("paths")}, kSync, kInterim},
       {"resolve_promise_drop", {u64("id"), text("action")}, kSync, kInterim},

@@ -100,7 +100,7 @@ TEST(CommandTable, MatchesThePageContractRowByRow) {
   }
   std::size_t sync = 0;
   for (const auto& row : table) sync += row.mode == CommandMode::Sync;
-  EXPECT_EQ(sync, 36u);
+  EXPECT_EQ(sync, 35u);
 }
 
 // A path read as plain text would reach the body in the page's text form and miss the file whose
@@ -147,20 +147,10 @@ TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
 // The commands whose bodies are not wired yet. Wiring a body removes its name here.
 TEST(CommandTable, InterimCommandsAreExactlyThese) {
   const std::set<std::string> interim = {
-      "app_version",
-      "set_menu_language",
-      "open_default",
-      "open_terminal",
-      "open_in_editor",
-      "open_privacy_settings",
-      "restart_application",
-      "set_dock_badge",
       "list_open_with_apps",
       "open_with_app",
       "choose_application_dialog",
       "set_default_application_for",
-      "clipboard_write_files",
-      "clipboard_read_files",
       "drag_icon_path",
       "start_promise_drag",
       "resolve_promise_drop",

@@ -14,7 +14,9 @@
 #include "core/job_manager.h"
 #include "platform/app_dirs.h"
 #include "platform/program_paths.h"
+#include "shell/app_menu.h"
 #include "shell/cleanup.h"
+#include "shell/restart.h"
 #include "shell/dispatcher.h"
 #include "core/path_functions.h"
 #include "shell/updater_hooks.h"
@@ -47,26 +49,6 @@ StartSwitches read_switches(int argc, char** argv) {
   return s;
 }
 
-// setup_app: runs once on the main thread after the window "main" exists.
-bool setup_app(webview::ShellApp& app, std::string*) {
-  AppHandle* expected = nullptr;
-  g_app_handle.compare_exchange_strong(expected, &app);  // the first handle stays
-  // Without a mount root the log clean-up is skipped too.
-  if (clean_leftover_mounts()) delete_old_mount_logs();
-  return true;
-}
-
-void on_run_event(webview::ShellApp& app, webview::RunEvent event) {
-  switch (event) {
-    case webview::RunEvent::Exit:
-      unmount_all_on_exit();
-      break;
-    case webview::RunEvent::Reopen:
-      if (!app.any_window_visible()) app.open_new_window();
-      break;
-  }
-}
-
 webview::ShellConfig shell_config(const config::AppContext& context, const StartSwitches& switches) {
   webview::ShellConfig shell;
   shell.application_id = context.identity.identifier;
@@ -94,6 +76,35 @@ webview::ShellConfig shell_config(const config::AppContext& context, const Start
 }  // namespace
 
 AppHandle* app_handle() { return g_app_handle.load(); }
+
+bool set_app_handle(AppHandle* app) {
+  AppHandle* expected = nullptr;
+  return g_app_handle.compare_exchange_strong(expected, app);
+}
+
+// Runs once on the main thread after the window "main" exists.
+bool setup_app(webview::ShellApp& app, std::string* error) {
+  set_app_handle(&app);
+  // Without a mount root the log clean-up is skipped too.
+  if (clean_leftover_mounts()) delete_old_mount_logs();
+  if (auto failed = build_app_menu(app.gtk_application(), detect_menu_language())) {
+    if (error) *error = *failed;
+    return false;
+  }
+  install_menu_actions(app.gtk_application(), app);
+  return true;
+}
+
+void on_run_event(webview::ShellApp& app, webview::RunEvent event) {
+  switch (event) {
+    case webview::RunEvent::Exit:
+      run_exit_cleanup_once();
+      break;
+    case webview::RunEvent::Reopen:
+      if (!app.any_window_visible()) app.open_new_window();
+      break;
+  }
+}
 
 int run(int argc, char** argv) {
   StartSwitches switches = read_switches(argc, argv);

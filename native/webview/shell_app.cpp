@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "webview/bridge_script.h"
+#include "webview/launch_path.h"
 #include "webview/preferred_language.h"
 #include "webview/shell_app_impl.h"
 #include "webview/updater_install.h"
@@ -109,10 +110,9 @@ ShellApp::ShellApp(ShellConfig config, CommandHandler handler, std::shared_ptr<M
   impl_->handler = std::move(handler);
   impl_->state = std::move(state);
   impl_->invocation_key = new_invocation_key();
-  // By path, not through /proc/self/exe: after an update has replaced the file, that link still
-  // leads to the old program, and a restart would start the old version again.
-  auto executable = running_executable_path();
-  impl_->executable = executable ? executable.value() : "/proc/self/exe";
+  // The file as the link named it at start; `run` prefers the path the program was launched by.
+  // Never /proc/self/exe itself: after an update that still leads to the replaced program.
+  if (auto executable = running_executable_path()) impl_->executable = executable.value();
 }
 
 ShellApp::~ShellApp() {
@@ -125,9 +125,16 @@ void ShellApp::set_setup_hook(SetupHook hook) { impl_->setup_hook = std::move(ho
 void ShellApp::set_run_event_hook(RunEventHook hook) { impl_->run_event_hook = std::move(hook); }
 ManagedState& ShellApp::state() { return *impl_->state; }
 const ShellConfig& ShellApp::config() const { return impl_->config; }
+GtkApplication* ShellApp::gtk_application() const { return impl_->gtk_app; }
 
 int ShellApp::run(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) impl_->argv.emplace_back(argv[i]);
+  if (argc > 0) {
+    const char* search = std::getenv("PATH");
+    char* here = ::getcwd(nullptr, 0);
+    if (auto launched = launch_path(argv[0], search ? search : "", here ? here : "/")) impl_->executable = *launched;
+    std::free(here);
+  }
   // Without a display GTK would go on and abort at the first window; say why and stop instead.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("WAYLAND_DISPLAY");
@@ -153,11 +160,27 @@ int ShellApp::run(int argc, char** argv) {
   g_object_unref(impl_->web_context);
   impl_->web_context = nullptr;
   let_storage_settle();
+  if (impl_->restart_requested) return exec_again();
   return impl_->setup_failed ? 1 : status;
 }
 
+int ShellApp::exec_again() {
+  std::vector<std::string> argv = impl_->argv;
+  if (argv.empty()) argv.push_back(impl_->executable);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  if (!impl_->executable.empty()) ::execv(impl_->executable.c_str(), args.data());
+  std::fprintf(stderr, "Tandemix: restart failed: %s: %s\n", impl_->executable.c_str(), std::strerror(errno));
+  return 1;
+}
+
 std::string ShellApp::open_new_window() {
-  std::string label = "win-" + std::to_string(impl_->next_window_number++);
+  std::string label = "win-" + std::to_string(impl_->next_window_number.fetch_add(1));
+  if (!impl_->gtk_app || !impl_->ready) {
+    std::fprintf(stderr, "Neues Fenster konnte nicht erstellt werden: %s\n", "the application is not running");
+    return label;
+  }
   impl_->create_window(label);
   return label;
 }
@@ -168,14 +191,11 @@ bool ShellApp::any_window_visible() const {
   return false;
 }
 
+// The loop ends as at any exit, so pages hand their storage to WebKit; `run` then starts the
+// program again in this process.
 void ShellApp::restart() {
-  std::vector<std::string> argv = impl_->argv;
-  if (argv.empty()) argv.push_back(impl_->executable);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execv(impl_->executable.c_str(), args.data());
-  std::fprintf(stderr, "Tandemix: restart failed: %s\n", std::strerror(errno));
+  impl_->restart_requested = true;
+  if (impl_->gtk_app) g_application_quit(G_APPLICATION(impl_->gtk_app));
 }
 
 AppWindow* ShellApp::Impl::find_window(const std::string& label) {

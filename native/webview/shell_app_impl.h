@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -52,12 +54,13 @@ struct ShellApp::Impl {
   RunEventHook run_event_hook;
   std::string invocation_key;
   std::vector<std::string> argv;
-  std::string executable;  // the program file as it was found at start (restart runs this path)
+  std::string executable;  // the program file as it was launched (restart starts this path)
+  bool restart_requested = false;  // main thread only
 
   GtkApplication* gtk_app = nullptr;
   WebKitWebContext* web_context = nullptr;
   std::vector<std::unique_ptr<AppWindow>> windows;  // main thread only
-  int next_window_number = 1;                        // main thread only
+  std::atomic<std::uint32_t> next_window_number{1};  // never reset: labels are not reused
   bool ready = false;                                // main thread only
   bool setup_failed = false;
 

@@ -38,6 +38,23 @@ export class Session {
     });
   }
 
+  /** The handles of the program's windows whose web view WebDriver controls. */
+  windowHandles() {
+    return this.request("GET", "/window/handles");
+  }
+
+  /** Makes the window with `handle` the one that scripts and keys go to. */
+  switchToWindow(handle) {
+    return this.request("POST", "/window", { handle });
+  }
+
+  /** Presses keys as the keyboard does: `keys` held down in order, then released in reverse. */
+  async pressKeys(...keys) {
+    const actions = [...keys.map((value) => ({ type: "keyDown", value })), ...[...keys].reverse().map((value) => ({ type: "keyUp", value }))];
+    await this.request("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+    await this.request("DELETE", "/actions");
+  }
+
   windowRect() {
     return this.request("GET", "/window/rect");
   }

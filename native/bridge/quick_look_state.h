@@ -1,0 +1,23 @@
+#pragma once
+// What the preview window shows, for tests. Main thread only.
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+namespace tandemix::bridge {
+
+struct QuickLookView {
+  bool visible = false;
+  std::vector<std::string> paths;  // the list it was last given
+  std::string title;
+  int width = 0, height = 0;  // of the picture or icon shown
+};
+
+QuickLookView quick_look_view();
+
+// The preview window; null before its first use.
+GtkWindow* quick_look_window();
+
+}  // namespace tandemix::bridge
