@@ -5,6 +5,7 @@
 
 #include "browse/browse_commands.h"
 #include "core/record_readers.h"
+#include "jobs/job_commands.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
 // the command is not built. A body is a function (or captureless lambda) of the form
@@ -99,15 +100,15 @@ std::vector<CommandRow> build_table() {
       {"check_conflicts",
        {record_list("items", "JobItem", records::read_job_item)},
        kSync,
-       kInterim},
-      {"cancel_job", {text("jobId")}, kSync, kInterim},
+       check_conflicts_command},
+      {"cancel_job", {text("jobId")}, kSync, cancel_job_command},
       {"run_job",
        {text("jobId"), text("kind"), record_list("items", "JobItem", records::read_job_item),
         optional_record("objectStorage", "ObjectStorageTransferRequest",
                         records::read_object_storage_transfer_request),
         any_json("remoteStorage")},
        kAsync,
-       kInterim},
+       run_job_command},
       {"sync_preview",
        {text("previewId"), text("src"), text("dst"), boolean("deleteExtra"),
         text_list("ignorePatterns"), boolean("verifyChecksums"), optional_u64("maxFileSize")},
