@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/job_progress.h"
 #include "jobs/copy_context.h"
 #include "jobs/copy_routes.h"
+#include "jobs/file_calls.h"
 
 namespace tandemix::copy_test {
 
@@ -114,6 +116,19 @@ class Hold {
   bool arrived_ = false;
   bool released_ = false;
 };
+
+// The system's calls, except that the copy writes `first_bytes` of its file, then waits at
+// `hold` until the test releases it, then copies the rest.
+inline FileCalls calls_held_after(Hold& hold, std::size_t first_bytes) {
+  FileCalls calls = system_file_calls();
+  auto calls_made = std::make_shared<int>(0);
+  calls.copy_file_range = [&hold, first_bytes, calls_made, real = calls.copy_file_range](
+                              int in, int out, size_t length) {
+    if (++*calls_made == 2) hold.arrive();
+    return real(in, out, *calls_made == 1 ? first_bytes : length);
+  };
+  return calls;
+}
 
 // A run's context with the routes given (none set by default) and a recording sink.
 struct ContextFixture {

@@ -47,13 +47,7 @@ class CopyFileIntoPlaceTest : public ::testing::Test {
 TEST_F(CopyFileIntoPlaceTest, ReplacingKeepsTheOldFileUntilTheFinalRename) {
   write_file(dst_, "old");
   copy_test::Hold hold;
-  FileCalls calls = system_file_calls();
-  int calls_made = 0;
-  calls.copy_file_range = [&, real = calls.copy_file_range](int in, int out, size_t length) {
-    if (++calls_made == 2) hold.arrive();
-    return real(in, out, calls_made == 1 ? 4096 : length);
-  };
-  ScopedFileCalls scoped(calls);
+  ScopedFileCalls scoped(copy_test::calls_held_after(hold, 4096));
   Status result = ok_status();
   std::thread copier([&] { result = copy(true); });
   ASSERT_TRUE(hold.wait_arrived());

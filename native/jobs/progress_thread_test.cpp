@@ -50,13 +50,7 @@ TEST(FileProgress, AHeldCopyTicksWithinTheSourceSizeUntilItStops) {
   const std::size_t size = 3 << 20;
   write_file(src, std::string(size, 'x'));
   copy_test::Hold hold;
-  FileCalls calls = system_file_calls();
-  int calls_made = 0;
-  calls.copy_file_range = [&, real = calls.copy_file_range](int in, int out, size_t length) {
-    if (++calls_made == 2) hold.arrive();
-    return real(in, out, calls_made == 1 ? 4096 : length);
-  };
-  ScopedFileCalls scoped(calls);
+  ScopedFileCalls scoped(copy_test::calls_held_after(hold, 4096));
   copy_test::ContextFixture fixture;
   fixture.context.done = 1;
   fixture.context.total = 4;
