@@ -50,6 +50,9 @@ struct CopyContext {
   // The `done` of the last item event; the largest value means "none yet, send the next one".
   std::uint64_t last_reported_done = std::numeric_limits<std::uint64_t>::max();
   std::uint32_t link_depth = 0;  // symbolic links being followed right now
+  // The destination folder whose entries are being copied, made sure of just before; the
+  // parents of a file in it need no look-up.
+  std::string ready_folder;
   const CopyRoutes& routes;
   CopyClock now;
 

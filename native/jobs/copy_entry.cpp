@@ -41,12 +41,24 @@ Result<std::string> read_link(const std::string& path) {
 
 CopyOutcome copy_file(const std::string& source, const std::string& destination, bool overwrite,
                       CopyContext& context) {
-  const bool existed = exists_no_follow(destination);
+  // Without overwrite a local destination is created exclusively, so the look-up for an
+  // existing one is needed only when the copy fails: one directory search per new file, not two.
+  const bool look_after = !overwrite && !context.on_webdav();
+  const bool existed = !look_after && exists_no_follow(destination);
   if (existed && !overwrite) return true;
   Status parents = create_copy_parents(context, destination);
   if (!parents.ok()) return parents.error();
+  const std::uint64_t last_reported = context.last_reported_done;
   Status copied = copy_file_into_place(context, source, destination, existed);
-  if (!copied.ok()) return copied.error();
+  if (!copied.ok()) {
+    // The copy leaves nothing of its own behind: what is there now was there, or someone
+    // else's, and stays.
+    if (look_after && !is_cancellation(copied.error()) && exists_no_follow(destination)) {
+      context.last_reported_done = last_reported;  // nothing was copied
+      return true;
+    }
+    return copied.error();
+  }
   ++context.files_done;
   report_item_progress(context, source);
   return false;
@@ -62,7 +74,12 @@ CopyOutcome copy_folder_into(CopyContext& context, const std::string& source,
   auto entries = read_copy_entries(source);
   if (!entries.ok()) return entries.error();
   bool skipped = false;
+  struct ReadyFolderEnd {
+    CopyContext& context;
+    ~ReadyFolderEnd() { context.ready_folder.clear(); }
+  } ready_folder_end{context};
   for (const auto& [path, name] : entries.value()) {
+    context.ready_folder = destination;  // again for each entry: a child folder changes it
     CopyOutcome child = copy_entry(path, join_path(destination, name), overwrite, context);
     if (!child.ok()) {
       if (!prefix_errors || is_cancellation(child.error())) return child;

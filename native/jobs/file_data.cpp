@@ -135,13 +135,19 @@ Status copy_xattrs(int in, int out, const std::string& src, const std::string& d
 }
 
 // Owner and group (a refusal is ignored: a copy of another user's file keeps its own owner),
-// mode, and access and modification times in nanoseconds.
-Status copy_posix_info(int out, const struct stat& st, const std::string& dst) {
+// mode, and access and modification times in nanoseconds. `now` is dst as created; what it
+// already has is not set again (each change costs a journal write on small files).
+Status copy_posix_info(int out, const struct stat& st, const struct stat& now, const std::string& dst) {
   const FileCalls& calls = file_calls();
-  if (calls.fchown(out, st.st_uid, st.st_gid) != 0 && errno != EPERM && errno != EINVAL) {
+  const bool owner_differs = now.st_uid != st.st_uid || now.st_gid != st.st_gid;
+  if (owner_differs && calls.fchown(out, st.st_uid, st.st_gid) != 0 && errno != EPERM && errno != EINVAL) {
     return errno_error(dst);
   }
-  if (calls.fchmod(out, st.st_mode & 07777) != 0) return errno_error(dst);
+  // A change of owner clears the set-id bits, so the mode follows it.
+  if ((owner_differs || (now.st_mode & 07777) != (st.st_mode & 07777)) &&
+      calls.fchmod(out, st.st_mode & 07777) != 0) {
+    return errno_error(dst);
+  }
   const timespec times[2] = {st.st_atim, st.st_mtim};
   if (calls.futimens(out, times) != 0) return errno_error(dst);
   return ok_status();
@@ -169,6 +175,7 @@ Attempt copy_once(const std::string& src, const std::string& dst, Metadata level
     attempt.status = errno_error(src);
     return attempt;
   }
+  if (progress) progress->note_source_size(static_cast<std::uint64_t>(st.st_size));
   Fd out(calls.open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (st.st_mode & 0777) | S_IWUSR));
   if (!out.ok()) {
     attempt.status = errno_error(dst);
@@ -179,15 +186,14 @@ Attempt copy_once(const std::string& src, const std::string& dst, Metadata level
   if (attempt.status.ok() && level == Metadata::All) {
     attempt.status = copy_xattrs(in.get(), out.get(), src, dst);
   }
-  if (attempt.status.ok()) attempt.status = copy_posix_info(out.get(), st, dst);
+  struct stat written {}, after_src {};
+  if (attempt.status.ok() && fstat(out.get(), &written) != 0) attempt.status = errno_error(dst);
+  if (attempt.status.ok()) attempt.status = copy_posix_info(out.get(), st, written, dst);
   if (!attempt.status.ok()) return attempt;
-  struct stat after_dst {}, after_src {};
-  if (fstat(out.get(), &after_dst) != 0) {
-    attempt.status = errno_error(dst);
-  } else if (fstat(in.get(), &after_src) != 0) {
+  if (fstat(in.get(), &after_src) != 0) {
     attempt.status = errno_error(src);
   } else {
-    attempt.sizes_differ = after_dst.st_size != after_src.st_size;
+    attempt.sizes_differ = written.st_size != after_src.st_size;
   }
   return attempt;
 }
@@ -202,6 +208,7 @@ Status buffered_copy(const std::string& src, const std::string& dst, const Cance
   struct stat st {};
   if (stat(src.c_str(), &st) != 0) return errno_error(src);
   const auto expected = static_cast<std::uint64_t>(st.st_size);
+  if (progress) progress->note_source_size(expected);
   Fd in(calls.open(src.c_str(), O_RDONLY | O_CLOEXEC, 0));
   if (!in.ok()) return errno_error(src);
   Fd out(calls.open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));

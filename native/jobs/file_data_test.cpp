@@ -51,10 +51,12 @@ class FileDataTest : public ::testing::Test {
     content_.resize(3 * 1024 * 1024 + 777);
     for (std::size_t i = 0; i < content_.size(); ++i) content_[i] = static_cast<char>((i * 7919) % 251);
     write_file(src_, content_);
-    ASSERT_EQ(chmod(src_.c_str(), 0640), 0);
+    ASSERT_EQ(chmod(src_.c_str(), 0664), 0);  // group-writable: more than the umask lets a new file have
     ASSERT_EQ(setxattr(src_.c_str(), kXattr, "v1", 2, 0), 0) << "the test folder needs user attributes";
     const timespec times[2] = {{1500000000, 111111111}, {1600000000, 123456789}};
     ASSERT_EQ(utimensat(AT_FDCWD, src_.c_str(), times, 0), 0);
+    // Another user's file, so that the copy has an owner to set (as root).
+    if (geteuid() == 0) ASSERT_EQ(chown(src_.c_str(), 65534, 65534), 0);
   }
 
   // Runs the local copy with the system's calls changed by `fake`.
@@ -106,6 +108,7 @@ struct Case {
   bool buffered;       // the verified buffered copy wrote the file (it syncs)
   bool posix_kept;     // mode and nanosecond modification time as the source's
   bool xattr_kept;
+  bool owner_kept = false;
 };
 
 TEST_F(FileDataTest, AttemptsFallbacksAndRetries) {
@@ -119,13 +122,13 @@ TEST_F(FileDataTest, AttemptsFallbacksAndRetries) {
       };
     };
   };
-  const auto chmod_refused = [](FileCalls& c, Fakes&) {
-    c.fchmod = [](int, mode_t) { return fail_with(EPERM); };
+  const auto times_refused = [](FileCalls& c, Fakes&) {
+    c.futimens = [](int, const timespec*) { return fail_with(EPERM); };
   };
   const Case cases[] = {
-      {"all metadata travels with the data", nothing, "ok", {}, 0, false, true, true},
+      {"all metadata travels with the data", nothing, "ok", {}, 0, false, true, true, true},
       {"ETIMEDOUT twice, then success: waits of 500 and 1000 ms, the partial copy removed twice",
-       range_fails(ETIMEDOUT, 2), "ok", {{1, 5}, {2, 10}}, 2, false, true, true},
+       range_fails(ETIMEDOUT, 2), "ok", {{1, 5}, {2, 10}}, 2, false, true, true, true},
       {"EDEADLK is no network error here and is not retried", range_fails(EDEADLK, -1),
        "Resource deadlock avoided (os error 35)", {}, 1, false, false, false},
       {"an EINTR that never ends fails after four retries, as an ordinary error",
@@ -135,13 +138,13 @@ TEST_F(FileDataTest, AttemptsFallbacksAndRetries) {
        [](FileCalls& c, Fakes&) {
          c.fsetxattr = [](int, const char*, const void*, size_t) { return fail_with(EOPNOTSUPP); };
        },
-       "ok", {}, 1, false, true, false},
+       "ok", {}, 1, false, true, false, true},
       {"a refused owner is ignored", [](FileCalls& c, Fakes&) {
          c.fchown = [](int, uid_t, gid_t) { return fail_with(EPERM); };
-       }, "ok", {}, 0, false, true, true},
-      {"metadata refused again: the buffered copy", chmod_refused, "ok", {}, 2, true, false, false},
+       }, "ok", {}, 0, false, true, true, false},
+      {"metadata refused again: the buffered copy", times_refused, "ok", {}, 2, true, false, false},
       {"copy_file_range across file systems: read and write", range_fails(EXDEV, -1), "ok", {}, 0,
-       false, true, true},
+       false, true, true, true},
       {"a size that differs after the copy: rewritten by the buffered copy",
        [](FileCalls& c, Fakes& f) {
          auto real = c.copy_file_range;
@@ -151,8 +154,8 @@ TEST_F(FileDataTest, AttemptsFallbacksAndRetries) {
        },
        "ok", {}, 1, true, false, false},
       {"a buffered copy that ends short",
-       [chmod_refused](FileCalls& c, Fakes& f) {
-         chmod_refused(c, f);
+       [times_refused](FileCalls& c, Fakes& f) {
+         times_refused(c, f);
          auto real = c.read;
          c.read = [&f, real](int fd, void* buffer, size_t length) -> ssize_t {
            return f.read_calls >= 1 ? 0 : real(fd, buffer, length);  // one block, then the end
@@ -181,11 +184,12 @@ TEST_F(FileDataTest, AttemptsFallbacksAndRetries) {
     ASSERT_EQ(stat(src_.c_str(), &s), 0);
     ASSERT_EQ(stat(dst_.c_str(), &d), 0);
     // (Reading the source moves its access time, so the modification time stands for both.)
-    const bool posix_kept = (d.st_mode & 07777) == 0640 && d.st_mtim.tv_sec == s.st_mtim.tv_sec &&
+    const bool posix_kept = (d.st_mode & 07777) == 0664 && d.st_mtim.tv_sec == s.st_mtim.tv_sec &&
                             d.st_mtim.tv_nsec == s.st_mtim.tv_nsec;
     EXPECT_EQ(posix_kept, c.posix_kept);
     char value[8] = {};
     EXPECT_EQ(getxattr(dst_.c_str(), kXattr, value, sizeof value) == 2, c.xattr_kept);
+    if (geteuid() == 0) EXPECT_EQ(d.st_uid == 65534 && d.st_gid == 65534, c.owner_kept);
   }
 }
 

@@ -51,7 +51,10 @@ Status create_copy_parents(CopyContext& context, const std::string& dst) {
   if (!split) return invalid_target();
   const std::string parent(split->parent);
   if (parent.empty()) return ok_status();  // a bare name: the working folder
-  if (!context.webdav_target) return create_folder_with_ancestors(parent);
+  if (!context.webdav_target) {
+    if (parent == context.ready_folder) return ok_status();
+    return create_folder_with_ancestors(parent);
+  }
   if (!context.routes.webdav_mkcol) return unavailable(dst);
   // One request per folder from the volume's mount point down to the parent.
   const std::string& mount = context.webdav_target->mount_point;

@@ -20,6 +20,17 @@ std::optional<std::string> FileProgressState::measured_path() const {
   return measured_;
 }
 
+void FileProgressState::note_source_size(std::uint64_t size) {
+  std::uint64_t unknown = kUnknown;
+  source_size_.compare_exchange_strong(unknown, size);
+}
+
+std::optional<std::uint64_t> FileProgressState::source_size() const {
+  const std::uint64_t size = source_size_.load();
+  if (size == kUnknown) return std::nullopt;
+  return size;
+}
+
 void set_progress_source(FileProgressState* state, std::optional<std::string> path) {
   if (state) state->set_source(std::move(path));
 }
@@ -37,7 +48,7 @@ FileProgressThread::~FileProgressThread() {
 }
 
 void FileProgressThread::arm(std::shared_ptr<FileProgressState> state, JobProgress event,
-                             std::uint64_t bytes_total, bool measure) {
+                             bool measure) {
   std::lock_guard<std::mutex> lock(mu_);
   armed_ = true;
   ++generation_;
@@ -45,7 +56,6 @@ void FileProgressThread::arm(std::shared_ptr<FileProgressState> state, JobProgre
   armed_at_ = std::chrono::steady_clock::now();
   state_ = std::move(state);
   event_ = std::move(event);
-  bytes_total_ = bytes_total;
   measure_ = measure;
   // A thread in a timed wait finds the new file at its deadline; only an idle one needs waking,
   // so a run of small files costs no wake-ups.
@@ -82,19 +92,22 @@ void FileProgressThread::loop() {
 }
 
 void FileProgressThread::send_tick(std::chrono::steady_clock::time_point now) {
+  // Read here rather than when armed: most files are done long before their first event.
+  if (!state_->source_size()) {
+    struct stat st {};
+    state_->note_source_size(stat(event_.current.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
+  }
   FileProgress file;
-  file.bytes_total = bytes_total_;
+  file.bytes_total = *state_->source_size();
   file.elapsed_ms = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now - armed_at_).count());
   if (measure_) {
-    std::uint64_t seen = state_ ? state_->bytes_counted() : 0;
-    if (state_) {
-      if (auto path = state_->measured_path()) {
-        struct stat st {};
-        if (lstat(path->c_str(), &st) == 0) seen = std::max<std::uint64_t>(seen, st.st_size);
-      }
+    std::uint64_t seen = state_->bytes_counted();
+    if (auto path = state_->measured_path()) {
+      struct stat st {};
+      if (lstat(path->c_str(), &st) == 0) seen = std::max<std::uint64_t>(seen, st.st_size);
     }
-    file.bytes_done = std::min(bytes_total_, seen);
+    file.bytes_done = std::min(file.bytes_total, seen);
   }
   JobProgress event = event_;
   event.file_progress = file;
@@ -106,16 +119,13 @@ FileProgressHandle start_file_progress(CopyContext& context, std::string_view cu
   handle.state = std::make_shared<FileProgressState>();
   handle.thread = context.progress_thread();
   if (!handle.thread) return handle;
-  const std::string path(current);
-  struct stat st {};
-  const std::uint64_t bytes_total = stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   JobProgress event;
   event.job_id = context.job_id;
   event.done = context.done;
   event.total = std::max(context.total, context.done);
   event.files_done = context.files_done;
-  event.current = path;
-  handle.thread->arm(handle.state, std::move(event), bytes_total, measure);
+  event.current = std::string(current);
+  handle.thread->arm(handle.state, std::move(event), measure);
   return handle;
 }
 

@@ -31,9 +31,14 @@ class FileProgressState {
   // Restarts the counter at 0 and names the file whose size also counts (none: only the counter).
   void set_source(std::optional<std::string> path);
   std::optional<std::string> measured_path() const;
+  // The source's size as the copy read it when it opened the source; the first one noted stays.
+  void note_source_size(std::uint64_t size);
+  std::optional<std::uint64_t> source_size() const;
 
  private:
+  static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
   std::atomic<std::uint64_t> counted_{0};
+  std::atomic<std::uint64_t> source_size_{kUnknown};
   mutable std::mutex mu_;
   std::optional<std::string> measured_;  // guarded by mu_
 };
@@ -52,10 +57,11 @@ class FileProgressThread {
   FileProgressThread(const FileProgressThread&) = delete;
   FileProgressThread& operator=(const FileProgressThread&) = delete;
 
-  // From now until disarm, every 500 ms: `event` with its file progress (bytes of `state`, at
-  // most `bytes_total`; none when `measure` is false; the milliseconds since this call).
-  void arm(std::shared_ptr<FileProgressState> state, JobProgress event, std::uint64_t bytes_total,
-           bool measure);
+  // From now until disarm, every 500 ms: `event` with its file progress: the bytes of `state`
+  // (none when `measure` is false), at most the source's size (as `state` noted it, else read
+  // from the file `event.current` at the first event; 0 when unreadable), and the milliseconds
+  // since this call.
+  void arm(std::shared_ptr<FileProgressState> state, JobProgress event, bool measure);
   // Ends the reports of the armed file; no event of it is sent once this returns.
   void disarm();
 
@@ -75,7 +81,6 @@ class FileProgressThread {
   std::chrono::steady_clock::time_point armed_at_;
   std::shared_ptr<FileProgressState> state_;
   JobProgress event_;
-  std::uint64_t bytes_total_ = 0;
   bool measure_ = false;
   std::thread thread_;  // last: started once the fields above exist
 };
@@ -87,8 +92,8 @@ struct FileProgressHandle {
   FileProgressState* get() const { return state.get(); }
 };
 
-// Arms the run's progress thread for one file: `current` is shown in the events, the source's
-// size (0 when unreadable) is bytesTotal, `measure` is false when bytes cannot be measured.
+// Arms the run's progress thread for one file: `current` (the source) is shown in the events,
+// the source's size is bytesTotal, `measure` is false when bytes cannot be measured.
 FileProgressHandle start_file_progress(CopyContext& context, std::string_view current, bool measure);
 
 // Disarms it; no event of this file follows.

@@ -90,13 +90,16 @@ TEST(FileProgress, AHeldCopyTicksWithinTheSourceSizeUntilItStops) {
   EXPECT_EQ(fixture.events.file_events().size(), ticks.size()) << "no event after the file";
 }
 
+// As for an upload: no bytes, and the size read from the source itself at the first event.
 TEST(FileProgress, AnUnmeasurableCopyReportsItsSizeAndTimeOnly) {
+  testing::ScratchDir scratch;
+  write_file(scratch / "upload", std::string(1234, 'u'));
   copy_test::RecordingSink events;
   FileProgressThread thread(events.sink());
   JobProgress event;
   event.job_id = "job-w";
-  event.current = "/upload";
-  thread.arm(std::make_shared<FileProgressState>(), event, 1234, false);
+  event.current = scratch / "upload";
+  thread.arm(std::make_shared<FileProgressState>(), event, false);
   ASSERT_TRUE(events.wait_for_file_events(1));
   thread.disarm();
   const FileProgress file = *events.file_events().front().file_progress;

@@ -263,6 +263,28 @@ TEST_F(RunCopyJobTest, AnErrorDeepInATreeNamesEveryLevel) {
             d + ": " + d + "/b: " + d + "/b/c: " + d + "/b/c/f: Input/output error (os error 5)");
 }
 
+// Without overwrite an existing destination is left alone whatever the source's state.
+TEST_F(RunCopyJobTest, AnExistingDestinationIsSkippedEvenWhenTheSourceCannotBeRead) {
+  fs::create_directories(root_ + "/d");
+  fs::create_directories(root_ + "/c");
+  write_file(root_ + "/d/f", "new");
+  write_file(root_ + "/c/f", "old");
+  write_file(root_ + "/d/g", "G");
+  FileCalls calls = system_file_calls();
+  calls.open = [real = calls.open](const char* path, int flags, mode_t mode) {
+    if (std::string(path).ends_with("/d/f")) {
+      errno = EACCES;
+      return -1;
+    }
+    return real(path, flags, mode);
+  };
+  ScopedFileCalls unreadable(calls);
+  EXPECT_EQ(run(JobKind::Copy, {{root_ + "/d", root_ + "/c", false}}), std::nullopt);
+  EXPECT_EQ(read_file(root_ + "/c/f"), "old");
+  EXPECT_EQ(read_file(root_ + "/c/g"), "G");
+  EXPECT_EQ(last_event().files_done, 1u);
+}
+
 // An EINTR that outlasts the retries is a failed item, not a cancelled one that is dropped.
 TEST_F(RunCopyJobTest, AnEndlessEintrFailsTheRun) {
   write_file(root_ + "/a", "A");

@@ -1,0 +1,155 @@
+// The copy engine (run_copy_job, one item, an event sink that serialises every event as the
+// program does) against cp on disk: a 1 GiB file against `cp` (target: at least 0.9 of its
+// throughput) and 20,000 files of 1 to 8 KiB in 200 folders against `cp -r` (target: at most
+// 1.2x its time). Each: one warm-up round, then five alternating rounds; the copy is removed and
+// the disk synced between rounds, outside the timing. Prints the medians, their ratio and
+// whether the target is met; exits 1 when one is missed.
+//
+// Usage: bench_copy [folder]   (default /var/tmp/tx-bench-copy; made and removed again unless
+// it was given)
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/cancel_flag.h"
+#include "core/job_progress.h"
+#include "jobs/copy_routes.h"
+#include "jobs/run_copy_job.h"
+#include "platform/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kBigFile = std::size_t{1} << 30;
+constexpr int kSmallFiles = 20000;
+constexpr int kFolders = 200;
+
+bool write_pattern(const std::string& path, std::size_t size, unsigned seed) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  std::vector<char> block(1 << 20);
+  unsigned state = seed;
+  for (char& c : block) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 16);
+  }
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < size;) {
+    const std::size_t n = std::min(block.size(), size - done);
+    block[0] = static_cast<char>(done >> 20);  // no two blocks alike
+    ok = write(fd, block.data(), n) == static_cast<ssize_t>(n);
+    done += n;
+  }
+  return close(fd) == 0 && ok;
+}
+
+bool prepare(const std::string& dir) {
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/small");
+  if (!write_pattern(dir + "/big", kBigFile, 7)) return false;
+  unsigned state = 4711;
+  for (int i = 0; i < kSmallFiles; ++i) {
+    const std::string folder = dir + "/small/folder-" + std::to_string(i % kFolders);
+    if (i < kFolders) fs::create_directory(folder);
+    state = state * 1103515245u + 12345u;
+    const std::size_t size = 1024 + (state >> 8) % (7 * 1024 + 1);
+    if (!write_pattern(folder + "/file-" + std::to_string(i) + ".dat", size, state)) return false;
+  }
+  sync();
+  return true;
+}
+
+double seconds_of(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void run_cp(std::vector<std::string> args) {
+  tandemix::ChildRequest request;
+  request.program = "/bin/cp";
+  request.args = std::move(args);
+  const auto outcome = tandemix::run_child(request);
+  if (!outcome.ok() || !outcome.value().succeeded()) {
+    std::fprintf(stderr, "cp failed\n");
+    std::exit(2);
+  }
+}
+
+void run_engine(const std::string& src, const std::string& dst) {
+  static const tandemix::CopyRoutes routes;
+  std::size_t event_bytes = 0;
+  const tandemix::ProgressSink sink = [&](const tandemix::JobProgress& event) {
+    event_bytes += tandemix::to_json(event).dump().size();
+  };
+  const auto error = tandemix::run_copy_job(
+      tandemix::CopyJob{"bench", tandemix::JobKind::Copy, {{src, dst, false}}, std::nullopt},
+      tandemix::CancelFlag(), sink, routes);
+  if (error) {
+    std::fprintf(stderr, "run_copy_job failed: %s\n", error->c_str());
+    std::exit(2);
+  }
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Median seconds of cp and of the engine over the rounds, the copy removed after each.
+std::pair<double, double> measure(const std::vector<std::string>& cp_args, const std::string& src,
+                                  const std::string& dst) {
+  const auto clean = [&] {
+    fs::remove_all(dst);
+    sync();
+  };
+  run_cp(cp_args);  // warm-up
+  clean();
+  run_engine(src, dst);
+  clean();
+  std::vector<double> cp_times, engine_times;
+  for (int round = 0; round < 5; ++round) {
+    cp_times.push_back(seconds_of([&] { run_cp(cp_args); }));
+    clean();
+    engine_times.push_back(seconds_of([&] { run_engine(src, dst); }));
+    clean();
+  }
+  return {median(cp_times), median(engine_times)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool own_folder = argc < 2;
+  const std::string dir = own_folder ? "/var/tmp/tx-bench-copy" : argv[1];
+  if (!prepare(dir)) {
+    std::fprintf(stderr, "cannot prepare %s\n", dir.c_str());
+    return 2;
+  }
+  const auto [cp_big, engine_big] = measure({dir + "/big", dir + "/big-copy"}, dir + "/big", dir + "/big-copy");
+  const auto [cp_small, engine_small] =
+      measure({"-r", dir + "/small", dir + "/small-copy"}, dir + "/small", dir + "/small-copy");
+  if (own_folder) fs::remove_all(dir);
+
+  const double throughput = cp_big / engine_big;  // engine throughput as a share of cp's
+  const double small_ratio = engine_small / cp_small;
+  const bool big_met = throughput >= 0.9;
+  const bool small_met = small_ratio <= 1.2;
+  std::printf("folder: %s\n", dir.c_str());
+  std::printf("1 GiB file:   cp %.3f s (%.0f MiB/s), run_copy_job %.3f s (%.0f MiB/s), "
+              "throughput %.2f of cp (target >= 0.9): %s\n",
+              cp_big, 1024 / cp_big, engine_big, 1024 / engine_big, throughput, big_met ? "met" : "missed");
+  std::printf("20,000 files: cp -r %.3f s, run_copy_job %.3f s, ratio %.2f (target <= 1.2): %s\n", cp_small,
+              engine_small, small_ratio, small_met ? "met" : "missed");
+  return big_met && small_met ? 0 : 1;
+}
