@@ -45,6 +45,19 @@ ino_t inode_of(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The system's calls, except that opening a path ending in `suffix` fails with `err`.
+FileCalls calls_failing_open(std::string suffix, int err) {
+  FileCalls calls = system_file_calls();
+  calls.open = [suffix, err, real = calls.open](const char* path, int flags, mode_t mode) {
+    if (std::string(path).ends_with(suffix)) {
+      errno = err;
+      return -1;
+    }
+    return real(path, flags, mode);
+  };
+  return calls;
+}
+
 class RunCopyJobTest : public ::testing::Test {
  protected:
   std::optional<std::string> run(JobKind kind, const std::vector<JobItem>& items) {
@@ -249,15 +262,7 @@ TEST_F(RunCopyJobTest, ALinkThatCannotBeMadeIsReplacedByWhatItPointsTo) {
 TEST_F(RunCopyJobTest, AnErrorDeepInATreeNamesEveryLevel) {
   fs::create_directories(root_ + "/d/b/c");
   write_file(root_ + "/d/b/c/f", "F");
-  FileCalls calls = system_file_calls();
-  calls.open = [real = calls.open](const char* path, int flags, mode_t mode) {
-    if (std::string(path).ends_with("/d/b/c/f")) {
-      errno = EIO;
-      return -1;
-    }
-    return real(path, flags, mode);
-  };
-  ScopedFileCalls failing(calls);
+  ScopedFileCalls failing(calls_failing_open("/d/b/c/f", EIO));
   const std::string d = root_ + "/d";
   EXPECT_EQ(run(JobKind::Copy, {{d, root_ + "/c", false}}),
             d + ": " + d + "/b: " + d + "/b/c: " + d + "/b/c/f: Input/output error (os error 5)");
@@ -270,15 +275,7 @@ TEST_F(RunCopyJobTest, AnExistingDestinationIsSkippedEvenWhenTheSourceCannotBeRe
   write_file(root_ + "/d/f", "new");
   write_file(root_ + "/c/f", "old");
   write_file(root_ + "/d/g", "G");
-  FileCalls calls = system_file_calls();
-  calls.open = [real = calls.open](const char* path, int flags, mode_t mode) {
-    if (std::string(path).ends_with("/d/f")) {
-      errno = EACCES;
-      return -1;
-    }
-    return real(path, flags, mode);
-  };
-  ScopedFileCalls unreadable(calls);
+  ScopedFileCalls unreadable(calls_failing_open("/d/f", EACCES));
   EXPECT_EQ(run(JobKind::Copy, {{root_ + "/d", root_ + "/c", false}}), std::nullopt);
   EXPECT_EQ(read_file(root_ + "/c/f"), "old");
   EXPECT_EQ(read_file(root_ + "/c/g"), "G");
