@@ -107,6 +107,8 @@ CopyOutcome copy_link_target(const std::string& source, const std::string& desti
           ? copy_link_target_folder(context, source, destination, overwrite)
           : copy_link_target_file(context, source, destination, create_copy_parents(context, destination));
   --context.link_depth;
+  // However deep the system gave up following the links of a loop, it is that loop.
+  if (!result.ok() && result.error().code == ELOOP) return link_loop_error();
   return result;
 }
 
