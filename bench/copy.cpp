@@ -23,7 +23,7 @@
 #include "core/job_progress.h"
 #include "jobs/copy_routes.h"
 #include "jobs/run_copy_job.h"
-#include "platform/child_process.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -75,17 +75,6 @@ double seconds_of(const std::function<void()>& work) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void run_cp(std::vector<std::string> args) {
-  tandemix::ChildRequest request;
-  request.program = "/bin/cp";
-  request.args = std::move(args);
-  const auto outcome = tandemix::run_child(request);
-  if (!outcome.ok() || !outcome.value().succeeded()) {
-    std::fprintf(stderr, "cp failed\n");
-    std::exit(2);
-  }
-}
-
 void run_engine(const std::string& src, const std::string& dst) {
   static const tandemix::CopyRoutes routes;
   std::size_t event_bytes = 0;
@@ -101,11 +90,6 @@ void run_engine(const std::string& src, const std::string& dst) {
   }
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // Median seconds of cp and of the engine over the rounds, the copy removed after each.
 std::pair<double, double> measure(const std::vector<std::string>& cp_args, const std::string& src,
                                   const std::string& dst) {
@@ -113,18 +97,18 @@ std::pair<double, double> measure(const std::vector<std::string>& cp_args, const
     fs::remove_all(dst);
     sync();
   };
-  run_cp(cp_args);  // warm-up
+  tandemix::bench::time_tool("/bin/cp", cp_args);  // warm-up
   clean();
   run_engine(src, dst);
   clean();
   std::vector<double> cp_times, engine_times;
   for (int round = 0; round < 5; ++round) {
-    cp_times.push_back(seconds_of([&] { run_cp(cp_args); }));
+    cp_times.push_back(tandemix::bench::time_tool("/bin/cp", cp_args));
     clean();
     engine_times.push_back(seconds_of([&] { run_engine(src, dst); }));
     clean();
   }
-  return {median(cp_times), median(engine_times)};
+  return {tandemix::bench::median(cp_times), tandemix::bench::median(engine_times)};
 }
 
 }  // namespace
