@@ -1,7 +1,7 @@
 // The copy engine (run_copy_job, one item, an event sink that serialises every event as the
 // program does) against cp on disk: a 1 GiB file against `cp` (target: at least 0.9 of its
 // throughput) and 20,000 files of 1 to 8 KiB in 200 folders against `cp -r` (target: at most
-// 1.2x its time). Each: one warm-up round, then five alternating rounds; the copy is removed and
+// 1.2x its time). Each: one warm-up round, then five alternating rounds into fresh destinations,
 // the disk synced between rounds, outside the timing. Prints the medians, their ratio and
 // whether the target is met; exits 1 when one is missed.
 //
@@ -90,24 +90,41 @@ void run_engine(const std::string& src, const std::string& dst) {
   }
 }
 
-// Median seconds of cp and of the engine over the rounds, the copy removed after each.
-std::pair<double, double> measure(const std::vector<std::string>& cp_args, const std::string& src,
-                                  const std::string& dst) {
-  const auto clean = [&] {
-    fs::remove_all(dst);
+// Median seconds of cp and of the engine copying `src` to a fresh destination each round. With
+// `keep`, the copies stay until the end: a tree created where one was just deleted costs more
+// (the file system skips recently freed inodes), which would favour neither side reliably.
+std::pair<double, double> measure(const std::string& src, const std::string& dst, bool keep) {
+  std::vector<std::string> made;
+  int next = 0;
+  const auto fresh = [&] { return dst + "-" + std::to_string(next++); };
+  const auto done_with = [&](const std::string& copy) {
+    if (keep) {
+      made.push_back(copy);
+    } else {
+      fs::remove_all(copy);
+    }
     sync();
   };
-  tandemix::bench::time_tool("/bin/cp", cp_args);  // warm-up
-  clean();
-  run_engine(src, dst);
-  clean();
+  const auto cp_round = [&] {
+    const std::string copy = fresh();
+    const double secs = tandemix::bench::time_tool("/bin/cp", {"-r", src, copy});
+    done_with(copy);
+    return secs;
+  };
+  const auto engine_round = [&] {
+    const std::string copy = fresh();
+    const double secs = seconds_of([&] { run_engine(src, copy); });
+    done_with(copy);
+    return secs;
+  };
+  cp_round();  // warm-up
+  engine_round();
   std::vector<double> cp_times, engine_times;
   for (int round = 0; round < 5; ++round) {
-    cp_times.push_back(tandemix::bench::time_tool("/bin/cp", cp_args));
-    clean();
-    engine_times.push_back(seconds_of([&] { run_engine(src, dst); }));
-    clean();
+    cp_times.push_back(cp_round());
+    engine_times.push_back(engine_round());
   }
+  for (const std::string& copy : made) fs::remove_all(copy);
   return {tandemix::bench::median(cp_times), tandemix::bench::median(engine_times)};
 }
 
@@ -120,9 +137,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot prepare %s\n", dir.c_str());
     return 2;
   }
-  const auto [cp_big, engine_big] = measure({dir + "/big", dir + "/big-copy"}, dir + "/big", dir + "/big-copy");
-  const auto [cp_small, engine_small] =
-      measure({"-r", dir + "/small", dir + "/small-copy"}, dir + "/small", dir + "/small-copy");
+  const auto [cp_big, engine_big] = measure(dir + "/big", dir + "/big-copy", false);
+  const auto [cp_small, engine_small] = measure(dir + "/small", dir + "/small-copy", true);
   if (own_folder) fs::remove_all(dir);
 
   const double throughput = cp_big / engine_big;  // engine throughput as a share of cp's
