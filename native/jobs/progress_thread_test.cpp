@@ -70,7 +70,7 @@ TEST(FileProgress, AHeldCopyTicksWithinTheSourceSizeUntilItStops) {
   copier.join();
   ASSERT_TRUE(result.ok());
   const auto ticks = fixture.events.file_events();
-  std::uint64_t last_elapsed = 0;
+  std::uint64_t last_elapsed = 0, nth = 0;
   for (const JobProgress& tick : ticks) {
     EXPECT_EQ(tick.job_id, "job-t");
     EXPECT_EQ(tick.current, src);
@@ -82,7 +82,9 @@ TEST(FileProgress, AHeldCopyTicksWithinTheSourceSizeUntilItStops) {
     EXPECT_EQ(file.bytes_total, size);
     ASSERT_TRUE(file.bytes_done.has_value());
     EXPECT_EQ(*file.bytes_done, 4096u);  // what the held copy wrote: counted and measured alike
-    EXPECT_GE(file.elapsed_ms, last_elapsed + 500);
+    // The n-th event is due 500 ms times n after the file began, never before.
+    EXPECT_GE(file.elapsed_ms, 500 * ++nth);
+    EXPECT_GT(file.elapsed_ms, last_elapsed);
     last_elapsed = file.elapsed_ms;
   }
   EXPECT_EQ(read_file(dst), read_file(src));  // the copy read on to the grown end
