@@ -61,7 +61,6 @@ CommandResult run_job_command(const CommandArgs& args, const CommandContext& con
     flag = run.flag();
     error = run_copy_job(job, flag, sink, routes);
   }
-  if (error) *error = lossy_text(*error);
   sink(JobProgress::final_event(job.job_id, flag.is_cancelled(), error));
   if (error) return CommandError{*error};
   return nullptr;
@@ -71,8 +70,8 @@ CommandResult check_conflicts_command(const CommandArgs& args, const CommandCont
   nlohmann::json conflicts = nlohmann::json::array();
   for (const JobItem& item : job_items_from_json(args.record("items"))) {
     const Result<bool> exists = destination_exists(expand_tilde(item.dst));
-    if (!exists.ok()) return CommandError{lossy_text(exists.error().text())};
-    if (exists.value()) conflicts.push_back(lossy_text(item.dst));
+    if (!exists.ok()) return CommandError{exists.error().text()};
+    if (exists.value()) conflicts.push_back(item.dst);
   }
   return conflicts;
 }
