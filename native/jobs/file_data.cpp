@@ -69,15 +69,19 @@ Status write_all(int fd, const char* data, std::size_t size, const std::string& 
   return ok_status();
 }
 
-// The data of one file from the current offsets, by copy_file_range where the system can.
-Status copy_data(int in, int out, const std::string& dst, const CancelFlag& cancel,
+// The data of one file from the current offsets, by copy_file_range where the system can. That
+// stops at `size` (the source's size when opened) without asking for the end: a source that grew
+// meanwhile fails the size check and is copied again in full.
+Status copy_data(int in, int out, std::uint64_t size, const std::string& dst, const CancelFlag& cancel,
                  FileProgressState* progress) {
   const FileCalls& calls = file_calls();
   bool by_range = true;
+  std::uint64_t copied = 0;
   std::unique_ptr<char[]> buffer;
   while (true) {
     if (cancel.is_cancelled()) return cancelled_error();
     if (by_range) {
+      if (copied >= size && size > 0) return ok_status();
       const ssize_t n = calls.copy_file_range(in, out, kRangeChunk);
       if (n < 0) {
         if (needs_read_write(errno)) {
@@ -87,6 +91,7 @@ Status copy_data(int in, int out, const std::string& dst, const CancelFlag& canc
         return errno_error(dst);
       }
       if (n == 0) return ok_status();
+      copied += static_cast<std::uint64_t>(n);
       if (progress) progress->add_bytes(static_cast<std::uint64_t>(n));
       continue;
     }
@@ -182,7 +187,7 @@ Attempt copy_once(const std::string& src, const std::string& dst, Metadata level
     return attempt;
   }
   attempt.created = true;
-  attempt.status = copy_data(in.get(), out.get(), dst, cancel, progress);
+  attempt.status = copy_data(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), dst, cancel, progress);
   if (attempt.status.ok() && level == Metadata::All) {
     attempt.status = copy_xattrs(in.get(), out.get(), src, dst);
   }
