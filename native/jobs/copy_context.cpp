@@ -29,6 +29,16 @@ FileProgressThread* CopyContext::progress_thread() {
   return progress_thread_.get();
 }
 
+JobProgress progress_event(const CopyContext& context, std::string_view current) {
+  JobProgress event;
+  event.job_id = context.job_id;
+  event.done = context.done;
+  event.total = std::max(context.total, context.done);
+  event.files_done = context.files_done;
+  event.current = std::string(current);
+  return event;
+}
+
 void report_item_progress(CopyContext& context, std::string_view current) {
   const auto now = context.now();
   if (context.done == context.last_reported_done &&
@@ -37,14 +47,7 @@ void report_item_progress(CopyContext& context, std::string_view current) {
   }
   context.last_event_time = now;
   context.last_reported_done = context.done;
-  if (!context.sink) return;
-  JobProgress event;
-  event.job_id = context.job_id;
-  event.done = context.done;
-  event.total = std::max(context.total, context.done);
-  event.files_done = context.files_done;
-  event.current = std::string(current);
-  context.sink(event);
+  if (context.sink) context.sink(progress_event(context, current));
 }
 
 }  // namespace tandemix

@@ -66,6 +66,9 @@ struct CopyContext {
   bool progress_thread_failed_ = false;
 };
 
+// An event of the run with its counters (total at least done) and `current`, nothing else set.
+JobProgress progress_event(const CopyContext& context, std::string_view current);
+
 // Sends the item event of the run with `current` (a path or name, may be empty), unless `done`
 // is unchanged since the last item event and less than 125 ms have passed (by the context's
 // clock, also when that clock went back).

@@ -119,13 +119,7 @@ FileProgressHandle start_file_progress(CopyContext& context, std::string_view cu
   handle.state = std::make_shared<FileProgressState>();
   handle.thread = context.progress_thread();
   if (!handle.thread) return handle;
-  JobProgress event;
-  event.job_id = context.job_id;
-  event.done = context.done;
-  event.total = std::max(context.total, context.done);
-  event.files_done = context.files_done;
-  event.current = std::string(current);
-  handle.thread->arm(handle.state, std::move(event), measure);
+  handle.thread->arm(handle.state, progress_event(context, current), measure);
   return handle;
 }
 
