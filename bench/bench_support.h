@@ -92,6 +92,13 @@ inline bool figure(const char* bench, const char* name, double value, const char
   return met;
 }
 
+// The same for a figure that must reach its target from below: "target >= <limit>".
+inline bool figure_at_least(const char* bench, const char* name, double value, const char* unit, double limit) {
+  const bool met = value >= limit;
+  std::printf("%s: %-28s %10.4f%s target >= %g%s  %s\n", bench, name, value, unit, limit, unit, met ? "met" : "missed");
+  return met;
+}
+
 // Prints "<bench>: <figure> <text>" for a figure without a target.
 inline void info(const char* bench, const char* name, const std::string& text) {
   std::printf("%s: %-28s %s\n", bench, name, text.c_str());

@@ -1,5 +1,8 @@
 #include "core/record_readers.h"
 
+#include <initializer_list>
+#include <string>
+
 #include "core/command_args.h"
 #include "core/path_text.h"
 #include "platform/text.h"
@@ -8,12 +11,98 @@ namespace tandemix::records {
 
 using nlohmann::json;
 
-std::optional<std::string> read_job_item(const json& value) {
-  return expect_object(value, "JobItem");
+namespace {
+
+// Path: a string holding the text form of a path's bytes (platform/text.h), without NUL.
+enum class Field { Text, Path, Boolean, Object };
+
+const char* type_expectation(Field field) {
+  switch (field) {
+    case Field::Text:
+    case Field::Path:
+      return "a string";
+    case Field::Boolean:
+      return "a boolean";
+    case Field::Object:
+      return "an object";
+  }
+  return "?";
 }
 
+// What the value should have been, or none when it fits.
+std::optional<std::string> field_problem(Field field, const json& value) {
+  switch (field) {
+    case Field::Text:
+      if (value.is_string()) return std::nullopt;
+      break;
+    case Field::Path:
+      if (!value.is_string()) break;
+      if (const auto bytes = text_to_bytes(value.get_ref<const std::string&>()); bytes && !has_nul_byte(*bytes)) {
+        return std::nullopt;
+      }
+      return std::string("the text form of a path without NUL");
+    case Field::Boolean:
+      if (value.is_boolean()) return std::nullopt;
+      break;
+    case Field::Object:
+      if (value.is_object()) return std::nullopt;
+      break;
+  }
+  return std::string(type_expectation(field));
+}
+
+struct FieldSpec {
+  const char* key;
+  Field type;
+};
+
+// Checks the required keys of a record object in order; other keys are ignored.
+std::optional<std::string> read_fields(const json& value, const char* record,
+                                       std::initializer_list<FieldSpec> fields) {
+  if (auto problem = expect_object(value, record)) return problem;
+  for (const FieldSpec& field : fields) {
+    auto it = value.find(field.key);
+    if (it == value.end()) {
+      return std::string(record) + " key \"" + field.key + "\": expected " +
+             type_expectation(field.type) + ", found no value";
+    }
+    if (const auto expected = field_problem(field.type, *it)) {
+      return std::string(record) + " key \"" + field.key + "\": expected " + *expected + ", found " +
+             describe_json_value(*it);
+    }
+  }
+  return std::nullopt;
+}
+
+constexpr FieldSpec kJobItemFields[] = {{"src", Field::Path}, {"dst", Field::Path},
+                                        {"overwrite", Field::Boolean}};
+
+}  // namespace
+
+// An object with src, dst and overwrite, or an array of those three values in that order.
+std::optional<std::string> read_job_item(const json& value) {
+  if (!value.is_array()) {
+    return read_fields(value, "JobItem", {kJobItemFields[0], kJobItemFields[1], kJobItemFields[2]});
+  }
+  if (value.size() != 3) {
+    return "expected a JobItem array of 3 values, found an array of " +
+           std::to_string(value.size());
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (const auto expected = field_problem(kJobItemFields[i].type, value[i])) {
+      return std::string("JobItem value ") + std::to_string(i) + " (" + kJobItemFields[i].key +
+             "): expected " + *expected + ", found " + describe_json_value(value[i]);
+    }
+  }
+  return std::nullopt;
+}
+
+// The profile is only checked as an object until its own record has a reader.
 std::optional<std::string> read_object_storage_transfer_request(const json& value) {
-  return expect_object(value, "ObjectStorageTransferRequest");
+  return read_fields(value, "ObjectStorageTransferRequest",
+                     {{"profile", Field::Object},
+                      {"mountPath", Field::Path},
+                      {"sourceIsObjectStorage", Field::Boolean}});
 }
 
 std::optional<std::string> read_nfs_spec(const json& value) {
@@ -42,19 +131,7 @@ std::optional<std::string> read_favorite(const json& value) {
 
 // Both keys hold paths in the text form of their bytes (platform/text.h); other keys are ignored.
 std::optional<std::string> read_undo_delete_item(const json& value) {
-  if (auto problem = expect_object(value, "UndoDeleteItem")) return problem;
-  for (const char* key : {"original", "staged"}) {
-    const auto it = value.find(key);
-    std::string expected = "a string";
-    if (it != value.end() && it->is_string()) {
-      const std::optional<std::string> bytes = text_to_bytes(it->get_ref<const std::string&>());
-      if (bytes && !has_nul_byte(*bytes)) continue;
-      expected = "the text form of a path without NUL";
-    }
-    return std::string("UndoDeleteItem key \"") + key + "\": expected " + expected + ", found " +
-           (it == value.end() ? std::string("no value") : describe_json_value(*it));
-  }
-  return std::nullopt;
+  return read_fields(value, "UndoDeleteItem", {{"original", Field::Path}, {"staged", Field::Path}});
 }
 
 }  // namespace tandemix::records

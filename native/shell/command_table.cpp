@@ -7,6 +7,7 @@
 #include "browse/delete_commands.h"
 #include "browse/file_commands.h"
 #include "core/record_readers.h"
+#include "jobs/job_commands.h"
 #include "shell/app_menu.h"
 #include "shell/desktop_commands.h"
 #include "shell/open_commands.h"
@@ -106,15 +107,15 @@ std::vector<CommandRow> build_table() {
       {"check_conflicts",
        {record_list("items", "JobItem", records::read_job_item)},
        kSync,
-       kInterim},
-      {"cancel_job", {text("jobId")}, kSync, kInterim},
+       check_conflicts_command},
+      {"cancel_job", {text("jobId")}, kSync, cancel_job_command},
       {"run_job",
        {text("jobId"), text("kind"), record_list("items", "JobItem", records::read_job_item),
         optional_record("objectStorage", "ObjectStorageTransferRequest",
                         records::read_object_storage_transfer_request),
         any_json("remoteStorage")},
        kAsync,
-       kInterim},
+       run_job_command},
       {"sync_preview",
        {text("previewId"), path("src"), path("dst"), boolean("deleteExtra"),
         text_list("ignorePatterns"), boolean("verifyChecksums"), optional_u64("maxFileSize")},

@@ -110,6 +110,36 @@ TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
       {"a list of records reads", "check_conflicts",
        R"({"items":[{"src":"/a","dst":"/b","overwrite":false}]})", "",
        [](const CommandArgs& a) { EXPECT_EQ(a.record("items").at(0).at("dst"), "/b"); }},
+      {"a job item may be an array of its three values", "check_conflicts",
+       R"({"items":[["/a","/b",true]]})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.record("items").at(0).at(2), true); }},
+      {"a job item without its destination is rejected naming the key", "run_job",
+       R"({"jobId":"j","kind":"copy","items":[{"src":"/a","overwrite":false}]})",
+       "invalid args `items` for command `run_job`: element 0: JobItem key \"dst\": expected a "
+       "string, found no value"},
+      {"a job item with a mistyped value is rejected naming the key", "check_conflicts",
+       R"({"items":[{"src":"/a","dst":"/b","overwrite":false},{"src":"/a","dst":"/b","overwrite":"yes"}]})",
+       "invalid args `items` for command `check_conflicts`: element 1: JobItem key \"overwrite\": "
+       "expected a boolean, found string \"yes\""},
+      {"a job item array is checked value by value", "check_conflicts",
+       R"({"items":[["/a",2,false]]})",
+       "invalid args `items` for command `check_conflicts`: element 0: JobItem value 1 (dst): "
+       "expected a string, found number 2"},
+      {"a job item's path must name bytes without NUL", "check_conflicts",
+       R"({"items":[["/a","/b\u0000x",false]]})",
+       "invalid args `items` for command `check_conflicts`: element 0: JobItem value 1 (dst): "
+       "expected the text form of a path without NUL, found string \"/b\\u0000x\""},
+      {"a job item array needs exactly three values", "check_conflicts", R"({"items":[["/a","/b"]]})",
+       "invalid args `items` for command `check_conflicts`: element 0: expected a JobItem array of 3 "
+       "values, found an array of 2"},
+      {"an object-storage request needs its mount path", "run_job",
+       R"({"jobId":"j","kind":"copy","items":[],"objectStorage":{"profile":{},"sourceIsObjectStorage":true}})",
+       "invalid args `objectStorage` for command `run_job`: ObjectStorageTransferRequest key "
+       "\"mountPath\": expected a string, found no value"},
+      {"an object-storage request's profile must be a record", "run_job",
+       R"({"jobId":"j","kind":"copy","items":[],"objectStorage":{"profile":"p","mountPath":"/m","sourceIsObjectStorage":true}})",
+       "invalid args `objectStorage` for command `run_job`: ObjectStorageTransferRequest key "
+       "\"profile\": expected an object, found string \"p\""},
       {"a single object is not a list of records", "check_conflicts",
        R"({"items":{"src":"/a","dst":"/b","overwrite":false}})",
        "invalid args `items` for command `check_conflicts`: expected an array of JobItem "

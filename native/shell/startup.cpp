@@ -12,6 +12,7 @@
 #include "config/asset_set.h"
 #include "config/context_thread.h"
 #include "core/job_manager.h"
+#include "jobs/copy_routes.h"
 #include "platform/app_dirs.h"
 #include "platform/program_paths.h"
 #include "shell/app_menu.h"
@@ -115,6 +116,7 @@ int run(int argc, char** argv) {
 
   auto state = std::make_shared<ManagedState>();
   state->manage(std::make_shared<JobManager>());
+  state->manage(std::make_shared<CopyRoutes>(program_copy_routes()));
   state->manage(std::make_shared<WatcherManager>());
 
   // The injected script carries a per-launch key; the template with an empty key is what the

@@ -1,0 +1,212 @@
+#include "jobs/run_copy_job.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "core/file_functions.h"
+#include "core/path_functions.h"
+#include "core/path_text.h"
+#include "jobs/compare_paths.h"
+#include "jobs/copy_entry.h"
+#include "jobs/copy_errors.h"
+#include "jobs/copy_routes.h"
+#include "jobs/file_folders.h"
+#include "remote/path_components.h"
+
+namespace tandemix {
+
+namespace {
+
+template <class Drive>
+std::optional<Drive> look_up(const DriveLookup<Drive>& lookup, const std::string& path) {
+  if (!lookup) return std::nullopt;
+  return lookup(path);
+}
+
+// The deepest WebDAV volume holding the path.
+std::optional<WebDavMount> webdav_volume_of(const std::vector<WebDavMount>& volumes,
+                                            const std::string& path) {
+  const WebDavMount* best = nullptr;
+  for (const WebDavMount& volume : volumes) {
+    if (!remote::path_starts_with(path, volume.mount_point)) continue;
+    if (!best || volume.mount_point.size() > best->mount_point.size()) best = &volume;
+  }
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+std::optional<std::string> canonical(const std::string& path) {
+  char* resolved = realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out(resolved);
+  free(resolved);
+  return out;
+}
+
+// True when the destination names the source's own entry: the same name in the same folder.
+bool is_own_entry(const std::string& source, const std::string& destination) {
+  const auto s = split_last_component(source);
+  const auto d = split_last_component(destination);
+  if (!s || !d || s->name != d->name) return false;
+  const auto source_parent = canonical(std::string(s->parent));
+  return source_parent && source_parent == canonical(std::string(d->parent));
+}
+
+// What a routed item's answer means for the run.
+RouteResult end_of_route(const RouteResult& result, JobKind kind, const std::string& source) {
+  if (kind != JobKind::Move) {
+    return result.kind == RouteResult::Kind::DoneWithSkips ? RouteResult::done() : result;
+  }
+  if (result.kind != RouteResult::Kind::Done && result.kind != RouteResult::Kind::DoneWithSkips) {
+    return result;
+  }
+  if (auto error = finish_move(source, result.kind == RouteResult::Kind::DoneWithSkips)) {
+    return RouteResult::failed(*error);
+  }
+  return RouteResult::done();
+}
+
+template <class Drive>
+RouteResult take_route(const ItemRoute<Drive>& route, const RoutedItem& item, const Drive& drive,
+                       JobKind kind, CopyContext& context) {
+  if (!route) return RouteResult::failed(route_unavailable_text(item.source));
+  return end_of_route(route(item, drive, context), kind, item.source);
+}
+
+RouteResult local_item(const RoutedItem& item, JobKind kind, CopyContext& context) {
+  const std::string& source = item.source;
+  const std::string& destination = item.destination;
+  CopyOutcome outcome = false;
+  if (kind == JobKind::Move) {
+    if (!exists_no_follow(destination)) {
+      if (const auto split = split_last_component(destination); split && !split->parent.empty()) {
+        create_folder_with_ancestors(std::string(split->parent));  // the copy below reports it
+      }
+      // Whatever keeps the rename from working (another file system above all), the copy follows.
+      if (rename_no_replace(source, destination).ok()) return RouteResult::done();
+    }
+    outcome = copy_entry(source, destination, item.item.overwrite, context);
+    if (outcome.ok()) {
+      if (auto error = finish_move(source, outcome.value())) return RouteResult::failed(*error);
+      return RouteResult::done();
+    }
+  } else {
+    outcome = copy_entry(source, destination, item.item.overwrite, context);
+    if (outcome.ok()) return RouteResult::done();
+  }
+  const IoError& error = outcome.error();
+  if (is_cancellation(error)) return RouteResult::abandoned();
+  std::string path = source;
+  struct stat st {};
+  if (error.kind == IoErrorKind::NotFound && lstat(source.c_str(), &st) == 0) path = destination;
+  return RouteResult::failed(path + ": " + error.text());
+}
+
+RouteResult run_item(const JobItem& item, JobKind kind, const std::vector<WebDavMount>& webdav,
+                     CopyContext& context) {
+  const CopyRoutes& routes = context.routes;
+  RoutedItem routed{item, expand_tilde(item.src), expand_tilde(item.dst)};
+  const std::string& source = routed.source;
+  const std::string& destination = routed.destination;
+  context.webdav_target = webdav_volume_of(webdav, destination);
+
+  const Result<bool> inside = target_inside_source(source, destination);
+  if (!inside.ok()) {
+    return RouteResult::failed(source + ": Zielpfad prüfen fehlgeschlagen: " + inside.error().text());
+  }
+  if (inside.value()) {
+    return RouteResult::failed(source + ": Ziel " + destination + " liegt innerhalb der Quelle");
+  }
+  // Onto itself: copying would read what it is replacing, and a move would then delete it.
+  if (is_own_entry(source, destination)) return RouteResult::done();
+
+  // Object storage never sees what is written into its drive's folder.
+  if (look_up(routes.find_object_storage_mount, source) ||
+      look_up(routes.find_object_storage_mount, destination)) {
+    return RouteResult::failed(
+        kind == JobKind::Move
+            ? source + ": Verschieben von oder auf Objekt-Speicher ist nicht möglich"
+            : source + ": Objekt-Speicher und andere Orte können nicht in einem Auftrag kopiert werden");
+  }
+  if (const auto drive = look_up(routes.find_sftp_mount, destination)) {
+    return take_route(routes.sftp_upload, routed, *drive, kind, context);
+  }
+  const auto from = look_up(routes.find_rclone_remote_mount, source);
+  const auto to = look_up(routes.find_rclone_remote_mount, destination);
+  if (from && !to) return take_route(routes.remote_download, routed, *from, kind, context);
+  if (to && !from) return take_route(routes.remote_upload, routed, *to, kind, context);
+  if (from && to && remote::path_equals(from->mount_path, to->mount_path)) {
+    return take_route(routes.remote_within, routed, *to, kind, context);
+  }
+  if (context.webdav_target && (!routes.webdav_upload || !routes.webdav_mkcol)) {
+    return RouteResult::failed(route_unavailable_text(source));
+  }
+  return local_item(routed, kind, context);
+}
+
+// Each item's answer: its drive, mount path and direction when exactly one side is on one.
+std::optional<ObjectStorageTransferRequest> object_side_of(const JobItem& item, const CopyRoutes& routes) {
+  const auto source = look_up(routes.find_object_storage_mount, expand_tilde(item.src));
+  const auto destination = look_up(routes.find_object_storage_mount, expand_tilde(item.dst));
+  if (source.has_value() == destination.has_value()) return std::nullopt;
+  const remote::ObjectStorageMount& drive = source ? *source : *destination;
+  return ObjectStorageTransferRequest{drive.profile, drive.mount_path, source.has_value()};
+}
+
+nlohmann::json profile_id(const nlohmann::json& profile) {
+  if (!profile.is_object()) return nullptr;
+  auto it = profile.find("id");
+  return it == profile.end() ? nlohmann::json(nullptr) : *it;
+}
+
+}  // namespace
+
+std::optional<ObjectStorageTransferRequest> object_storage_request_of(const CopyJob& job,
+                                                                     const CopyRoutes& routes) {
+  std::optional<ObjectStorageTransferRequest> derived;
+  for (const JobItem& item : job.items) {
+    const auto side = object_side_of(item, routes);
+    if (!side || (derived && (profile_id(side->profile) != profile_id(derived->profile) ||
+                              !remote::path_equals(side->mount_path, derived->mount_path) ||
+                              side->source_is_object_storage != derived->source_is_object_storage))) {
+      derived.reset();
+      break;
+    }
+    if (!derived) derived = side;
+  }
+  if (derived) return derived;
+  return job.object_storage;
+}
+
+std::optional<std::string> run_copy_job(const CopyJob& job, const CancelFlag& cancel,
+                                        const ProgressSink& sink, const CopyRoutes& routes,
+                                        CopyClock now) {
+  const std::vector<WebDavMount> webdav =
+      routes.read_webdav_mounts ? routes.read_webdav_mounts() : std::vector<WebDavMount>{};
+  CopyContext context(job.job_id, cancel, sink, job.items.size(), routes, std::move(now));
+  report_item_progress(context, "");
+
+  if (job.kind == JobKind::Copy) {
+    if (const auto request = object_storage_request_of(job, routes)) {
+      if (job.items.empty()) return std::nullopt;
+      if (!routes.object_storage_job) return route_unavailable_text(expand_tilde(job.items.front().src));
+      const RouteResult result = routes.object_storage_job(job, *request, context);
+      if (result.kind == RouteResult::Kind::Failed) return result.error;
+      return std::nullopt;
+    }
+  }
+
+  for (const JobItem& item : job.items) {
+    if (cancel.is_cancelled()) return std::nullopt;
+    const RouteResult result = run_item(item, job.kind, webdav, context);
+    if (result.kind == RouteResult::Kind::Failed) return result.error;
+    if (result.kind == RouteResult::Kind::Abandoned) continue;
+    ++context.done;
+    report_item_progress(context, item.src);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tandemix
