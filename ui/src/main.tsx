@@ -4,6 +4,7 @@ import { delegateEvents, render } from "solid-js/web";
 import { AppShell } from "./frame/AppShell";
 import { initTheme } from "./frame/theme";
 import { initLanguage } from "./i18n";
+import "./wiring";
 import "./styles.css";
 
 delegateEvents(["click", "mousedown"]);

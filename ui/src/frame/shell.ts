@@ -6,6 +6,8 @@ export type EventHandler<T = unknown> = (event: { event: string; payload: T }) =
 
 interface NativeShell {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** The shell's own operations ("window", "drag", …), each granted per window label. */
+  shell(family: string, op: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: EventHandler): Promise<Unlisten>;
   label: string;
 }
@@ -24,10 +26,20 @@ function native(): NativeShell {
 
 let invokeImpl: NativeShell["invoke"] = (name, args) => native().invoke(name, args ?? {});
 let listenImpl: NativeShell["listen"] = (event, handler) => native().listen(event, handler);
+let shellImpl: NativeShell["shell"] = (family, op, args) => native().shell(family, op, args ?? {});
 
 /** Calls a native command; rejects with the bare error text. */
 export function invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T> {
   return invokeImpl(name, args) as Promise<T>;
+}
+
+/** Runs one of the shell's own operations; rejects with the bare error text. */
+export function shellOperation<T = unknown>(family: string, op: string, args?: Record<string, unknown>): Promise<T> {
+  try {
+    return shellImpl(family, op, args) as Promise<T>;
+  } catch (error) {
+    return Promise.reject(error);
+  }
 }
 
 /** Subscribes to a native event; resolves to the function that ends the subscription. */
@@ -41,7 +53,12 @@ export function windowLabel(): string {
 }
 
 /** Replaces the transport (tests only). */
-export function setShellForTests(impl: { invoke?: NativeShell["invoke"]; listen?: NativeShell["listen"] }): void {
+export function setShellForTests(impl: {
+  invoke?: NativeShell["invoke"];
+  listen?: NativeShell["listen"];
+  shell?: NativeShell["shell"];
+}): void {
   if (impl.invoke) invokeImpl = impl.invoke;
   if (impl.listen) listenImpl = impl.listen;
+  if (impl.shell) shellImpl = impl.shell;
 }
