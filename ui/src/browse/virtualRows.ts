@@ -19,7 +19,9 @@ export interface RowWindow {
 /** The rows [first, last) to draw for `count` entries at `scrollTop` in a view `viewHeight` high. */
 export function rowWindow(count: number, scrollTop: number, viewHeight: number): RowWindow {
   if (count <= virtualThreshold) return { first: 0, last: count, padTop: 0, padBottom: 0, virtual: false };
-  const first = Math.min(count, Math.max(0, Math.floor(scrollTop / rowHeight) - rowsAbove));
+  // An offset past the end (before the browser has clamped it) still draws the last rows.
+  const top = Math.min(count, Math.floor(scrollTop / rowHeight));
+  const first = Math.max(0, top - rowsAbove);
   const last = Math.min(count, first + Math.ceil(viewHeight / rowHeight) + extraRows);
   return { first, last, padTop: first * rowHeight, padBottom: (count - last) * rowHeight, virtual: true };
 }
