@@ -1,5 +1,5 @@
 // A plain WebDriver client over HTTP (fetch), enough to drive the real program through
-// WebKitWebDriver: sessions, scripts, window rectangles, screenshots.
+// WebKitWebDriver: sessions, scripts, input actions, window rectangles, screenshots.
 
 export class WebDriverError extends Error {}
 
@@ -36,6 +36,15 @@ export class Session {
       if (!r.ok) throw new WebDriverError(r.e);
       return r.v;
     });
+  }
+
+  /** Performs input actions (pointer, key) as the user would, then releases everything held. */
+  async actions(sources) {
+    try {
+      await this.request("POST", "/actions", { actions: sources });
+    } finally {
+      await this.request("DELETE", "/actions");
+    }
   }
 
   windowRect() {
