@@ -1,19 +1,19 @@
 // Order and filter of a pane's rows. Kept free of the store so that it can be measured alone.
+import { nameSorter } from "./nameOrder";
 import type { DirEntry, SortDir, SortKey } from "./storeTypes";
 
 // Names compare like people read them: "file2" before "file10", case and accents ignored.
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
+const byName = nameSorter(collator);
 
 type Compare = (a: DirEntry, b: DirEntry) => number;
 
-const ascending: Record<SortKey, Compare> = {
-  name: (a, b) => collator.compare(a.name, b.name),
+const ascending: Record<Exclude<SortKey, "name">, Compare> = {
   size: (a, b) => a.size - b.size,
   mtime: (a, b) => a.mtime - b.mtime,
 };
 
-const descending: Record<SortKey, Compare> = {
-  name: (a, b) => collator.compare(b.name, a.name),
+const descending: Record<Exclude<SortKey, "name">, Compare> = {
   size: (a, b) => b.size - a.size,
   mtime: (a, b) => b.mtime - a.mtime,
 };
@@ -31,7 +31,8 @@ export function sortEntries(entries: readonly DirEntry[], key: SortKey, dir: Sor
     else if (entry.ext === "app") bundles.push(entry);
     else folders.push(entry);
   }
-  const compare = (dir === "desc" ? descending : ascending)[key] ?? ascending.name;
+  if (key !== "size" && key !== "mtime") return byName(folders, dir).concat(byName(bundles, dir), byName(files, dir));
+  const compare = (dir === "desc" ? descending : ascending)[key];
   folders.sort(compare);
   bundles.sort(compare);
   files.sort(compare);
