@@ -150,6 +150,11 @@ test("folders open by a double click and a path segment; rows select by click, C
     await clickRow(session, "work", {}, "right");
     assert.equal(await session.execute(() => document.querySelector(".pane.active").dataset.pane), "right");
     await screenshotAfterPaint(session, "panes-light.png");
+
+    // Opening a file needs a command this build does not have yet: the page says so.
+    await clickRow(session, "cherry", { count: 2 });
+    const message = await waitFor(session, () => document.querySelector(".modal")?.textContent);
+    assert.match(message, /open_default/);
   }));
 
 test("the column header sorts by name and size and keeps folders on top", () =>

@@ -1,17 +1,21 @@
 // What the pane's rows and menu items do with entries: open them, hand them to other programs,
-// copy them or their paths. Failures that the user cannot act on only reach the console.
+// copy them or their paths. A file that does not open says why in a dialog; the failures the
+// pane's design leaves to the console (clipboard, terminal, editor, drags) only reach it.
 import { commandBridge } from "../frame/commandBridge";
+import { errorDialog } from "../frame/modalDialogs";
 import { shellOperation } from "../frame/shell";
 import { navigateTo } from "../frame/store";
 import type { DirEntry, PaneId } from "../frame/storeTypes";
+import { errorText } from "../i18n";
 import { isAppBundle } from "./entryFormat";
 
 const logFailure = (what: string) => (error: unknown) => console.error(what, error);
+const showFailure = (error: unknown) => errorDialog(errorText(error));
 
 /** Opens an entry: a folder in the pane, an application bundle or a file with its default program. */
 export function openEntry(pane: PaneId, entry: DirEntry): Promise<unknown> {
   if (entry.isDir && !isAppBundle(entry)) return navigateTo(pane, entry.path);
-  return commandBridge.openDefault(entry.path).catch(logFailure("openDefault failed"));
+  return commandBridge.openDefault(entry.path).catch(showFailure);
 }
 
 /** Puts the entries on the system clipboard as files. */
@@ -31,7 +35,7 @@ export function openTerminalAt(path: string): Promise<unknown> {
 
 /** Shows the entry in the system's quick preview. */
 export function quickLook(entry: DirEntry): Promise<unknown> {
-  return commandBridge.quickLook(entry.path).catch(logFailure("quickLook failed"));
+  return commandBridge.quickLook(entry.path).catch(showFailure);
 }
 
 // The document's copy command on a hidden text area, for pages the clipboard interface refuses.

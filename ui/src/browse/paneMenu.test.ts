@@ -118,6 +118,19 @@ describe("the row menu", () => {
     log.mockRestore();
   });
 
+  it.each([
+    ["Open", "open_default"],
+    ["Quick Look", "quick_look"],
+  ])("shows why %s failed in a dialog", async (label, command) => {
+    kit.shell.on(command, () => {
+      throw `Command ${command} is not available yet`;
+    });
+    rightClick(kit.row("a.txt"));
+    item(label).click();
+    await kit.settle();
+    expect(document.querySelector(".modal")!.textContent).toContain(`Command ${command} is not available yet`);
+  });
+
   it("shows package contents of an application in the pane", async () => {
     rightClick(kit.row("Tool.app"));
     item("Show package contents").click();
