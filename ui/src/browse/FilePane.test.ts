@@ -51,6 +51,41 @@ describe("rows", () => {
     expect(indices()[0]).toBe(0);
   });
 
+  it("keeps the cursor row in view when the cursor moves, and the offset when it does not", async () => {
+    await open("/home/u/many", names(1000));
+    kit.scroll(0, "left", 440);
+    const top = () => kit.pane().querySelector<HTMLElement>(".table-scroll")!.scrollTop;
+    kit.store.selectOnly("left", 800);
+    expect(top()).toBe(801 * 22 - 440);
+    kit.store.selectOnly("left", 795);
+    expect(top()).toBe(801 * 22 - 440);
+    kit.scroll(22 * 300); // the wheel moves the view, not the cursor
+    kit.store.bumpSelectionVersion();
+    await kit.settle();
+    expect(top()).toBe(22 * 300);
+    kit.store.selectOnly("left", 10);
+    expect(top()).toBe(220);
+  });
+
+  it("shows icons as they arrive, drawn inert, and asks none for a network folder", async () => {
+    kit.shell.on("read_file_icon", (args) => `data:image/png;base64,${String(args.path).slice(-1)}`);
+    await open("/home/u/d", ["a", "b"]);
+    await kit.settle();
+    const images = kit.rows().map((r) => r.querySelector<HTMLImageElement>("img.file-icon")!);
+    expect(images.map((i) => [i.getAttribute("src"), i.alt, i.draggable])).toEqual([
+      ["data:image/png;base64,a", "", false],
+      ["data:image/png;base64,b", "", false],
+    ]);
+    const asked = kit.shell.callsOf("read_file_icon").length;
+    kit.store.setAppStore("left", "isNetwork", true);
+    await kit.settle();
+    expect(kit.rows().map((r) => r.querySelector(".icon")!.textContent)).toEqual(["📄", "📄"]);
+    kit.store.setAppStore("left", "isNetwork", false);
+    await kit.settle();
+    expect(kit.rows().every((r) => r.querySelector("img.file-icon"))).toBe(true);
+    expect(kit.shell.callsOf("read_file_icon")).toHaveLength(asked);
+  });
+
   it("keeps no more icon requests waiting than rows are drawn after 50 quick scroll steps", async () => {
     kit.shell.on("read_file_icon", (args) => `data:image/png;base64,${args.path}`);
     const gate = kit.shell.hold("read_file_icon");
