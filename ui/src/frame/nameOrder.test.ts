@@ -5,12 +5,16 @@ import { entry } from "./storeFakeShell";
 
 const options = { numeric: true, sensitivity: "base" } as const;
 
-// Names that try the keys: case, leading zeros, long numbers, punctuation, spaces, non-ASCII.
-function names(count: number, seed: number): string[] {
-  const parts = ["a", "A", "b", "Z", "file", "File", "0", "00", "007", "1", "2", "10", "99", "100", "12345678901234567890123",
+// Names that try the keys: case, leading zeros, long numbers, punctuation, spaces, accents, and
+// characters the keys leave to the collator.
+const allParts = ["a", "A", "b", "Z", "file", "File", "0", "00", "007", "1", "2", "10", "99", "100", "12345678901234567890123",
     " ", "-", "_", ".", ",", "(", ")", "[", "~", "'", "+", "#", "@", "&", "é", "Ä", "ß", "ö", "x", "9", "5", "é1",
     "`", "^", "|", "{", "$", "%", "!", "?", ":", ";", "=", "<", ">", "\\", "/", '"', "\t",
     "Ü", "über", "Ubung", "ñ", "Å", "ç", "e\u0301", "\u0301", "1\u0301", "ệ", "æ", "ø", "ı", "\u00a0", "中", "😀"];
+// Only what the keys express, so that no name falls back to the collator.
+const keyedParts = ["a", "A", "b", "file", "File", "0", "007", "1", "2", "10", " ", "-", ".", "é", "Ü", "x"];
+
+function names(count: number, seed: number, parts = allParts): string[] {
   let s = seed;
   const random = () => ((s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
   const out: string[] = [];
@@ -24,15 +28,26 @@ function names(count: number, seed: number): string[] {
 }
 
 describe("nameSorter", () => {
-  it.each(["de", "en", "en-US", "de-CH"])("sorts like the collator of %s, both ways, ties in listing order", (locale) => {
+  it.each([
+    ["de", allParts],
+    ["en", allParts],
+    ["en-US", allParts],
+    ["de-CH", allParts],
+    ["de", keyedParts],
+  ] as const)("sorts like the collator of %s, both ways, ties in listing order", (locale, parts) => {
     const collator = new Intl.Collator(locale, options);
     expect(sortsByKeys(collator)).toBe(true);
-    const listing = names(4000, locale.length).map((n, i) => entry(`/d/${n}`, { size: i }));
+    const listing = names(4000, locale.length, [...parts]).map((n, i) => entry(`/d/${n}`, { size: i }));
     const sort = nameSorter(collator);
+    const like = (list: typeof listing, dir: "asc" | "desc") =>
+      list.slice().sort((a, b) => (dir === "asc" ? 1 : -1) * collator.compare(a.name, b.name));
     for (const dir of ["asc", "desc"] as const) {
-      const sign = dir === "asc" ? 1 : -1;
-      const expected = listing.slice().sort((a, b) => sign * collator.compare(a.name, b.name));
-      expect(sort(listing, dir)).toEqual(expected);
+      expect(sort(listing, dir)).toEqual(like(listing, dir));
+      // Lists already in order, either way, as after a click on the column sorted by.
+      for (const before of ["asc", "desc"] as const) {
+        const sorted = like(listing, before);
+        expect(sort(sorted, dir)).toEqual(like(sorted, dir));
+      }
     }
   });
 

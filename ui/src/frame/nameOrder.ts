@@ -146,10 +146,14 @@ export function nameSorter(collator: Intl.Collator): (entries: readonly DirEntry
       return { entry: entries[position], position };
     };
 
+    const keys = entries.map(cachedKey);
+    const ready = keys.includes(null) ? null : presorted(entries, keys as string[], desc);
+    if (ready) return ready;
+
     const keyed: string[] = [];
     const rest: Placed[] = [];
     entries.forEach((entry, position) => {
-      const key = cachedKey(entry);
+      const key = keys[position];
       if (key === null) rest.push({ entry, position });
       else keyed.push(withPosition(key, desc ? last - position : position));
     });
@@ -175,6 +179,27 @@ export function nameSorter(collator: Intl.Collator): (entries: readonly DirEntry
     }
     return desc ? sorted.reverse() : sorted;
   };
+}
+
+// A list already in order one way or the other (a click on the column sorted by) needs no sort:
+// a copy, or the reversal with equal names put back in their order. Null for any other list.
+function presorted(entries: readonly DirEntry[], keys: string[], desc: boolean): DirEntry[] | null {
+  let rising = true;
+  let falling = true;
+  for (let i = 1; i < keys.length && (rising || falling); i++) {
+    if (keys[i - 1] < keys[i]) falling = false;
+    else if (keys[i - 1] > keys[i]) rising = false;
+  }
+  if (desc ? falling : rising) return entries.slice();
+  if (!(desc ? rising : falling)) return null;
+  const reversed: DirEntry[] = [];
+  for (let end = entries.length; end > 0; ) {
+    let start = end - 1;
+    while (start > 0 && keys[start - 1] === keys[end - 1]) start--;
+    for (let i = start; i < end; i++) reversed.push(entries[i]);
+    end = start;
+  }
+  return reversed;
 }
 
 /** True when names are sorted through keys (for tests). */

@@ -1,4 +1,5 @@
 // Order and filter of a pane's rows. Kept free of the store so that it can be measured alone.
+import { $RAW } from "solid-js/store";
 import { nameSorter } from "./nameOrder";
 import type { DirEntry, SortDir, SortKey } from "./storeTypes";
 
@@ -7,6 +8,14 @@ const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "bas
 const byName = nameSorter(collator);
 
 type Compare = (a: DirEntry, b: DirEntry) => number;
+
+// The lists made here go into the store whole. Marked as their own raw form, they are taken as
+// they are instead of being walked for proxies to unwrap, which for 100,000 entries costs tens of
+// milliseconds on every sort and filter. They hold none: entries are always read raw.
+function storeReady(list: DirEntry[]): DirEntry[] {
+  Object.defineProperty(list, $RAW, { value: list });
+  return list;
+}
 
 const ascending: Record<Exclude<SortKey, "name">, Compare> = {
   size: (a, b) => a.size - b.size,
@@ -31,17 +40,17 @@ export function sortEntries(entries: readonly DirEntry[], key: SortKey, dir: Sor
     else if (entry.ext === "app") bundles.push(entry);
     else folders.push(entry);
   }
-  if (key !== "size" && key !== "mtime") return byName(folders, dir).concat(byName(bundles, dir), byName(files, dir));
+  if (key !== "size" && key !== "mtime") return storeReady(byName(folders, dir).concat(byName(bundles, dir), byName(files, dir)));
   const compare = (dir === "desc" ? descending : ascending)[key];
   folders.sort(compare);
   bundles.sort(compare);
   files.sort(compare);
-  return folders.concat(bundles, files);
+  return storeReady(folders.concat(bundles, files));
 }
 
 /** The entries whose name contains `text`, ignoring case; all of them for an empty text. */
 export function filterEntries(entries: readonly DirEntry[], text: string): DirEntry[] {
-  if (text === "") return entries.slice();
+  if (text === "") return storeReady(entries.slice());
   const needle = text.toLowerCase();
-  return entries.filter((entry) => entry.name.toLowerCase().includes(needle));
+  return storeReady(entries.filter((entry) => entry.name.toLowerCase().includes(needle)));
 }
