@@ -1,7 +1,13 @@
 // A path's icon: the cached image at once, else the fallback sign until the icon arrives. An icon
 // that cannot be read keeps the sign; network panes never ask (nativeIcon false).
+//
+// A row asks for its icon only once it has stayed a moment: rows that a fast scroll carries past
+// ask for nothing, so the icons of the rows that stay come first and the scroll keeps its frames.
 import { createEffect, createSignal, onCleanup, Show } from "solid-js";
-import { cachedIcon, requestFileIcon } from "./iconCache";
+import { cachedIcon, requestFileIcon, type IconRequest } from "./iconCache";
+
+/** How long a row stays before it asks for its icon, in ms. */
+export const iconSettleDelay = 100;
 
 export interface FileIconProps {
   path: string;
@@ -21,15 +27,19 @@ export function FileIcon(props: FileIconProps) {
     setUrl(cached);
     if (cached !== undefined) return;
     // Released when the row goes or shows another path: an answer nobody shows is dropped.
-    const request = requestFileIcon(path);
+    let request: IconRequest | undefined;
     let current = true;
-    request.promise.then(
-      (answer) => current && setUrl(answer),
-      () => {},
-    );
+    const timer = setTimeout(() => {
+      request = requestFileIcon(path);
+      request.promise.then(
+        (answer) => current && setUrl(answer),
+        () => {},
+      );
+    }, iconSettleDelay);
     onCleanup(() => {
       current = false;
-      request.release();
+      clearTimeout(timer);
+      request?.release();
     });
   });
   return (

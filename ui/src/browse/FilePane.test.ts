@@ -20,7 +20,10 @@ beforeEach(async () => {
   kit = await createPaneKit();
   await kit.mount();
 });
-afterEach(() => kit.dispose());
+afterEach(() => {
+  kit.dispose();
+  vi.useRealTimers();
+});
 
 describe("rows", () => {
   it.each([
@@ -68,30 +71,42 @@ describe("rows", () => {
   });
 
   it("shows icons as they arrive, drawn inert, and asks none for a network folder", async () => {
+    vi.useFakeTimers();
     kit.shell.on("read_file_icon", (args) => `data:image/png;base64,${String(args.path).slice(-1)}`);
-    await open("/home/u/d", ["a", "b"]);
-    await kit.settle();
+    kit.shell.folder("/home/u/d", ["a", "b"]);
+    await kit.store.navigateTo("left", "/home/u/d");
+    await vi.advanceTimersByTimeAsync(99);
+    expect(kit.shell.callsOf("read_file_icon")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
     const images = kit.rows().map((r) => r.querySelector<HTMLImageElement>("img.file-icon")!);
     expect(images.map((i) => [i.getAttribute("src"), i.alt, i.draggable])).toEqual([
       ["data:image/png;base64,a", "", false],
       ["data:image/png;base64,b", "", false],
     ]);
-    const asked = kit.shell.callsOf("read_file_icon").length;
     kit.store.setAppStore("left", "isNetwork", true);
-    await kit.settle();
+    await vi.advanceTimersByTimeAsync(200);
     expect(kit.rows().map((r) => r.querySelector(".icon")!.textContent)).toEqual(["📄", "📄"]);
     kit.store.setAppStore("left", "isNetwork", false);
-    await kit.settle();
+    await vi.advanceTimersByTimeAsync(0);
     expect(kit.rows().every((r) => r.querySelector("img.file-icon"))).toBe(true);
-    expect(kit.shell.callsOf("read_file_icon")).toHaveLength(asked);
+    expect(kit.shell.callsOf("read_file_icon")).toHaveLength(2);
   });
 
-  it("keeps no more icon requests waiting than rows are drawn after 50 quick scroll steps", async () => {
+  it("asks no icons for rows a fast scroll carries past, and keeps the waiting ones to the rows drawn", async () => {
     kit.shell.on("read_file_icon", (args) => `data:image/png;base64,${args.path}`);
     const gate = kit.shell.hold("read_file_icon");
     await open("/home/u/many", names(100_000));
-    for (let step = 1; step <= 50; step++) kit.scroll(step * 22 * 27);
-    await kit.settle();
+    vi.useFakeTimers();
+    for (let step = 1; step <= 10; step++) {
+      kit.scroll(step * 22 * 27);
+      await vi.advanceTimersByTimeAsync(20);
+    }
+    expect(kit.shell.callsOf("read_file_icon")).toEqual([]);
+    // Slower steps: each screen asks, and what it asked for is dropped when it scrolls away.
+    for (let step = 11; step <= 60; step++) {
+      kit.scroll(step * 22 * 27);
+      await vi.advanceTimersByTimeAsync(150);
+    }
     const { waiting, running } = kit.icons.iconQueue();
     expect(running).toBe(3);
     expect(waiting).toBeLessThanOrEqual(kit.rows().length);
