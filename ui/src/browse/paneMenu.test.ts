@@ -16,7 +16,7 @@ const item = (label: string) => {
 };
 const rightClick = (target: HTMLElement, init: MouseEventInit = {}) =>
   target.dispatchEvent(mouse("contextmenu", { button: 2, clientX: 30, clientY: 40, ...init }));
-const selected = () => [...kit.store.appStore.left.selected].map((p) => p.slice(p.lastIndexOf("/") + 1)).sort();
+const selected = () => kit.selectedNames();
 
 beforeEach(async () => {
   kit = await createPaneKit();

@@ -23,6 +23,10 @@ export interface PaneKit {
   scroll(top: number, id?: PaneId, height?: number): void;
   /** Lets pending promises and microtasks run. */
   settle(): Promise<void>;
+  /** Shows a new folder of `entries` (names ending in "/" are folders) in the left pane. */
+  open(path: string, entries: string[]): Promise<void>;
+  /** The names selected in the left pane, sorted. */
+  selectedNames(): string[];
 }
 
 let observers: { callback: () => void; target?: Element }[] = [];
@@ -114,6 +118,12 @@ export async function createPaneKit(language: "de" | "en" = "en"): Promise<PaneK
     async settle() {
       for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
     },
+    async open(path, entries) {
+      shell.folder(path, entries);
+      await store.navigateTo("left", path);
+      await kit.settle();
+    },
+    selectedNames: () => [...store.appStore.left.selected].map((p) => p.slice(p.lastIndexOf("/") + 1)).sort(),
   };
   return kit;
 }
