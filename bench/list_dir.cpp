@@ -2,10 +2,14 @@
 // empty files, about 5 % folders, 1 % links, some hidden names, three owners). After a warm-up,
 // five alternating rounds; prints the median times, their ratio (target <= 1.0), the size of
 // the serialised answer, the peak resident growth of one listing (target <= 4x the answer) and
-// how much ten more listings raise the peak (target <= 10 %). Exits 1 when a target is missed.
+// how much ten more listings raise the peak (target <= 10 %). Exits 1 when a target is missed,
+// 2 on wrong arguments or a failure.
 //
-// Usage: bench_list_dir [folder]   (default /var/tmp/tx-bench-list-dir; made when missing and
-// removed again afterwards unless it was given)
+// Usage: bench_list_dir                makes its folder under $TMPDIR (default /var/tmp, a disk)
+//        bench_list_dir --in PARENT    makes its folder as a new sub-folder of PARENT
+//        bench_list_dir FOLDER         lists FOLDER as it is and writes nothing there
+// A folder it made is removed again, and nothing else. The memory targets hold for the folder
+// it made; on a given folder, whose make-up is unknown, the memory figures are shown only.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,35 +17,46 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "browse/dir_entry.h"
 #include "browse/list_dir.h"
-#include "platform/child_process.h"
+#include "bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using tandemix::bench::figure;
+using tandemix::bench::median;
+using tandemix::bench::peak_rss_kib;
 
 constexpr int kEntries = 100000;
 
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// The folder this run made, removed at exit whatever the way out; empty when it made none.
+std::string g_made_folder;
+
+void remove_made_folder() {
+  if (g_made_folder.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(g_made_folder, ignored);
 }
 
-// Fills the folder once; a complete folder from an earlier run is reused.
-bool prepare(const std::string& dir) {
-  const std::string done_mark = dir + "/.bench-complete";
-  if (fs::exists(done_mark)) return true;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+// Makes a new folder below `parent` (mkdtemp: never an existing one) and fills it.
+bool make_folder(const std::string& parent, std::string& dir) {
+  std::string pattern = parent + "/tx-bench-list-dir-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "bench_list_dir: cannot make a folder in %s: %s\n", parent.c_str(), std::strerror(errno));
+    return false;
+  }
+  dir = g_made_folder = pattern;
   const uid_t owners[] = {0, 1, 65534};
   unsigned state = 4711;
   for (int i = 0; i < kEntries; ++i) {
@@ -55,7 +70,7 @@ bool prepare(const std::string& dir) {
     } else if (i % 100 == 1) {
       fs::create_symlink("entry-" + std::to_string(i - 1), path);
     } else {
-      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
       if (fd < 0) return false;
       // Sparse files: sizes up to 16 MiB without filling the disk.
       const off_t size = (state >> 16) % 50 == 0 ? 0 : static_cast<off_t>((state >> 4) % (16u << 20));
@@ -68,78 +83,100 @@ bool prepare(const std::string& dir) {
       lchown(path.c_str(), owner, owner);
     }
   }
-  return close(open(done_mark.c_str(), O_WRONLY | O_CREAT, 0644)) == 0;
+  return true;
 }
 
 double run_ls(const std::string& dir) {
-  tandemix::ChildRequest request;
-  request.program = "/bin/ls";
-  request.args = {"-lA", dir};
-  request.env = {{"LC_ALL", std::string("C")}};
-  request.on_out_line = [](std::string_view) {};  // piped and dropped
-  const auto start = Clock::now();
-  const auto outcome = tandemix::run_child(request);
-  const double secs = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!outcome.ok() || !outcome.value().succeeded()) {
-    std::fprintf(stderr, "ls failed\n");
-    std::exit(2);
-  }
-  return secs;
+  return tandemix::bench::time_tool("/bin/ls", {"-lA", dir}, {{"LC_ALL", std::string("C")}});
 }
 
-// One listing up to the serialised answer; returns seconds and stores the answer's size.
-double run_list_dir(const std::string& dir, size_t& answer_bytes) {
+struct Answer {
+  size_t bytes = 0;
+  size_t entries = 0;
+};
+
+// One listing up to the serialised answer; returns seconds and stores what the answer held.
+double run_list_dir(const std::string& dir, Answer& answer) {
   const auto start = Clock::now();
   auto listing = tandemix::list_dir(dir, true);
   if (!listing.ok()) {
-    std::fprintf(stderr, "list_dir failed: %s\n", listing.error().text().c_str());
+    std::fprintf(stderr, "bench_list_dir: list_dir failed: %s\n", listing.error().text().c_str());
     std::exit(2);
   }
-  const std::string answer = tandemix::serialize_dir_listing(listing.value());
+  const std::string text = tandemix::serialize_dir_listing(listing.value());
   const double secs = std::chrono::duration<double>(Clock::now() - start).count();
-  answer_bytes = answer.size();
+  answer.bytes = text.size();
+  answer.entries = listing.value().entries.size();
   return secs;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+int usage() {
+  std::fprintf(stderr,
+               "usage: bench_list_dir                 (makes its folder under $TMPDIR, default /var/tmp)\n"
+               "       bench_list_dir --in PARENT     (makes its folder as a new sub-folder of PARENT)\n"
+               "       bench_list_dir FOLDER          (lists FOLDER as it is; writes nothing there)\n");
+  return 2;
+}
+
+bool is_folder(const std::string& path) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) return true;
+  std::fprintf(stderr, "bench_list_dir: %s is not a folder\n", path.c_str());
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool own_folder = argc < 2;
-  const std::string dir = own_folder ? "/var/tmp/tx-bench-list-dir" : argv[1];
-  if (!prepare(dir)) {
-    std::fprintf(stderr, "cannot prepare %s\n", dir.c_str());
+  std::string dir, parent;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    parent = tmp && *tmp ? tmp : "/var/tmp";
+  } else if (args.size() == 2 && args[0] == "--in") {
+    parent = args[1];
+  } else if (args.size() == 1 && !args[0].empty() && args[0][0] != '-') {
+    dir = args[0];
+  } else {
+    return usage();
+  }
+  const bool made_here = dir.empty();
+  if (!is_folder(made_here ? parent : dir)) return 2;
+  std::atexit(remove_made_folder);
+  if (made_here && !make_folder(parent, dir)) {
+    std::fprintf(stderr, "bench_list_dir: cannot fill %s\n", dir.c_str());
     return 2;
   }
-  size_t answer_bytes = 0;
+
+  Answer answer;
   const long rss_before = peak_rss_kib();
-  run_list_dir(dir, answer_bytes);  // warm-up, and the peak growth of one listing
+  run_list_dir(dir, answer);  // warm-up, and the peak growth of one listing
   const long rss_one = peak_rss_kib();
   run_ls(dir);
 
   std::vector<double> ls_times, ours;
   for (int round = 0; round < 5; ++round) {
     ls_times.push_back(run_ls(dir));
-    ours.push_back(run_list_dir(dir, answer_bytes));
+    ours.push_back(run_list_dir(dir, answer));
   }
-  for (int i = 0; i < 10; ++i) run_list_dir(dir, answer_bytes);
+  for (int i = 0; i < 10; ++i) run_list_dir(dir, answer);
   const long rss_ten = peak_rss_kib();
 
-  const double ratio = median(ours) / median(ls_times);
   const double growth = static_cast<double>(rss_one - rss_before) * 1024.0;
-  const double growth_factor = growth / static_cast<double>(answer_bytes);
+  const double growth_factor = growth / static_cast<double>(std::max<size_t>(answer.bytes, 1));
   const double ten_raise = static_cast<double>(rss_ten - rss_one) / static_cast<double>(rss_one);
-  if (own_folder) fs::remove_all(dir);
-  std::printf("folder: %s (%d entries)\n", dir.c_str(), kEntries);
-  std::printf("ls -lA median:   %.3f s\n", median(ls_times));
-  std::printf("list_dir median: %.3f s\n", median(ours));
-  std::printf("ratio:           %.2f (target <= 1.0)\n", ratio);
-  std::printf("answer size:     %zu bytes\n", answer_bytes);
-  std::printf("peak growth:     %.0f bytes = %.2fx the answer (target <= 4)\n", growth, growth_factor);
-  std::printf("ten more:        peak +%.1f %% (target <= 10 %%)\n", ten_raise * 100.0);
-  return ratio <= 1.0 && growth_factor <= 4.0 && ten_raise <= 0.10 ? 0 : 1;
+  std::printf("list_dir: folder %s (%s; %zu entries counted)\n", dir.c_str(),
+              made_here ? "made for this run, removed after it" : "given, read only", answer.entries);
+  std::printf("list_dir: %-28s %8.3f s\n", "ls -lA median", median(ls_times));
+  std::printf("list_dir: %-28s %8.3f s\n", "list_dir median", median(ours));
+  std::printf("list_dir: %-28s %8zu bytes\n", "answer size", answer.bytes);
+  bool met = figure("list_dir", "ratio list_dir / ls", median(ours) / median(ls_times), "", 1.0);
+  if (made_here) {
+    met = figure("list_dir", "peak growth, one listing", growth_factor, "x", 4.0) && met;
+    met = figure("list_dir", "peak raise, ten more", ten_raise * 100.0, " %", 10.0) && met;
+  } else {
+    std::printf("list_dir: %-28s %8.2fx  (no target on a given folder)\n", "peak growth, one listing", growth_factor);
+    std::printf("list_dir: %-28s %8.2f %% (no target on a given folder)\n", "peak raise, ten more", ten_raise * 100.0);
+  }
+  return met ? 0 : 1;
 }

@@ -1,6 +1,9 @@
-// wildcard_match against fnmatch(3) on a million file names, for the two uses the program has:
-// a name search ("*bericht*") and ignore patterns ("*.tmp", ".DS_Store"). Prints both times
-// and the ratio; exits 1 when wildcard_match takes more than twice as long.
+// wildcard_match against fnmatch(3) on a million file names made in memory, for the two uses
+// the program has: a name search ("*bericht*") and ignore patterns ("*.tmp", ".DS_Store").
+// Prints both times and the ratio (target <= 2x) and whether both count the same matches;
+// exits 1 when a target is missed, 2 when given any argument (it reads and writes no files).
+//
+// Usage: bench_wildcard_match
 
 #include <fnmatch.h>
 
@@ -55,7 +58,11 @@ double best_seconds(const std::vector<std::string>& patterns, const std::vector<
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::fprintf(stderr, "usage: bench_wildcard_match   (no arguments: it works on names made in memory)\n");
+    return 2;
+  }
   std::setlocale(LC_ALL, "C");  // fnmatch's fastest mode: bytes, no wide-character conversion
   const std::vector<std::string> names = make_names(1'000'000);
   struct Use {
@@ -66,7 +73,7 @@ int main() {
       {"name search", {"*bericht*", "IMG_????.JPG", "*Kopie*", "*2024*.pdf"}},
       {"ignore patterns", {".DS_Store", "*.tmp", "*.swp", "*~", "node_modules", ".*"}},
   };
-  bool within = true;
+  bool met = true;
   for (const Use& use : uses) {
     size_t ours_hits = 0, theirs_hits = 0;
     const double ours = best_seconds(use.patterns, names, [](const std::string& p, const std::string& n) {
@@ -76,14 +83,13 @@ int main() {
       return fnmatch(p.c_str(), n.c_str(), 0) == 0;
     }, theirs_hits);
     const double ratio = ours / theirs;
-    std::printf("%-16s wildcard_match %.3f s  fnmatch %.3f s  ratio %.2f  (matches %zu / %zu)\n", use.label, ours,
-                theirs, ratio, ours_hits, theirs_hits);
-    if (ours_hits != theirs_hits) {
-      std::printf("%-16s the two disagree on the number of matches\n", use.label);
-      within = false;
-    }
-    if (ratio > 2.0) within = false;
+    const bool fast = ratio <= 2.0, agree = ours_hits == theirs_hits;
+    std::printf("wildcard_match: %-16s wildcard_match %.3f s, fnmatch %.3f s on %zu names x %zu patterns\n",
+                use.label, ours, theirs, names.size(), use.patterns.size());
+    std::printf("wildcard_match: %-16s ratio %.2f  target <= 2.0  %s\n", use.label, ratio, fast ? "met" : "missed");
+    std::printf("wildcard_match: %-16s matches %zu / fnmatch %zu  target equal  %s\n", use.label, ours_hits,
+                theirs_hits, agree ? "met" : "missed");
+    met = met && fast && agree;
   }
-  std::printf("%s\n", within ? "within 2x of fnmatch" : "SLOWER than 2x fnmatch or disagreeing");
-  return within ? 0 : 1;
+  return met ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Entry point: make the process safe to run, then hand over to the application shell.
 #include <fcntl.h>
+#include <glib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -28,7 +29,9 @@ int main(int argc, char** argv) {
   reopen_closed_standard_streams();
   // A write to a closed pipe fails with EPIPE instead of ending the process.
   signal(SIGPIPE, SIG_IGN);
-  pthread_setname_np(pthread_self(), "main");
-  tandemix::run(argc, argv);
-  return 0;
+  // One name for the program wherever it is looked up: ps, pgrep and top read the main thread's
+  // name, the window system and GLib's messages the program name.
+  pthread_setname_np(pthread_self(), "tandemix");
+  g_set_prgname("tandemix");
+  return tandemix::run(argc, argv);
 }

@@ -11,8 +11,8 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: false,
     cssCodeSplit: false,
-    rollupOptions: {
-      output: { inlineDynamicImports: true, assetFileNames: "assets/index-[hash][extname]" },
+    rolldownOptions: {
+      output: { codeSplitting: false, assetFileNames: "assets/index-[hash][extname]" },
     },
   },
   test: {

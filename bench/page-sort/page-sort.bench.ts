@@ -1,5 +1,6 @@
 // Sorting and filtering a pane of 100,000 entries against one bare collator sort of the names,
-// and the store update of a navigation to that listing. Prints the ratio; target ≤ 1.5×.
+// and the store update of a navigation to that listing. Prints the ratio and fails over its
+// target of 1.5×.
 import { filterEntries, sortEntries } from "../../ui/src/frame/sorting";
 import { setShellForTests } from "../../ui/src/frame/shell";
 import { appStore, navigateTo } from "../../ui/src/frame/store";
@@ -73,14 +74,18 @@ test("page sort", async () => {
   if (appStore.left.entries.length !== COUNT) throw new Error("navigation did not show the listing");
 
   const ms = (t: number) => `${t.toFixed(1)} ms`;
+  const ratio = byName / bare;
+  const met = ratio <= 1.5;
   console.log(
     [
-      `entries: ${COUNT}, median of ${RUNS} runs`,
-      `bare Intl.Collator sort of the names:  ${ms(bare)}`,
-      `sortEntries+filterEntries by name:      ${ms(byName)}  ratio ${(byName / bare).toFixed(2)}x (target <= 1.5x)`,
-      `  by name desc, filter "photo":         ${ms(byNameFiltered)}  ratio ${(byNameFiltered / bare).toFixed(2)}x`,
-      `  by size desc:                         ${ms(bySize)}  ratio ${(bySize / bare).toFixed(2)}x`,
-      `navigateTo with its store update:       ${ms(median(navTimes))}`,
+      `page-sort: ${names.length} entries sorted, ${appStore.left.entries.length} shown after navigating; median of ${RUNS} runs`,
+      `page-sort: bare Intl.Collator sort of the names   ${ms(bare)}`,
+      `page-sort: sortEntries+filterEntries by name       ${ms(byName)}`,
+      `page-sort:   by name desc, filter "photo"          ${ms(byNameFiltered)}  ratio ${(byNameFiltered / bare).toFixed(2)}x`,
+      `page-sort:   by size desc                          ${ms(bySize)}  ratio ${(bySize / bare).toFixed(2)}x`,
+      `page-sort: navigateTo with its store update        ${ms(median(navTimes))}`,
+      `page-sort: ratio by name / bare sort               ${ratio.toFixed(2)}x  target <= 1.5x  ${met ? "met" : "missed"}`,
     ].join("\n"),
   );
+  if (!met) throw new Error(`sorting by name takes ${ratio.toFixed(2)}x a bare collator sort (target <= 1.5x)`);
 });

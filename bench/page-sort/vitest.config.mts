@@ -1,5 +1,5 @@
 // Runs the page-sort benchmark with the page's own build settings (Solid, jsdom).
-import base from "../../ui/vite.config";
+import base from "../../ui/vite.config.ts";
 
 const here = new URL(".", import.meta.url).pathname;
 

@@ -27,7 +27,7 @@ CommandResult navigation_root_command(const CommandArgs& args, const CommandCont
 CommandResult home_dir_command(const CommandArgs& args, const CommandContext& context) {
   const auto home = home_dir();
   if (!home || home->empty()) return CommandError{"Home-Verzeichnis nicht gefunden"};
-  return lossy_text(*home);
+  return *home;
 }
 
 CommandResult watch_path_command(const CommandArgs& args, const CommandContext& context) {

@@ -2,35 +2,10 @@
 
 #include <charconv>
 
+#include "platform/json_write.h"
+
 namespace tandemix {
 namespace {
-
-void append_string(std::string& out, const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  size_t plain_from = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, plain_from, i - plain_from);
-    plain_from = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-    }
-  }
-  out.append(text, plain_from, std::string::npos);
-  out += '"';
-}
 
 template <class Int>
 void append_number(std::string& out, Int value) {
@@ -46,9 +21,9 @@ void append_bool(std::string& out, bool value) { out += value ? "true" : "false"
 
 void append_entry(std::string& out, const DirEntry& e) {
   out += "{\"name\":";
-  append_string(out, e.name);
+  append_json_string(out, e.name);
   out += ",\"path\":";
-  append_string(out, e.path);
+  append_json_string(out, e.path);
   out += ",\"isDir\":";
   append_bool(out, e.is_dir);
   out += ",\"isSymlink\":";
@@ -58,24 +33,25 @@ void append_entry(std::string& out, const DirEntry& e) {
   out += ",\"mtime\":";
   append_number(out, e.mtime);
   out += ",\"ext\":";
-  append_string(out, e.ext);
+  append_json_string(out, e.ext);
   out += ",\"hidden\":";
   append_bool(out, e.hidden);
   out += ",\"birthTime\":";
   append_number(out, e.birth_time);
   out += ",\"kind\":";
-  append_string(out, e.kind);
+  append_json_string(out, e.kind);
   out += ",\"owner\":";
-  append_string(out, e.owner);
+  append_json_string(out, e.owner);
   out += ",\"group\":";
-  append_string(out, e.group);
+  append_json_string(out, e.group);
   out += ",\"modeStr\":";
-  append_string(out, e.mode_str);
+  append_json_string(out, e.mode_str);
   out += '}';
 }
 
 }  // namespace
 
+// Names and paths are bytes: append_json_string sends what is not UTF-8 as "\udcXX" escapes.
 void serialize_dir_listing(const DirListing& listing, std::string& out) {
   out += "{\"entries\":[";
   for (size_t i = 0; i < listing.entries.size(); ++i) {

@@ -7,7 +7,8 @@
 
 namespace tandemix {
 
-// One listed item as the page receives it. Texts are UTF-8 (invalid bytes already replaced).
+// One listed item as the page receives it. `name` and `path` are the file system's bytes, written
+// to the page in their text form (platform/text.h); the other texts are UTF-8.
 struct DirEntry {
   std::string name;
   std::string path;

@@ -46,7 +46,7 @@ Result<DirListing> list_dir(const std::string& path, bool show_hidden) {
 
   auto local = list_local_dir(expanded, show_hidden);
   if (!local.ok()) {
-    return IoError::own(local.error().kind, path_error_text(lossy_text(expanded), local.error()), expanded);
+    return IoError::own(local.error().kind, path_error_text(expanded, local.error()), expanded);
   }
   if (needs_webdav_repair(local.value())) repair_webdav_listing(expanded, local.value());
   return local;

@@ -49,15 +49,13 @@ unsigned type_of_dirent(unsigned char d_type) {
 }
 
 DirEntry build_entry(int dir_fd, const std::string& dir, const dirent* d) {
-  const std::string raw_name = d->d_name;
-  const std::string full_path = join_path(dir, raw_name);
   DirEntry e;
-  e.name = lossy_text(raw_name);
-  e.path = lossy_text(full_path);
-  e.hidden = raw_name[0] == '.';
+  e.name = d->d_name;  // the bytes as they are: the JSON writer escapes what is not UTF-8
+  e.path = join_path(dir, e.name);
+  e.hidden = e.name[0] == '.';
 
   std::optional<struct statx> meta = stat_no_follow(dir_fd, d->d_name);
-  if (!meta) meta = stat_no_follow(AT_FDCWD, full_path.c_str());
+  if (!meta) meta = stat_no_follow(AT_FDCWD, e.path.c_str());
 
   // The file type: from the folder itself, else from the entry's own status.
   unsigned type = type_of_dirent(d->d_type);
@@ -75,7 +73,7 @@ DirEntry build_entry(int dir_fd, const std::string& dir, const dirent* d) {
   } else {
     e.is_dir = type == S_IFDIR;
   }
-  e.ext = ext(raw_name);
+  e.ext = ext(e.name);
   e.kind = kind_text(e.ext, e.is_dir, e.is_symlink);
   return e;
 }

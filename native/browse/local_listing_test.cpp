@@ -95,9 +95,9 @@ TEST_F(LocalListingTest, OneEntryIsWrittenByteForByte) {
          set_times(p, 1000);
        },
        "owned", false, false, 0, 1000, "", "Datei", "4242", "rw-------"},
-      {"invalid UTF-8 in a name is replaced in name and path", "bad\xff" "dir.d",
+      {"a byte that is not UTF-8 is escaped in name and path", "bad\xff" "dir.d",
        [](const std::string& p) { fs::create_directory(p); chmod(p.c_str(), 0755); set_times(p, 2000); },
-       "bad\xEF\xBF\xBD" "dir.d", true, false, 0, 2000, "d", "Ordner", "root", "rwxr-xr-x"},
+       "bad\\udcff" "dir.d", true, false, 0, 2000, "d", "Ordner", "root", "rwxr-xr-x"},
       {"quotes and control characters are escaped", "a\"b\\c\td\x01.txt",
        [](const std::string& p) { write_file(p, "x"); chmod(p.c_str(), 0644); set_times(p, 3000); },
        "a\\\"b\\\\c\\td\\u0001.txt", false, false, 1, 3000, "txt", "Textdokument", "root", "rw-r--r--"},

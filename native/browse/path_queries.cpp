@@ -59,10 +59,10 @@ std::optional<std::string> root_of(const std::string& path,
                                    const std::function<volumes::MountTable()>& mount_table) {
   const std::string expanded = expand_tilde(path);
   if (const auto found = remote::find_object_storage_mount(expanded)) {
-    return lossy_text(object_storage_root(expanded, *found));
+    return object_storage_root(expanded, *found);
   }
-  if (auto root = remote_drive_root(expanded)) return lossy_text(*root);
-  if (auto root = webdav_root(expanded, mount_table())) return lossy_text(*root);
+  if (auto root = remote_drive_root(expanded)) return *root;
+  if (auto root = webdav_root(expanded, mount_table())) return *root;
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/folder_watch.h"
+#include "platform/json_write.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "core/invocation.h"
@@ -38,14 +39,13 @@ std::optional<std::string> watch_path(WatcherManager& manager, AppHandle& app,
   const std::string expanded = expand_tilde(path);
   struct stat st {};
   if (has_nul_byte(expanded) || stat(expanded.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return "Pfad ist kein Verzeichnis: " + lossy_text(expanded);
+    return "Pfad ist kein Verzeichnis: " + show_nul_bytes(expanded);
   }
-  const std::string path_text = lossy_text(expanded);
   AppHandle* app_handle = &app;  // the application outlives every watcher
-  auto watch = FolderWatch::start(expanded, kDebounce, [app_handle, pane_id, path_text] {
-    emit_pane_changed(*app_handle, pane_id, path_text);
+  auto watch = FolderWatch::start(expanded, kDebounce, [app_handle, pane_id, expanded] {
+    emit_pane_changed(*app_handle, pane_id, expanded);
   });
-  if (!watch.ok()) return lossy_text(watch.error().text_with_path());
+  if (!watch.ok()) return watch.error().text_with_path();
   manager.replace(pane_id, std::move(watch.value()));
   return std::nullopt;
 }
@@ -54,7 +54,7 @@ void unwatch_pane(WatcherManager& manager, const std::string& pane_id) { manager
 
 void emit_pane_changed(AppHandle& app, const std::string& pane_id, const std::string& path) {
   try {
-    app.emit_serialized("pane-changed", nlohmann::ordered_json{{"paneId", pane_id}, {"path", path}}.dump());
+    app.emit_serialized("pane-changed", json_text(nlohmann::ordered_json{{"paneId", pane_id}, {"path", path}}));
   } catch (...) {
     // A report that cannot be built or queued is dropped; the next change reports again.
   }

@@ -42,7 +42,8 @@ std::optional<std::string> watch_path(WatcherManager& manager, AppHandle& app,
 // Stops the pane's watcher, if any.
 void unwatch_pane(WatcherManager& manager, const std::string& pane_id);
 
-// Sends "pane-changed" {paneId, path} to every window; never fails.
+// Sends "pane-changed" {paneId, path} to every window, the path's bytes in their text form;
+// never fails.
 void emit_pane_changed(AppHandle& app, const std::string& pane_id, const std::string& path);
 
 }  // namespace tandemix

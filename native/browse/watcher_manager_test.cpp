@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 // Records every event with the time it was emitted.
 class RecordingApp : public AppHandle {
@@ -41,10 +42,22 @@ class RecordingApp : public AppHandle {
   void emit_to_focused(const std::string& event, const nlohmann::json& payload) override {
     emit(event, payload);
   }
+  // Keeps the text as it goes to the page; the payload is read back as bytes.
+  void emit_serialized(const std::string& event, std::string payload_json) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      texts_.push_back(payload_json);
+    }
+    AppHandle::emit_serialized(event, std::move(payload_json));
+  }
   std::string open_new_window() override { return {}; }
   bool any_window_visible() const override { return true; }
   void restart() override {}
 
+  std::vector<std::string> texts() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return texts_;
+  }
   // Waits until `count` events have arrived or the time is up; returns what arrived.
   std::vector<Event> wait_for(size_t count, std::chrono::milliseconds limit = 3000ms) {
     std::unique_lock<std::mutex> lock(mu_);
@@ -60,12 +73,14 @@ class RecordingApp : public AppHandle {
   void clear() {
     std::lock_guard<std::mutex> lock(mu_);
     events_.clear();
+    texts_.clear();
   }
 
  private:
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<Event> events_;
+  std::vector<std::string> texts_;
 };
 
 nlohmann::json changed(const std::string& pane, const std::string& path) {
@@ -175,6 +190,7 @@ TEST_F(WatcherTest, AFailedWatchKeepsTheEarlierWatcher) {
   const std::pair<std::string, std::string> bad[] = {
       {root_ + "/plain", "Pfad ist kein Verzeichnis: " + root_ + "/plain"},
       {root_ + "/missing", "Pfad ist kein Verzeichnis: " + root_ + "/missing"},
+      {root_ + "/a\0b"s, "Pfad ist kein Verzeichnis: " + root_ + "/a\u2400b"},
   };
   for (const auto& [path, text] : bad) {
     const auto error = watch_path(manager_, app_, "left", path);
@@ -183,6 +199,20 @@ TEST_F(WatcherTest, AFailedWatchKeepsTheEarlierWatcher) {
   }
   write_file(dir + "/still-watched");
   expect_one_event("left", dir);
+}
+
+// d\xE9 (Latin-1) and d\xEF\xBF\xBD (a real U+FFFD) look alike once bytes are replaced; each
+// watch must report its own folder, sent as the escape of its byte.
+TEST_F(WatcherTest, AFolderWhoseNameIsNotUtf8ReportsUnderItsOwnPath) {
+  const std::string latin = folder("d\xE9");
+  const std::string lookalike = folder("d\xEF\xBF\xBD");
+  watch_ok("left", latin);
+  watch_ok("right", lookalike);
+  write_file(latin + "/a");
+  expect_one_event("left", latin);
+  EXPECT_EQ(app_.settle().size(), 1u);
+  ASSERT_EQ(app_.texts().size(), 1u);
+  EXPECT_EQ(app_.texts()[0], R"({"paneId":"left","path":")" + root_ + R"(/d\udce9"})");
 }
 
 TEST_F(WatcherTest, ASecondWatchForThePaneSilencesTheFirst) {

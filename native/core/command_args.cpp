@@ -3,6 +3,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/text.h"
+#include "core/error_text.h"
+#include "core/path_text.h"
+
 namespace tandemix {
 
 namespace {
@@ -146,6 +150,28 @@ std::string arg_error(std::string_view key, std::string_view command,
   return out;
 }
 
+// The bytes of a path argument, or the refusal's text.
+bool read_path(nlohmann::json& value, std::string& refusal) {
+  const std::string& text = value.get_ref<const std::string&>();
+  std::optional<std::string> bytes = text_to_bytes(text);
+  if (!bytes || has_nul_byte(*bytes)) {
+    // A path that stands for no bytes is quoted as it was read.
+    refusal = path_error_text(bytes ? *bytes : text, nul_byte_error().text());
+    return false;
+  }
+  value = std::move(*bytes);
+  return true;
+}
+
+// Turns the path strings of the value (a string, or an array of strings) into bytes.
+bool read_paths(nlohmann::json& value, std::string& refusal) {
+  if (value.is_string()) return read_path(value, refusal);
+  for (json& item : value) {
+    if (!read_path(item, refusal)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string describe_json_value(const json& value) {
@@ -201,7 +227,9 @@ ArgsReading read_command_args(std::string_view command, const std::vector<ArgSpe
       out.error = arg_error(spec.key, command, *problem);
       return out;
     }
-    out.args.put(spec.key, spec.type, *it);
+    json value = *it;
+    if (spec.path && !read_paths(value, out.error)) return out;
+    out.args.put(spec.key, spec.type, std::move(value));
   }
   return out;
 }

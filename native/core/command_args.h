@@ -39,6 +39,7 @@ struct ArgSpec {
   const char* record = nullptr;   // the record's name, for the record types
   RecordReader reader = nullptr;  // the record's reader, for the record types
   bool secret = false;            // a wrongly typed value is never quoted in the error
+  bool path = false;              // Text or TextList holding paths: read as the bytes they stand for
 };
 
 // Builders that keep the table's rows short.
@@ -46,6 +47,12 @@ namespace arg {
 constexpr ArgSpec text(const char* key) { return {key, ArgType::Text}; }
 constexpr ArgSpec secret_text(const char* key) {
   return {key, ArgType::Text, nullptr, nullptr, true};
+}
+// A path (or list of paths): the page sends the text form of file-system bytes
+// (platform/text.h), and the body gets the bytes.
+constexpr ArgSpec path(const char* key) { return {key, ArgType::Text, nullptr, nullptr, false, true}; }
+constexpr ArgSpec path_list(const char* key) {
+  return {key, ArgType::TextList, nullptr, nullptr, false, true};
 }
 constexpr ArgSpec optional_text(const char* key) { return {key, ArgType::OptionalText}; }
 constexpr ArgSpec boolean(const char* key) { return {key, ArgType::Boolean}; }
@@ -108,7 +115,10 @@ struct ArgsReading {
 };
 
 // Reads the payload against the declarations in their order; the first argument that cannot be
-// read gives "invalid args `{key}` for command `{command}`: {description}".
+// read gives "invalid args `{key}` for command `{command}`: {description}". A path that holds a
+// NUL byte, or that is no text form of bytes, is refused with "<path>: Pfad enthält ein
+// Nullbyte" (the NUL shown as U+2400): no body ever sees a path the system would cut short, and
+// no text stands for two files.
 ArgsReading read_command_args(std::string_view command, const std::vector<ArgSpec>& specs,
                               const nlohmann::json& payload);
 

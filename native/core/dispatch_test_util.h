@@ -11,24 +11,29 @@
 #include <string>
 #include <vector>
 
+#include "platform/json_read.h"
+#include "platform/json_write.h"
 #include "core/invocation.h"
 
 namespace tandemix::testing_support {
 
 struct Answer {
   bool ok = false;
-  nlohmann::json value;
-  std::string error;
+  nlohmann::json value;    // as the page reads it: bytes that are not UTF-8 in their text form
+  std::string error;       // the error text as the native side wrote it (bytes)
   std::string serialized;  // the text of an answer sent already serialised, else empty
 };
 
-// Records every answer, not only the first, so a test can prove there was exactly one.
+// Records every answer, not only the first, so a test can prove there was exactly one. Values go
+// through the JSON writer and reader as they do on their way to the page.
 class RecordingResolver : public Resolver {
  public:
-  void resolve(nlohmann::json value) override { add({true, std::move(value), {}, {}}); }
+  void resolve(nlohmann::json value) override {
+    add({true, read_json_text(json_text(value)).value(), {}, {}});
+  }
   void reject(std::string error) override { add({false, nullptr, std::move(error), {}}); }
   void resolve_serialized(std::string text) override {
-    add({true, nlohmann::json::parse(text), {}, std::move(text)});
+    add({true, read_json_text(text).value(), {}, std::move(text)});
   }
 
   // The first answer, waiting up to 20 s for it; none when it never came.

@@ -1,5 +1,7 @@
 #include "core/error_text.h"
 
+#include "platform/text.h"
+
 namespace tandemix {
 
 std::string key_text(std::string_view key, std::initializer_list<KeyArg> args) {
@@ -29,7 +31,7 @@ std::string marker_text(Marker marker, std::string_view detail) {
 }
 
 std::string path_error_text(std::string_view path, std::string_view error) {
-  std::string text(path);
+  std::string text = show_nul_bytes(path);
   text += ": ";
   text += error;
   return text;

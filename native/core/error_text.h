@@ -50,7 +50,9 @@ std::string_view marker_prefix(Marker marker);
 // The marker followed by its one detail (a path or a system error's text).
 std::string marker_text(Marker marker, std::string_view detail);
 
-// "<path>: <error>", the form of a text that names a failing path.
+// "<path>: <error>", the form of a text that names a failing path. The path keeps its bytes (the
+// JSON writer sends what is not UTF-8 as escapes), but a NUL shows as U+2400: no error text
+// carries a raw NUL.
 std::string path_error_text(std::string_view path, std::string_view error);
 
 // "<path>: <the error's text>"; the error's own path is not used.

@@ -126,6 +126,15 @@ TEST(IoErrorTexts, OwnMessageOrSystemTextWithOptionalPath) {
   EXPECT_EQ(path_error_text("/a: b", "kaputt"), "/a: b: kaputt");
 }
 
+// The path keeps its bytes (the JSON writer escapes what is not UTF-8); a NUL would end the
+// text early wherever it is read as a C string, so it shows as U+2400.
+TEST(IoErrorTexts, APathKeepsItsBytesButNeverARawNul) {
+  using namespace std::string_literals;
+  EXPECT_EQ(path_error_text("/d\xE9/a\0b"s, "kaputt"), "/d\xE9/a\u2400b: kaputt");
+  EXPECT_EQ(IoError::from_errno(ENOENT, "/x\0\xFF"s).text_with_path(),
+            "/x\u2400\xFF: No such file or directory (os error 2)");
+}
+
 TEST(MaskSecret, EveryOccurrenceIsMasked) {
   struct Case {
     const char* text;

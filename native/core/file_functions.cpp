@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ std::atomic<const RenameCalls*> g_rename_calls{&kSystemRenameCalls};
 
 IoError already_exists_error() {
   return IoError::own(IoErrorKind::AlreadyExists, "Ziel existiert bereits");
+}
+
+// Why a path (trailing "/" already dropped) names nothing that may be removed: the root, or a
+// last component "." or ".." that reaches a folder through another. None when it may go.
+std::optional<IoError> unremovable_path_error(std::string_view trimmed, std::string_view given) {
+  if (trimmed == "/") {
+    return IoError::own(IoErrorKind::InvalidInput, "Pfad ist das Wurzelverzeichnis: " + lossy_text(given));
+  }
+  const std::size_t slash = trimmed.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  if (last == "." || last == "..") {
+    return IoError::own(IoErrorKind::InvalidInput, "Pfad endet auf „.“ oder „..“: " + lossy_text(given));
+  }
+  return std::nullopt;
 }
 
 // For file systems without exclusive renames. A non-folder is linked under the new name first,
@@ -83,14 +98,32 @@ DIR* open_dir_no_follow(int at, const char* name) {
   return dir;
 }
 
+// The device of an open folder and whether it is the root of a mount; none with errno set.
+struct FolderDevice {
+  unsigned major, minor;
+  bool mount_root;
+};
+
+std::optional<FolderDevice> folder_device(int fd) {
+  struct statx st {};
+  if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO, &st) != 0) return std::nullopt;
+  const bool root = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                    (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+  return FolderDevice{st.stx_dev_major, st.stx_dev_minor, root};
+}
+
 // Removes everything inside the folder, walking by descriptors so that no symbolic link inside
 // is ever followed and a folder swapped for a link midway is not entered. Iterative: depth is
 // bounded by open descriptors, not by the stack. A folder is read again after a pass that
 // removed something, because some file systems (network ones above all) skip entries when
-// their folder changes while it is read.
+// their folder changes while it is read. Stays on the top's file system: a mount inside is
+// left whole and reported busy once the rest is removed, as rm --one-file-system does.
 Status remove_contents(DIR* top, const std::string& top_path) {
   DirStack stack;
   stack.levels.push_back({top, top_path, {}});
+  const std::optional<FolderDevice> top_device = folder_device(dirfd(top));
+  if (!top_device) return IoError::from_errno(errno, top_path);
+  std::optional<IoError> kept_mount;  // the first mount point left in place
   while (!stack.levels.empty()) {
     OpenDir& level = stack.levels.back();
     const int at = dirfd(level.dir);
@@ -109,6 +142,8 @@ Status remove_contents(DIR* top, const std::string& top_path) {
       stack.levels.pop_back();
       if (stack.levels.empty()) break;
       if (unlinkat(dirfd(stack.levels.back().dir), name.c_str(), AT_REMOVEDIR) != 0) {
+        // The folders above a kept mount point cannot be empty: the busy error says why.
+        if (kept_mount && errno == ENOTEMPTY) continue;
         if (!is_not_found(errno)) return IoError::from_errno(errno, path);
       } else {
         stack.levels.back().removed_any = true;
@@ -129,6 +164,19 @@ Status remove_contents(DIR* top, const std::string& top_path) {
     }
     if (is_dir) {
       if (DIR* child = open_dir_no_follow(at, entry->d_name)) {
+        const std::optional<FolderDevice> device = folder_device(dirfd(child));
+        if (!device) {
+          const int err = errno;
+          closedir(child);
+          return IoError::from_errno(err, path);
+        }
+        // Another device, or a mount root (a bind mount of a folder keeps the device).
+        if (device->mount_root || device->major != top_device->major ||
+            device->minor != top_device->minor) {
+          closedir(child);
+          if (!kept_mount) kept_mount = IoError::from_errno(EBUSY, path);
+          continue;
+        }
         std::string child_name(name);
         stack.levels.push_back({child, path, std::move(child_name)});  // `level` is stale now
         continue;
@@ -138,11 +186,16 @@ Status remove_contents(DIR* top, const std::string& top_path) {
       // Replaced by a non-folder since it was listed: removed as such below.
     }
     if (unlinkat(at, entry->d_name, 0) != 0) {
+      if (errno == EBUSY) {  // a file mounted over: the system keeps it, the rest may go
+        if (!kept_mount) kept_mount = IoError::from_errno(EBUSY, path);
+        continue;
+      }
       if (!is_not_found(errno)) return IoError::from_errno(errno, path);
     } else {
       level.removed_any = true;
     }
   }
+  if (kept_mount) return *kept_mount;
   return ok_status();
 }
 
@@ -189,8 +242,11 @@ Status remove_path(std::string_view path) {
   if (has_nul_byte(path)) return nul_byte_error();
   // "link/" would make the system resolve the link and empty the folder it points to; a
   // trailing "/" names no further component, so the entry itself is what gets removed.
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const std::string target(path);
+  std::string_view trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+  // Refused before anything is touched: "dir/." would be emptied before its removal failed.
+  if (std::optional<IoError> refusal = unremovable_path_error(trimmed, path)) return *refusal;
+  const std::string target(trimmed);
   struct stat st {};
   if (lstat(target.c_str(), &st) != 0) {
     if (is_not_found(errno)) return ok_status();

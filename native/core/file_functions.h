@@ -19,7 +19,9 @@ Status rename_no_replace(std::string_view from, std::string_view to);
 
 // Removes what is at the path by its own metadata: a folder with everything inside, anything
 // else as a single entry. Never follows a symbolic link, not even one named with a trailing "/";
-// a missing path counts as removed.
+// a missing path counts as removed. Stays on the folder's own file system: a mount inside is
+// left whole and, once the rest is removed, fails the call as busy (EBUSY) with its path. The
+// root and a path whose last component is "." or ".." are refused (invalid input) untouched.
 Status remove_path(std::string_view path);
 
 // Tests only: the system calls rename_no_replace makes, each returning 0 or -1 with errno.

@@ -1,8 +1,10 @@
 #include "core/file_functions.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,100 @@ TEST(RemovePath, APathWithANulByteIsRefusedNotCut) {
   EXPECT_EQ(describe(remove_path(scratch / "dir" + "\0/x"s)),
             describe_error(IoErrorKind::InvalidInput, "Pfad enthält ein Nullbyte"));
   EXPECT_EQ(read_file(scratch / "dir/keep.txt"), "K");
+}
+
+// Like rm --one-file-system: a file system mounted inside is neither entered nor emptied, the
+// rest goes, and the call fails with the busy error of the mount point. A bind mount keeps the
+// device number of its source, so folder and file bind mounts are cases of their own.
+TEST(RemovePath, StaysOnTheFoldersOwnFileSystemInPrivateNamespace) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  struct Case {
+    const char* name;
+    bool folder;  // whether the mount point is a folder, else a file
+    unsigned long flags;
+    const char* type;  // of a fresh file system, or none for a bind mount of "outside"
+  };
+  const Case cases[] = {
+      {"tmpfs", true, 0, "tmpfs"},
+      {"bind mount of a folder", true, MS_BIND, nullptr},
+      {"bind mount of a file", false, MS_BIND, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    fs::create_directories(scratch / "tree/sub");
+    write_file(scratch / "tree/a.txt", "a");
+    write_file(scratch / "tree/sub/b.txt", "b");
+    const std::string point = scratch / "tree/sub/drive";
+    const std::string outside = scratch / "outside";
+    if (c.folder) {
+      fs::create_directories(point);
+      fs::create_directories(outside);
+    } else {
+      write_file(point, "");
+      write_file(outside, "K");
+    }
+    ASSERT_EQ(mount(c.type ? "none" : outside.c_str(), point.c_str(), c.type, c.flags, nullptr), 0);
+    if (c.folder) {
+      fs::create_directories(point + "/deep");
+      write_file(point + "/keep.txt", "K");
+      write_file(point + "/deep/keep2.txt", "K2");
+    }
+
+    EXPECT_EQ(describe(remove_path(scratch / "tree")),
+              describe_error(IoErrorKind::Other, point + ": Device or resource busy (os error 16)"));
+
+    EXPECT_EQ(read_file(c.folder ? point + "/keep.txt" : point), "K");
+    if (c.folder) {
+      EXPECT_EQ(read_file(point + "/deep/keep2.txt"), "K2");
+    }
+    EXPECT_FALSE(exists_entry(scratch / "tree/a.txt"));
+    EXPECT_FALSE(exists_entry(scratch / "tree/sub/b.txt"));
+    EXPECT_EQ(umount2(point.c_str(), MNT_DETACH), 0);
+  }
+}
+
+// Every file and folder below the root, sorted: what a refused call must leave as it was.
+std::vector<std::string> tree_listing(const std::string& root) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// A last component "." or ".." names a folder by way of another, so removing "dir/." would
+// empty dir and then fail; the root is never removed. Run chrooted into a tmpfs over /tmp of a
+// private mount namespace: the cases name "/", ".." and ".", and a fault must not reach the
+// machine, nor may the test leave a folder there.
+TEST(RemovePath, RefusesTheRootAndPathsEndingInDotOrDotDotInPrivateNamespace) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  ASSERT_EQ(mount("none", "/tmp", "tmpfs", 0, "size=1m"), 0);
+  ASSERT_EQ(chroot("/tmp"), 0);
+  fs::create_directories("/top/here/dir");
+  for (const char* file : {"/keep.txt", "/top/keep.txt", "/top/here/keep.txt", "/top/here/dir/keep.txt"}) {
+    write_file(file, "K");
+  }
+  ASSERT_EQ(chdir("/top/here"), 0);
+  const std::vector<std::string> before = tree_listing("/");
+  const std::string dots = describe_error(IoErrorKind::InvalidInput, "Pfad endet auf „.“ oder „..“: ");
+  const std::string root = describe_error(IoErrorKind::InvalidInput, "Pfad ist das Wurzelverzeichnis: ");
+  const std::pair<std::string, std::string> refused[] = {
+      {"dir/.", dots}, {"dir/..", dots},  {".", dots},     {"..", dots},       {"dir/./", dots},
+      {"dir/..//", dots}, {"./.", dots},  {"/top/here/dir/.", dots},          {"/", root},
+      {"//", root},
+  };
+  for (const auto& [path, error] : refused) {
+    EXPECT_EQ(describe(remove_path(path)), error + path);
+    EXPECT_EQ(tree_listing("/"), before) << path;
+  }
+
+  for (const std::string path : {"dir/", "dir//"}) {
+    fs::create_directories("/top/here/dir");
+    write_file("/top/here/dir/keep.txt", "K");
+    EXPECT_EQ(describe(remove_path(path)), "ok") << path;
+    EXPECT_FALSE(exists_entry("/top/here/dir")) << path;
+    EXPECT_EQ(read_file("/top/here/keep.txt"), "K") << path;
+  }
 }
 
 TEST(RemovePath, AnUnprivilegedUserGetsPermissionDeniedAndTheProtectedEntryStays) {

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_read.h"
+
 namespace tandemix {
 
 // Answers one command call. Thread-safe; the first answer wins, later ones are dropped.
@@ -22,8 +24,8 @@ class Resolver {
   virtual void resolve(nlohmann::json value) = 0;
   virtual void reject(std::string error) = 0;
   // An answer already written as JSON text (keeps its key order). The text must be valid JSON
-  // produced by our own serialiser; the default parses it and calls resolve.
-  virtual void resolve_serialized(std::string json_text) { resolve(nlohmann::json::parse(json_text)); }
+  // produced by our own serialiser; the default reads it back (strings as bytes) and calls resolve.
+  virtual void resolve_serialized(std::string json_text) { resolve(read_json_bytes(json_text).value()); }
 };
 
 // The running application as native code sees it.
@@ -35,7 +37,7 @@ class AppHandle {
   // Any thread. The same with a payload already written as JSON text by our own serialiser
   // (keeps its key order).
   virtual void emit_serialized(const std::string& event, std::string payload_json) {
-    emit(event, nlohmann::json::parse(payload_json));
+    emit(event, read_json_bytes(payload_json).value());
   }
   // Any thread. To the focused window when there is one, else to every window.
   virtual void emit_to_focused(const std::string& event, const nlohmann::json& payload) = 0;

@@ -1,6 +1,6 @@
 #include "core/job_progress.h"
 
-#include "platform/text.h"
+#include "platform/json_write.h"
 #include "core/invocation.h"
 
 namespace tandemix {
@@ -23,27 +23,27 @@ nlohmann::ordered_json to_json(const FileProgress& progress) {
   return out;
 }
 
-// Paths come from the file system and may hold any bytes; JSON text must be UTF-8.
+// Paths come from the file system and may hold any bytes: they stay bytes here, and json_text
+// writes what is not UTF-8 as escapes that the page reads as the same path.
 nlohmann::ordered_json to_json(const JobProgress& progress) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["jobId"] = lossy_utf8(progress.job_id);
+  out["jobId"] = progress.job_id;
   out["done"] = progress.done;
   out["total"] = progress.total;
   out["filesDone"] = progress.files_done;
   if (progress.transfer_percent) out["transferPercent"] = *progress.transfer_percent;
   out["indeterminate"] = progress.indeterminate;
   if (progress.file_progress) out["fileProgress"] = to_json(*progress.file_progress);
-  out["current"] = lossy_utf8(progress.current);
+  out["current"] = progress.current;
   out["finished"] = progress.finished;
   out["cancelled"] = progress.cancelled;
-  out["error"] = progress.error ? nlohmann::ordered_json(lossy_utf8(*progress.error))
-                                : nlohmann::ordered_json(nullptr);
+  out["error"] = progress.error ? nlohmann::ordered_json(*progress.error) : nlohmann::ordered_json(nullptr);
   return out;
 }
 
 void emit_job_progress(AppHandle& app, const JobProgress& progress) {
   // Serialised once, in the record's key order, for every window.
-  app.emit_serialized("job-progress", to_json(progress).dump());
+  app.emit_serialized("job-progress", json_text(to_json(progress)));
 }
 
 ProgressSink job_progress_sink(AppHandle& app) {

@@ -40,7 +40,7 @@ struct JobProgress {
 // {"bytesDone"?, "bytesTotal", "elapsedMs"}; an absent bytesDone leaves its key out.
 nlohmann::ordered_json to_json(const FileProgress& progress);
 // All keys in the order the page documents; absent percentage and file progress leave their keys
-// out, an absent error is null. Texts with invalid UTF-8 carry U+FFFD in place of the bad bytes.
+// out, an absent error is null. Texts keep their bytes (json_text escapes what is not UTF-8).
 nlohmann::ordered_json to_json(const JobProgress& progress);
 
 // Sends "job-progress" to every window; callers ignore the outcome, so it reports none.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/json_read.h"
 #include "core/invocation.h"
 
 namespace tandemix {
@@ -16,7 +17,7 @@ class RecordingApp : public AppHandle {
   }
   void emit_serialized(const std::string& event, std::string payload_json) override {
     texts.push_back(payload_json);
-    emit(event, nlohmann::json::parse(payload_json));
+    emit(event, read_json_bytes(payload_json).value());
   }
   void emit_to_focused(const std::string&, const nlohmann::json&) override {}
   std::string open_new_window() override { return {}; }
@@ -88,14 +89,18 @@ TEST(JobProgressJson, FinalEventHasZeroCountersAndTheOutcome) {
   EXPECT_EQ(failed["cancelled"], false);
 }
 
-// A file name with a byte that is not UTF-8 must not make the event unserialisable.
-TEST(JobProgressJson, InvalidUtf8InPathsIsReplaced) {
+// A file name with a byte that is not UTF-8 must neither make the event unsendable nor name
+// another file: it travels as the escape of that byte.
+TEST(JobProgressJson, BytesThatAreNotUtf8TravelEscapedAndComeBackUnchanged) {
+  RecordingApp app;
   JobProgress progress;
   progress.current = "/tmp/bad\xff name";
   progress.error = std::string("cannot open /tmp/bad\xff");
-  auto json = to_json(progress);
-  EXPECT_EQ(json["current"], "/tmp/bad\xEF\xBF\xBD name");
-  EXPECT_NO_THROW(json.dump());
+  emit_job_progress(app, progress);
+  ASSERT_EQ(app.texts.size(), 1u);
+  EXPECT_NE(app.texts[0].find(R"("current":"/tmp/bad\udcff name")"), std::string::npos) << app.texts[0];
+  EXPECT_NE(app.texts[0].find(R"("error":"cannot open /tmp/bad\udcff")"), std::string::npos) << app.texts[0];
+  EXPECT_EQ(app.events[0].second["current"], "/tmp/bad\xff name");
 }
 
 // Runs report through a sink; the program's sink is the page's "job-progress" event.

@@ -1,6 +1,5 @@
 #include "core/path_functions.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,23 +10,16 @@
 #include <date/date.h>
 
 #include "core/path_text.h"
+#include "platform/user_account.h"
 
 namespace tandemix {
 
 std::optional<std::string> user_home_dir() {
   const char* home = std::getenv("HOME");
   if (home && *home) return std::string(home);
-  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(hint > 0 ? static_cast<size_t>(hint) : 1024);
-  passwd entry{};
-  passwd* found = nullptr;
-  int rc;
-  while ((rc = getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE &&
-         buf.size() < (1u << 20)) {
-    buf.resize(buf.size() * 2);
-  }
-  if (rc != 0 || !found || !found->pw_dir || !*found->pw_dir) return std::nullopt;
-  return std::string(found->pw_dir);
+  std::optional<UserAccount> account = real_user_account();
+  if (!account || account->home.empty()) return std::nullopt;
+  return account->home;
 }
 
 std::string expand_tilde(std::string_view text) {
@@ -79,7 +71,7 @@ std::string normalize_path(std::string_view path) {
 Result<std::string> normalize_target_path(std::string_view path) {
   if (has_nul_byte(path)) return nul_byte_error();
   if (std::optional<std::string> out = normalize_walk(path)) return std::move(*out);
-  return IoError::own(IoErrorKind::InvalidInput, "ungültiger Zielpfad: " + lossy_text(path));
+  return IoError::own(IoErrorKind::InvalidInput, "ungültiger Zielpfad: " + std::string(path));
 }
 
 std::uint64_t system_time_to_unix_secs(const timespec& time) {

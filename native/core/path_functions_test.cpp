@@ -131,7 +131,7 @@ TEST_F(NormalizeFixture, UnresolvablePathsComeBackUnchangedOrFailAsTargets) {
     EXPECT_EQ(target.error().kind, IoErrorKind::InvalidInput);
   }
   EXPECT_EQ(normalize_target_path("missing/a.txt").error().text(), "ungültiger Zielpfad: missing/a.txt");
-  EXPECT_EQ(normalize_target_path("missing/\xff.txt").error().text(), "ungültiger Zielpfad: missing/\uFFFD.txt");
+  EXPECT_EQ(normalize_target_path("missing/\xff.txt").error().text(), "ungültiger Zielpfad: missing/\xff.txt");
 }
 
 TEST_F(NormalizeFixture, NulBytesAreNeverCutShort) {

@@ -1,6 +1,8 @@
 #include "core/record_readers.h"
 
 #include "core/command_args.h"
+#include "core/path_text.h"
+#include "platform/text.h"
 
 namespace tandemix::records {
 
@@ -38,8 +40,21 @@ std::optional<std::string> read_favorite(const json& value) {
   return expect_object(value, "Favorite");
 }
 
+// Both keys hold paths in the text form of their bytes (platform/text.h); other keys are ignored.
 std::optional<std::string> read_undo_delete_item(const json& value) {
-  return expect_object(value, "UndoDeleteItem");
+  if (auto problem = expect_object(value, "UndoDeleteItem")) return problem;
+  for (const char* key : {"original", "staged"}) {
+    const auto it = value.find(key);
+    std::string expected = "a string";
+    if (it != value.end() && it->is_string()) {
+      const std::optional<std::string> bytes = text_to_bytes(it->get_ref<const std::string&>());
+      if (bytes && !has_nul_byte(*bytes)) continue;
+      expected = "the text form of a path without NUL";
+    }
+    return std::string("UndoDeleteItem key \"") + key + "\": expected " + expected + ", found " +
+           (it == value.end() ? std::string("no value") : describe_json_value(*it));
+  }
+  return std::nullopt;
 }
 
 }  // namespace tandemix::records

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace tandemix {
 
 IoErrorKind kind_of_errno(int err) {
@@ -33,6 +35,8 @@ IoError IoError::own(IoErrorKind kind, std::string message, std::string path) {
 
 std::string IoError::text() const { return code != 0 ? os_error_text(code) : message; }
 
-std::string IoError::text_with_path() const { return path.empty() ? text() : path + ": " + text(); }
+std::string IoError::text_with_path() const {
+  return path.empty() ? text() : show_nul_bytes(path) + ": " + text();
+}
 
 }  // namespace tandemix

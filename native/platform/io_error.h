@@ -23,7 +23,7 @@ struct IoError {
 
   // "No such file or directory (os error 2)" or the own message; never names the path.
   std::string text() const;
-  // "<path>: <text()>" when a path is set, else text().
+  // "<path>: <text()>" when a path is set (a NUL in it shown as U+2400), else text().
   std::string text_with_path() const;
 };
 

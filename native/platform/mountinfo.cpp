@@ -1,5 +1,6 @@
 #include "platform/mountinfo.h"
 
+#include <charconv>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -70,8 +71,10 @@ std::vector<MountInfoEntry> parse_mountinfo(std::string_view text) {
     std::size_t dash = 6;
     while (dash < fields.size() && fields[dash] != "-") ++dash;
     if (dash + 2 >= fields.size()) continue;
-    entries.push_back(MountInfoEntry{decode_escapes(fields[4]), decode_escapes(fields[dash + 1]),
-                                     decode_escapes(fields[dash + 2])});
+    MountInfoEntry entry{decode_escapes(fields[4]), decode_escapes(fields[dash + 1]),
+                         decode_escapes(fields[dash + 2])};
+    std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), entry.id);
+    entries.push_back(std::move(entry));
   }
   return entries;
 }

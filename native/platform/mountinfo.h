@@ -2,6 +2,7 @@
 // The system's list of mounts, read from /proc/self/mountinfo (the counterpart of getfsstat and
 // of the output of mount). Tests replace the source with a recorded text.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@ struct MountInfoEntry {
   std::string mount_point;  // octal escapes (\040 for a space) decoded; exact bytes
   std::string fs_type;      // as the kernel names it: "ext4", "nfs4", "fuse.sshfs"
   std::string source;       // the mount source, escapes decoded
+  std::uint64_t id = 0;     // the mount's id, as statx(2) reports it in stx_mnt_id
 };
 
 // One entry per well-formed line of a mountinfo text, in its order; other lines are skipped.

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <optional>
+
 namespace tandemix {
 namespace {
 
@@ -39,7 +41,95 @@ size_t sequence_length(std::string_view s, size_t& bad) {
   return 0;
 }
 
+// The byte that the 3-byte form at the start of `s` stands for, or none when it is not the form
+// of U+DC80..U+DCFF.
+std::optional<unsigned char> escaped_byte(std::string_view s) {
+  if (s.size() < 3) return std::nullopt;
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  const auto b1 = static_cast<unsigned char>(s[1]);
+  const auto b2 = static_cast<unsigned char>(s[2]);
+  if (b0 != 0xED || (b1 != 0xB2 && b1 != 0xB3) || !is_continuation(b2)) return std::nullopt;
+  return static_cast<unsigned char>(0x80 | ((b1 & 1) << 6) | (b2 & 0x3F));
+}
+
 }  // namespace
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::size_t utf8_sequence_length(std::string_view bytes) {
+  size_t bad = 0;
+  return sequence_length(bytes, bad);
+}
+
+std::string bytes_to_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t n = utf8_sequence_length(bytes.substr(pos));
+    if (n > 0) {
+      out.append(bytes.substr(pos, n));
+      pos += n;
+    } else {
+      append_utf8(out, 0xDC00u + static_cast<unsigned char>(bytes[pos]));
+      ++pos;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> text_to_bytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool escapes = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t n = utf8_sequence_length(text.substr(pos));
+    if (n > 0) {
+      out.append(text.substr(pos, n));
+      pos += n;
+      continue;
+    }
+    const auto byte = escaped_byte(text.substr(pos));
+    if (!byte) return std::nullopt;
+    out += static_cast<char>(*byte);
+    pos += 3;
+    escapes = true;
+  }
+  // Escapes that together spell well-formed UTF-8 ("\udcc3\udca9" for "é") are not the form of
+  // these bytes: refused, so that one file never has two texts.
+  if (escapes && bytes_to_text(out) != text) return std::nullopt;
+  return out;
+}
+
+std::string show_nul_bytes(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    if (c == '\0') {
+      out += "\u2400";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;

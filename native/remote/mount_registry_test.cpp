@@ -19,6 +19,14 @@ using fakes::TempFolder;
 
 void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
+// A helper process that sleeps for `seconds` (a decimal text, as sleep(1) reads it).
+ChildRequest sleep_request(const std::string& seconds) {
+  ChildRequest request;
+  request.program = "/bin/sleep";
+  request.args = {seconds};
+  return request;
+}
+
 std::vector<std::string> registered_paths() {
   std::vector<std::string> paths;
   MountRegistryLock registry = lock_mount_registry();
@@ -102,7 +110,7 @@ TEST_F(MountRegistryTest, ForgetWithoutRecordOnlyRemovesAnEmptyFolder) {
 
 TEST_F(MountRegistryTest, ForgetWaitsForAHelperThatEnds) {
   MountRecord& record = add_drive("A");
-  Result<ChildHandle> helper = ChildHandle::start(ChildRequest{"/bin/sleep", {"0.3"}});
+  Result<ChildHandle> helper = ChildHandle::start(sleep_request("0.3"));
   ASSERT_TRUE(helper);
   pid_t pid = helper.value().pid();
   record.helper.emplace(std::move(helper.value()));
@@ -117,7 +125,7 @@ TEST_F(MountRegistryTest, ForgetWaitsForAHelperThatEnds) {
 
 TEST_F(MountRegistryTest, ForgetKillsAHelperThatOutlivesTheGrace) {
   {
-    Result<ChildHandle> helper = ChildHandle::start(ChildRequest{"/bin/sleep", {"120"}});
+    Result<ChildHandle> helper = ChildHandle::start(sleep_request("120"));
     ASSERT_TRUE(helper);
     pid_t pid = helper.value().pid();
     MountRecord& record = add_drive("A");

@@ -10,16 +10,12 @@
 #include "core/path_text.h"
 
 namespace tandemix::remote {
-namespace {
-
 // Listing through the storage needs the object-storage runner, which is not part of this build
 // yet; a path on a registered drive gets this error instead of a local listing of the
 // (always empty) placeholder folder.
 IoError runner_missing() {
   return IoError::own(IoErrorKind::Other, "Object-storage access is not available yet");
 }
-
-}  // namespace
 
 std::optional<ObjectStorageMount> find_object_storage_mount(const std::string& path) {
   MountRegistryLock lock = lock_mount_registry();

@@ -24,6 +24,9 @@ struct ObjectStorageMount {
   nlohmann::json profile;   // a copy of the drive's profile record
 };
 
+// The error of every operation that needs the object-storage runner, which this build lacks.
+IoError runner_missing();
+
 // The first registered object-storage drive (in registration order) at or below whose mount
 // folder the path lies; none without touching the disk when no such drive is registered.
 std::optional<ObjectStorageMount> find_object_storage_mount(const std::string& path);

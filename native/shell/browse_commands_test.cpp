@@ -8,8 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "browse/watcher_manager.h"
+#include "platform/json_write.h"
+#include "platform/text.h"
 #include "core/dispatch_test_util.h"
 #include "shell/dispatcher.h"
 #include "../../tests/support/scratch_dir.h"
@@ -92,6 +96,72 @@ TEST_F(BrowseCommandsTest, WatchAndUnwatchAnswerNullOrTheFolderError) {
   const auto unknown = call("unwatch_pane", {{"paneId", "nobody"}});
   EXPECT_TRUE(unknown.ok);
   EXPECT_EQ(unknown.value, nullptr);
+}
+
+// Folders d\xE9 (Latin-1) and d\xEF\xBF\xBD (a real U+FFFD), files x\xFF, x\xFE and x\xEF\xBF\xBD:
+// replaced by U+FFFD they would share names and paths. The page gets each as its own text, and
+// that text, sent back, names the same file again.
+class NamesNotUtf8Test : public BrowseCommandsTest {
+ protected:
+  void SetUp() override {
+    BrowseCommandsTest::SetUp();
+    fs::create_directories(dir_ + "/d\xE9");
+    fs::create_directories(dir_ + "/d\xEF\xBF\xBD");
+    std::ofstream(dir_ + "/d\xE9/a") << "a";
+    std::ofstream(dir_ + "/d\xEF\xBF\xBD/b") << "b";
+    for (const char* name : {"x\xFF", "x\xFE", "x\xEF\xBF\xBD"}) std::ofstream(dir_ + "/" + name) << "x";
+  }
+  // The page's listing of the folder whose text form is `path`: name -> path, both as texts.
+  std::map<std::string, std::string> listing(const std::string& path) {
+    const auto answer = call("list_dir", {{"path", path}, {"showHidden", true}});
+    EXPECT_TRUE(answer.ok) << answer.error;
+    std::map<std::string, std::string> out;
+    for (const auto& e : answer.value["entries"]) out[e["name"]] = e["path"];
+    return out;
+  }
+  const std::string dir_ = root_ + "/r";
+};
+
+TEST_F(NamesNotUtf8Test, EachNameListsAndOpensAsItsOwnFile) {
+  const auto entries = listing(dir_);
+  ASSERT_EQ(entries.size(), 5u);
+  std::set<std::string> paths;
+  for (const auto& [name, path] : entries) {
+    SCOPED_TRACE(name);
+    const auto bytes = text_to_bytes(name);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(text_to_bytes(path), dir_ + "/" + *bytes);
+    EXPECT_TRUE(fs::exists(dir_ + "/" + *bytes));
+    EXPECT_EQ(call("path_exists", {{"path", path}}).value, true);
+    paths.insert(path);
+  }
+  EXPECT_EQ(paths.size(), 5u);
+
+  const std::pair<std::string, std::string> folders[] = {{"d\xE9", "a"}, {"d\xEF\xBF\xBD", "b"}};
+  for (const auto& [folder, inner] : folders) {
+    SCOPED_TRACE(folder);
+    const auto it = entries.find(bytes_to_text(folder));
+    ASSERT_NE(it, entries.end());
+    const auto content = listing(it->second);
+    ASSERT_EQ(content.size(), 1u);
+    EXPECT_EQ(content.begin()->first, inner);
+    EXPECT_EQ(content.begin()->second, it->second + "/" + inner);
+  }
+}
+
+TEST_F(NamesNotUtf8Test, PathAnswersAndErrorsKeepTheBytes) {
+  testing::ScopedEnv home("HOME", dir_ + "/d\xE9");
+  EXPECT_EQ(call("home_dir", nlohmann::json::object()).value, bytes_to_text(dir_ + "/d\xE9"));
+  EXPECT_EQ(listing("~").begin()->first, "a");
+
+  const auto missing = call("list_dir", {{"path", bytes_to_text(dir_ + "/gone\xE9")}, {"showHidden", true}});
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error, dir_ + "/gone\xE9: No such file or directory (os error 2)");
+  EXPECT_NE(json_text(nlohmann::json(missing.error)).find("/gone\\udce9: No such"), std::string::npos);
+
+  const auto nul = call("path_exists", {{"path", bytes_to_text(dir_ + "/x\xFF") + std::string(1, '\0')}});
+  EXPECT_FALSE(nul.ok);
+  EXPECT_EQ(nul.error, dir_ + "/x\xFF\u2400: Pfad enthält ein Nullbyte");
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -13,6 +15,8 @@
 #include "platform/child_process.h"
 #include "remote/mount_registry.h"
 #include "core/path_text.h"
+#include "platform/user_account.h"
+#include "remote/path_components.h"
 #include "volumes/mount_table.h"
 
 namespace tandemix {
@@ -43,24 +47,62 @@ bool run_unmount(std::vector<std::string> args) {
   return outcome && outcome.value().succeeded();
 }
 
-void unmount_own_drives() {
+std::vector<std::string> own_drive_paths() {
   std::vector<std::string> paths;
-  {
-    remote::MountRegistryLock registry = remote::lock_mount_registry();
-    for (const auto& record : registry.records()) paths.push_back(record.mount_path);
-  }
-  // Without the lock: forget_mount takes it itself.
+  remote::MountRegistryLock registry = remote::lock_mount_registry();
+  for (const auto& record : registry.records()) paths.push_back(record.mount_path);
+  return paths;
+}
+
+// Call without the registry lock: forget_mount takes it itself.
+void unmount_own_drives(const std::vector<std::string>& paths) {
   for (const auto& path : paths) {
     remote::unmount_path(path, kUnmountLimit);
     remote::forget_mount(path);
   }
 }
 
-// Network mounts of the whole system, not only the program's own; nested ones first.
-std::vector<std::string> network_mount_points() {
+// The real user's name from the password database, never from the environment; none without
+// an entry, and none for a name that would not name one folder ("", ".", "..", one with "/"):
+// "/media/" + "." compares as "/media" and would take in every user's volumes.
+std::optional<std::string> real_user_name() {
+  std::optional<UserAccount> account = real_user_account();
+  if (!account) return std::nullopt;
+  const std::string& name = account->name;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    return std::nullopt;
+  }
+  return name;
+}
+
+// The folders whose network mounts the user made on this machine's desktop or through this
+// program: the user's volume folders and the program's drive folder.
+std::vector<std::string> own_volume_folders() {
+  std::vector<std::string> folders;
+  if (std::optional<std::string> user = real_user_name()) {
+    folders.push_back(join_path("/media", *user));
+    folders.push_back(join_path("/run/media", *user));
+  }
+  if (Result<std::string> drives = remote::app_volumes_dir()) folders.push_back(drives.value());
+  return folders;
+}
+
+// Network mounts strictly inside one of the folders (components compared, so "/media/annx"
+// is not inside "/media/ann"), plus the own drives; nested ones first.
+std::vector<std::string> network_mount_points(const std::vector<std::string>& folders,
+                                              const std::vector<std::string>& own_drives) {
+  const auto ours = [&](const std::string& point) {
+    for (const auto& drive : own_drives) {
+      if (remote::path_equals(point, drive)) return true;
+    }
+    for (const auto& folder : folders) {
+      if (remote::relative_path_below(point, folder)) return true;
+    }
+    return false;
+  };
   std::vector<std::string> points;
   for (const auto& [point, type] : volumes::read_mount_table()) {
-    if (volumes::is_network_fs_type(type)) points.push_back(point);
+    if (volumes::is_network_fs_type(type) && ours(point)) points.push_back(point);
   }
   std::stable_sort(points.begin(), points.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -95,9 +137,15 @@ void delete_old_mount_logs() {
 }
 
 void unmount_all_on_exit() {
-  unmount_own_drives();
-  for (const auto& point : network_mount_points()) {
-    if (!run_unmount({point})) run_unmount({"-l", point});
+  const std::vector<std::string> own_drives = own_drive_paths();
+  unmount_own_drives(own_drives);
+  const std::vector<std::string> folders = own_volume_folders();
+  for (const auto& point : network_mount_points(folders, own_drives)) {
+    if (run_unmount({point})) continue;
+    // Detaching a share that may hold another program's open files is not ours to do.
+    const bool own = std::any_of(own_drives.begin(), own_drives.end(),
+                                 [&](const std::string& drive) { return remote::path_equals(point, drive); });
+    if (own) run_unmount({"-l", point});
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The clean-ups around a run: at start the drive folders and mount logs an earlier run left
-// behind, at exit (and before a restart) every drive of the program and every network mount.
+// behind, at exit (and before a restart) every drive of the program and the network mounts the
+// user made in the user's own volume folders.
 
 namespace tandemix {
 
@@ -14,9 +15,11 @@ bool clean_leftover_mounts();
 void delete_old_mount_logs();
 
 // Exit and restart: unmounts and forgets the program's own drives in registry order, then
-// unmounts every network mount of the system, longest path first, falling back to a lazy
-// unmount. Each unmount program is killed after 15 s. Never fails; runs no program when there
-// is nothing to unmount.
+// unmounts the network mounts inside /media/<user>, /run/media/<user> (the real user's name
+// from the password database; without one, neither counts) and the drive folder, plus the own
+// drives still listed, longest path first; a lazy unmount only for an own drive. Never a mount
+// elsewhere (/, /home, /mnt ...). Each unmount program is killed after 15 s. Never fails; runs
+// no program when there is nothing to unmount.
 void unmount_all_on_exit();
 
 }  // namespace tandemix

@@ -1,6 +1,7 @@
 #include "shell/cleanup.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -170,11 +171,24 @@ TEST(CleanupUnprivileged, ReadOnlyDataFolderSkipsBothSteps) {
   delete_old_mount_logs();
 }
 
+// The real user's name from the password database, as the clean-up finds it.
+std::string real_user_name() {
+  const passwd* entry = getpwuid(getuid());
+  return entry && entry->pw_name ? entry->pw_name : "";
+}
+
 class ExitCleanupTest : public CleanupTest {
  protected:
   // Network mounts and local ones, some below the volume root.
   void use_table(const std::string& text) { table_.emplace(text); }
+  void add_own_drive(const std::string& path) {
+    remote::MountRecord record;
+    record.mount_path = path;
+    remote::lock_mount_registry().records().push_back(std::move(record));
+  }
   std::optional<ScopedMountInfoOverride> table_;
+  const std::string user_ = real_user_name();
+  const std::string media_ = "/media/" + user_;
 };
 
 TEST_F(ExitCleanupTest, NothingToUnmountRunsNoProgram) {
@@ -186,32 +200,48 @@ TEST_F(ExitCleanupTest, NothingToUnmountRunsNoProgram) {
   EXPECT_TRUE(fusermount_.calls().empty());
 }
 
-TEST_F(ExitCleanupTest, NetworkMountsLongestFirstLocalDisksNever) {
-  use_table(mountinfo_line("/", "ext4") + mountinfo_line("/media/ann/a", "nfs") +
-            mountinfo_line("/media/ann/disk", "ext4") +
-            mountinfo_line("/media/ann/a/b", "nfs4") +
-            mountinfo_line("/mnt/x", "cifs") +
-            mountinfo_line("/media/ann/My\\040Share", "smb3"));
+// Only network mounts inside the user's volume folders and the drive folder are the program's
+// to unmount; a share the system or an administrator mounted elsewhere stays.
+TEST_F(ExitCleanupTest, NetworkMountsInsideOwnFoldersLongestFirstNothingElse) {
+  ASSERT_FALSE(user_.empty());
+  fs::create_directories(volumes());
+  const std::string leftover = volumes() + "/Old";
+  use_table(mountinfo_line("/", "nfs") + mountinfo_line("/home", "nfs4") +
+            mountinfo_line("/mnt", "nfs") + mountinfo_line("/mnt/x", "cifs") +
+            mountinfo_line("/media", "nfs") + mountinfo_line(media_, "nfs") +
+            mountinfo_line(media_ + "x/share", "nfs") + mountinfo_line("/media/other/share", "nfs") +
+            mountinfo_line("/srv/data", "nfs4") + mountinfo_line("/home/" + user_ + "/nfs", "nfs") +
+            mountinfo_line(volumes(), "nfs") +
+            mountinfo_line(media_ + "/a", "nfs") + mountinfo_line(media_ + "/disk", "ext4") +
+            mountinfo_line(media_ + "/a/b", "nfs4") +
+            mountinfo_line("/run/media/" + user_ + "/c", "cifs") +
+            mountinfo_line(media_ + "/My\\040Share", "smb3") + mountinfo_line(leftover, "nfs"));
   unmount_all_on_exit();
   EXPECT_EQ(call_args(umount_), (std::vector<std::vector<std::string>>{
-                                    {"/media/ann/My Share"},
-                                    {"/media/ann/a/b"},
-                                    {"/media/ann/a"},
-                                    {"/mnt/x"},
+                                    {leftover},
+                                    {media_ + "/My Share"},
+                                    {"/run/media/" + user_ + "/c"},
+                                    {media_ + "/a/b"},
+                                    {media_ + "/a"},
                                 }));
   EXPECT_TRUE(fusermount_.calls().empty());
 }
 
-TEST_F(ExitCleanupTest, FallbackTriedOnceWhenTheFirstUnmountFails) {
-  use_table(mountinfo_line("/media/ann/a", "nfs") + mountinfo_line("/media/ann/bb", "cifs"));
+// A busy share of the user's may hold open files: only the program's own drives are detached.
+TEST_F(ExitCleanupTest, LazyFallbackOnlyForOwnDrives) {
+  const std::string drive = volumes() + "/Drive", leftover = volumes() + "/Old";
+  fs::create_directories(drive);
+  add_own_drive(drive);
+  use_table(mountinfo_line(media_ + "/a", "nfs") + mountinfo_line(drive, "nfs") +
+            mountinfo_line(leftover, "cifs"));
   umount_.set_status(32);
-  umount_.set_error("umount: /media/ann/a: target is busy.\n");
+  umount_.set_error("umount: target is busy.\n");
   unmount_all_on_exit();
   EXPECT_EQ(call_args(umount_), (std::vector<std::vector<std::string>>{
-                                    {"/media/ann/bb"},
-                                    {"-l", "/media/ann/bb"},
-                                    {"/media/ann/a"},
-                                    {"-l", "/media/ann/a"},
+                                    {drive},
+                                    {"-l", drive},
+                                    {leftover},
+                                    {media_ + "/a"},
                                 }));
 }
 
@@ -261,13 +291,65 @@ TEST_F(ExitCleanupTest, OwnDrivesBeforeNetworkMountsInPrivateNamespace) {
                                           "case \"$1\" in /media/*) exit 0;; esac\n"
                                           "exec /usr/bin/umount \"$@\"\n");
   ScopedProgramOverride some(Program::Umount, umount);
-  use_table(mountinfo_line("/", "ext4") + mountinfo_line("/media/ann/share", "nfs"));
+  use_table(mountinfo_line("/", "ext4") + mountinfo_line(media_ + "/share", "nfs"));
 
   unmount_all_on_exit();
 
-  EXPECT_EQ(calls_of(umount), drive + "\n/media/ann/share\n");
+  EXPECT_EQ(calls_of(umount), drive + "\n" + media_ + "/share\n");
   EXPECT_FALSE(fs::exists(drive));
   EXPECT_TRUE(remote::lock_mount_registry().records().empty());
+}
+
+// Real mounts stand in for network shares (the table names their type): one under /mnt, one in
+// the user's volume folder, one in a folder whose name only starts with the user's name. The
+// stand-in /mnt and /media are this namespace's own, so the machine's folders stay untouched.
+TEST_F(ExitCleanupTest, OnlyTheShareInTheUsersVolumeFolderIsUnmountedInPrivateNamespace) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  ASSERT_FALSE(user_.empty());
+  for (const char* root : {"/mnt", "/media"}) {
+    ASSERT_EQ(mount("none", root, "tmpfs", 0, "size=1m"), 0) << root;
+  }
+  const std::string shares[] = {"/mnt/share", media_ + "x/share", media_ + "/share"};
+  for (const std::string& share : shares) {
+    fs::create_directories(share);
+    ASSERT_EQ(mount("none", share.c_str(), "tmpfs", 0, "size=1m"), 0) << share;
+  }
+  const std::string umount = write_script(tmp_.path() + "/real-umount",
+                                          "printf '%s\\n' \"$*\" >> \"$0.calls\"\n"
+                                          "case \"$1\" in /mnt/*|/media/*) exec /usr/bin/umount \"$@\";; esac\n");
+  ScopedProgramOverride real(Program::Umount, umount);
+  std::string table = mountinfo_line("/", "nfs") + mountinfo_line("/mnt", "nfs") +
+                      mountinfo_line("/media", "nfs");
+  for (const std::string& share : shares) table += mountinfo_line(share, "nfs");
+  use_table(table);
+
+  unmount_all_on_exit();
+
+  EXPECT_EQ(calls_of(umount), media_ + "/share\n");
+  EXPECT_FALSE(remote::is_mount_point(media_ + "/share"));
+  EXPECT_TRUE(remote::is_mount_point("/mnt/share"));
+  EXPECT_TRUE(remote::is_mount_point(media_ + "x/share"));
+}
+
+// A user id without a password entry has no volume folder: neither "/media/" alone nor the id
+// in digits may stand in for the name. The drive folder still counts.
+TEST_F(ExitCleanupTest, WithoutAPasswordEntryOnlyTheDriveFolderCounts) {
+  constexpr uid_t kNoEntry = 4242;
+  const std::string id = std::to_string(kNoEntry);
+  if (getuid() != kNoEntry) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to a user id without an entry";
+    if (getpwuid(kNoEntry)) GTEST_SKIP() << "user id " << id << " has a password entry here";
+    EXPECT_EQ(test_support::rerun_test({"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
+                                        "--clear-groups"},
+                                       test_support::current_test_name(), {}),
+              "");
+    return;
+  }
+  const std::string leftover = volumes() + "/Old";
+  use_table(mountinfo_line("/media/share", "nfs") + mountinfo_line("/media/" + id + "/share", "nfs") +
+            mountinfo_line("/run/media/share", "nfs") + mountinfo_line(leftover, "nfs"));
+  unmount_all_on_exit();
+  EXPECT_EQ(call_args(umount_), (std::vector<std::vector<std::string>>{{leftover}}));
 }
 
 }  // namespace

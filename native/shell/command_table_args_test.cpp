@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json_read.h"
 #include "shell/command_table.h"
 
 namespace tandemix {
@@ -13,11 +14,11 @@ namespace {
 
 using nlohmann::json;
 
-// Reads a payload (JSON text, parsed as the bridge parses it) against a real row's arguments.
+// Reads a payload (JSON text, read as the bridge reads it) against a real row's arguments.
 ArgsReading read_for(const std::string& command, const std::string& payload_text) {
   const CommandRow* row = find_command(command);
   if (!row) throw std::runtime_error("no row " + command);
-  return read_command_args(row->name, row->args, json::parse(payload_text));
+  return read_command_args(row->name, row->args, read_json_text(payload_text).value());
 }
 
 struct ArgCase {
@@ -117,6 +118,21 @@ TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
        R"({"items":[{"original":"/a","staged":"/s"},"/b"]})",
        "invalid args `items` for command `undo_staged_delete`: element 1: expected an "
        "UndoDeleteItem object, found string \"/b\""},
+      {"an undo item needs both paths as text", "undo_staged_delete",
+       R"({"items":[{"original":"/a"}]})",
+       "invalid args `items` for command `undo_staged_delete`: element 0: UndoDeleteItem key "
+       "\"staged\": expected a string, found no value"},
+      {"an undo item's path names bytes without NUL", "finalize_staged_delete",
+       R"({"items":[{"original":"/a","staged":"/s\u0000x"}]})",
+       "invalid args `items` for command `finalize_staged_delete`: element 0: UndoDeleteItem key "
+       "\"staged\": expected the text form of a path without NUL, found string \"/s\\u0000x\""},
+      {"an undo item's surrogate that stands for no byte is refused", "undo_staged_delete",
+       R"({"items":[{"original":"/a\ud800","staged":"/s"}]})",
+       "invalid args `items` for command `undo_staged_delete`: element 0: UndoDeleteItem key "
+       "\"original\": expected the text form of a path without NUL, found string \"/a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"an undo item's other keys are ignored", "undo_staged_delete",
+       R"({"items":[{"original":"/a\udce9","staged":"/s","extra":1}]})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.record("items").at(0).at("original"), "/a\xED\xB3\xA9"); }},
       {"a record given as text is rejected", "mount_nfs", R"({"spec":"nfs://h/x"})",
        "invalid args `spec` for command `mount_nfs`: expected a NfsSpec object, found string "
        "\"nfs://h/x\""},
@@ -126,6 +142,25 @@ TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
          EXPECT_EQ(a.optional_record("objectStorage"), std::nullopt);
          EXPECT_EQ(a.any("remoteStorage"), json::parse(R"([1,"x"])"));
        }},
+      {"a path's escapes give the file's bytes", "list_dir",
+       R"({"path":"/tmp/r/d\udce9/\ud83d\ude00\udcff","showHidden":true})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.text("path"), "/tmp/r/d\xE9/😀\xFF"); }},
+      {"every path of a list is read as bytes", "move_to_trash",
+       R"({"paths":["/a\udcfe","/b"]})", "",
+       [](const CommandArgs& a) {
+         EXPECT_EQ(a.text_list("paths"), (std::vector<std::string>{"/a\xFE", "/b"}));
+       }},
+      {"a text that is no path keeps the page's text", "set_menu_language",
+       R"({"lang":"d\udce9"})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.text("lang"), "d\xED\xB3\xA9"); }},
+      {"a path with a NUL byte is refused, the NUL shown", "list_dir",
+       R"({"path":"/a\u0000b","showHidden":true})", "/a\u2400b: Pfad enthält ein Nullbyte"},
+      {"a NUL in a list of paths is refused", "open_with_app",
+       R"({"paths":["/a","/b\u0000"],"appPath":"/x"})", "/b\u2400: Pfad enthält ein Nullbyte"},
+      {"escapes that spell UTF-8 name no bytes", "path_exists", R"({"path":"/\udcc3\udca9"})",
+       "/\xED\xB3\x83\xED\xB2\xA9: Pfad enthält ein Nullbyte"},
+      {"a high surrogate names no bytes", "watch_path", R"({"paneId":"left","path":"/\ud800"})",
+       "/\xED\xA0\x80: Pfad enthält ein Nullbyte"},
       {"a wrongly typed password is not quoted", "mount_remote",
        R"({"spec":{},"password":123456,"allowInsecure":false})",
        "invalid args `password` for command `mount_remote`: expected a string, found a number"},

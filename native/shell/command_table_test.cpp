@@ -103,6 +103,24 @@ TEST(CommandTable, MatchesThePageContractRowByRow) {
   EXPECT_EQ(sync, 36u);
 }
 
+// A path read as plain text would reach the body in the page's text form and miss the file whose
+// name is not UTF-8: every key that names a file is declared as a path, and no other key is.
+TEST(CommandTable, EveryKeyThatNamesAFileIsReadAsAPath) {
+  const std::set<std::string> path_keys = {"path",    "paths",    "appPath", "filePath", "root",
+                                           "oldPath", "newPath",  "target",  "linkPath", "src",
+                                           "srcs",    "dst",      "dstDir",  "left",     "right"};
+  std::size_t paths = 0;
+  for (const auto& row : command_table()) {
+    for (const ArgSpec& spec : row.args) {
+      SCOPED_TRACE(std::string(row.name) + " " + spec.key);
+      const bool textual = spec.type == ArgType::Text || spec.type == ArgType::TextList;
+      EXPECT_EQ(spec.path, textual && path_keys.count(spec.key) > 0);
+      paths += spec.path;
+    }
+  }
+  EXPECT_EQ(paths, 49u);
+}
+
 TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
   const std::map<std::string, std::string> fixed = {
       {"mount_remote", "err.remote.mountFailed"},
@@ -156,18 +174,6 @@ TEST(CommandTable, InterimCommandsAreExactlyThese) {
       "read_image_thumb",
       "read_file_icon",
       "quick_look",
-      "create_dir",
-      "create_file",
-      "rename_path",
-      "create_symlink",
-      "create_finder_alias",
-      "zip_create",
-      "zip_extract",
-      "stage_delete_for_undo",
-      "undo_staged_delete",
-      "finalize_staged_delete",
-      "cleanup_expired_undo",
-      "move_to_trash",
       "force_delete_admin",
       "check_conflicts",
       "cancel_job",

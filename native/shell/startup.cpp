@@ -95,7 +95,7 @@ webview::ShellConfig shell_config(const config::AppContext& context, const Start
 
 AppHandle* app_handle() { return g_app_handle.load(); }
 
-void run(int argc, char** argv) {
+int run(int argc, char** argv) {
   StartSwitches switches = read_switches(argc, argv);
   if (!switches.program_folder.empty()) {
     Status folder = use_program_folder(switches.program_folder);
@@ -114,7 +114,7 @@ void run(int argc, char** argv) {
   webview::ShellApp app(shell_config(context, switches), invoke_handler, state);
   app.set_setup_hook(setup_app);
   app.set_run_event_hook(on_run_event);
-  app.run(argc, argv);
+  return app.run(argc, argv);
 }
 
 }  // namespace tandemix

@@ -16,6 +16,16 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   window->app->forget_window(window);
 }
 
+// GTK gives a window's menu accelerators a key before its focused widget. The page must see every
+// key first (Ctrl+W closes a tab there, not the window), so the web view gets the press; it hands
+// back, through a second press event, each key the page left alone, and only then do the menus
+// get it. Always stopping here keeps GTK's own handler from giving the web view the key twice.
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (!gtk_window_propagate_key_event(window, event)) gtk_window_activate_key(window, event);
+  return TRUE;
+}
+
 }  // namespace
 
 AppWindow* ShellApp::Impl::create_window(const std::string& label) {
@@ -54,11 +64,13 @@ AppWindow* ShellApp::Impl::create_window(const std::string& label) {
 
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
   g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroy), w);
+  g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
   windows.push_back(std::move(owned));
 
   std::string url = std::string(kAppOrigin) + "/" + s.page;
   webkit_web_view_load_uri(w->view, url.c_str());
   gtk_widget_show_all(w->window);
+  gtk_widget_grab_focus(GTK_WIDGET(w->view));  // the page's keys work at once
   gtk_window_present(GTK_WINDOW(w->window));
   return w;
 }

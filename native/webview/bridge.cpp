@@ -3,16 +3,14 @@
 // shell's own operations.
 #include <atomic>
 
+#include "platform/json_read.h"
+#include "platform/json_write.h"
 #include "webview/bridge_script.h"
 #include "webview/shell_app_impl.h"
 
 namespace tandemix::webview {
 
 namespace {
-
-std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 struct Delivery {
   WebKitScriptMessageReply* reply;
@@ -64,12 +62,19 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   auto* window = static_cast<AppWindow*>(data);
   auto resolver = make_reply_resolver(reply, jsc_value_get_context(value));
 
-  nlohmann::json message;
+  // The page sends JSON.stringify's text, which writes a lone surrogate (a byte of a file name
+  // that is not UTF-8) as an ASCII escape; read_json_text keeps it, where nlohmann's reader fails.
+  std::optional<nlohmann::json> read;
   if (jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
-    message = nlohmann::json::parse(text, nullptr, false);
+    read = read_json_text(text);
     g_free(text);
   }
+  if (!read) {
+    resolver->reject("unreadable bridge message");
+    return TRUE;
+  }
+  nlohmann::json& message = *read;
   if (!message.is_object() || !message.contains("key") || !message["key"].is_string() ||
       !invocation_key_matches(message["key"].get<std::string>(), window->app->invocation_key)) {
     resolver->reject("invalid invocation key");

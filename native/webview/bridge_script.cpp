@@ -25,6 +25,10 @@ std::string bridge_script(const std::string& invocation_key, const std::string& 
   // Key and label are our own values; they enter the script as JSON string literals.
   const std::string key = nlohmann::json(invocation_key).dump();
   const std::string label = nlohmann::json(window_label).dump();
+  // Both ways the bridge carries JSON text. JSON.stringify writes a lone surrogate (a byte of a
+  // file name that is not UTF-8) as an ASCII escape; handed over raw, the engine's conversion to
+  // UTF-8 would give bytes that are not UTF-8 and the message could not be read. Answers and
+  // event payloads carry the same escapes, which JSON.parse turns back into the surrogates.
   return R"JS((() => {
   "use strict";
   const key = )JS" + key + R"JS(;

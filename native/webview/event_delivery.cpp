@@ -1,15 +1,12 @@
 // Events from native code to pages. Any thread may emit; events are queued and delivered on the
 // main thread in emission order. The payload reaches the page as a function argument, never as
 // part of script text.
+#include "platform/json_write.h"
 #include "webview/shell_app_impl.h"
 
 namespace tandemix::webview {
 
 namespace {
-
-std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 constexpr const char* kDeliverBody =
     "if (window.__TANDEMIX_DELIVER__) window.__TANDEMIX_DELIVER__(event, payload);";

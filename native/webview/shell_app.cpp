@@ -128,6 +128,13 @@ const ShellConfig& ShellApp::config() const { return impl_->config; }
 
 int ShellApp::run(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) impl_->argv.emplace_back(argv[i]);
+  // Without a display GTK would go on and abort at the first window; say why and stop instead.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!display || !*display) display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "Tandemix: cannot open the display %s\n", display && *display ? display : "(none set)");
+    return 1;
+  }
   // Test runs under WebDriver start many instances; they must not hand over to each other.
   auto flags = impl_->config.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   impl_->gtk_app = gtk_application_new(impl_->config.application_id.c_str(), flags);

@@ -25,6 +25,7 @@ constexpr const char* kMarkerVariable = "TX_RESTART_MARKER";
 
 // Run only by the test below, inside a copy of this test program: puts the replacement in place
 // of the copy, as an update does, then restarts. The restarted program leaves its mark.
+// Disabled, and its suite named "…Body", so that scripts/test reports it as a helper test.
 TEST(ShellAppRestartBody, DISABLED_ReplacesItsProgramFileAndRestarts) {
   const char* replacement = std::getenv(kReplacementVariable);
   const char* marker = std::getenv(kMarkerVariable);

@@ -1,8 +1,11 @@
 // The shell's own operations that pages may call ("family|op"): window geometry and title, event
 // subscription, the updater. Each is checked against the window's grants before it runs.
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "webview/shell_app_impl.h"
+#include "webview/window_placement.h"
 
 namespace tandemix::webview {
 
@@ -27,14 +30,46 @@ Geometry outer_geometry(AppWindow* w) {
   return {g.x * scale, g.y * scale, g.width * scale, g.height * scale};
 }
 
+// The content area: what gtk_window_resize sets (a menu bar included), so a size read here and
+// set again keeps the window as it is.
 Geometry inner_geometry(AppWindow* w) {
   int scale = gtk_widget_get_scale_factor(w->window);
   Geometry g;
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->view));
+  GdkWindow* gdk = gtk_widget_get_window(w->window);
   if (gdk) gdk_window_get_origin(gdk, &g.x, &g.y);
-  g.width = gtk_widget_get_allocated_width(GTK_WIDGET(w->view));
-  g.height = gtk_widget_get_allocated_height(GTK_WIDGET(w->view));
+  gtk_window_get_size(GTK_WINDOW(w->window), &g.width, &g.height);
   return {g.x * scale, g.y * scale, g.width * scale, g.height * scale};
+}
+
+std::vector<Rect> monitor_areas(GdkDisplay* display) {
+  std::vector<Rect> areas;
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkRectangle r;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &r);
+    areas.push_back({r.x, r.y, r.width, r.height});
+  }
+  return areas;
+}
+
+// Moves the window's frame corner to (x, y), logical pixels; a title bar that would land on no
+// monitor could never be grabbed again, so such a window is centred as at its first start.
+void move_frame(AppWindow* w, int x, int y) {
+  GtkWindow* window = GTK_WINDOW(w->window);
+  GdkDisplay* display = gtk_widget_get_display(w->window);
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  if (GdkWindow* gdk = gtk_widget_get_window(w->window)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    width = std::max(width, frame.width);
+    height = std::max(height, frame.height);
+  }
+  GdkMonitor* home = gdk_display_get_primary_monitor(display);
+  if (!home && gdk_display_get_n_monitors(display) > 0) home = gdk_display_get_monitor(display, 0);
+  GdkRectangle area{0, 0, 0, 0};
+  if (home) gdk_monitor_get_workarea(home, &area);
+  Point p = placed_frame_position({x, y, width, height}, monitor_areas(display), {area.x, area.y, area.width, area.height});
+  gtk_window_move(window, p.x, p.y);
 }
 
 // A whole number from the arguments, or nothing.
@@ -80,7 +115,7 @@ void run_window_operation(AppWindow* w, const std::string& op, const nlohmann::j
       resolver->reject("window.set_position needs `x` and `y`");
       return;
     }
-    gtk_window_move(GTK_WINDOW(w->window), x, y);
+    move_frame(w, x, y);
     resolver->resolve(nullptr);
   } else if (op == "is_visible") {
     resolver->resolve(static_cast<bool>(gtk_widget_get_visible(w->window)));

@@ -2,7 +2,7 @@
 // the theme and language buttons with their settings kept across a restart.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startProgram, waitFor, saveArtifact } from "./harness.mjs";
+import { startProgram, stopProgram as stop, waitFor, saveScreenshot } from "./harness.mjs";
 
 const noDarkPreference = { GTK_THEME: undefined };
 
@@ -19,24 +19,6 @@ async function startFrame(options = {}) {
     throw error;
   }
   return program;
-}
-
-// A failed assertion must not be hidden by a clean-up that trips over files the web engine still writes.
-async function stop(program, options) {
-  try {
-    await program.stop(options);
-  } catch (error) {
-    if (options?.keepHome) throw error;
-    console.error(`clean-up: ${error.message}`);
-  }
-}
-
-// The engine paints after the page changed; a screenshot taken at once can show the frame before.
-async function screenshotAfterPaint(session, name) {
-  await session.executeAsync(
-    () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))),
-  );
-  saveArtifact(name, await session.screenshot());
 }
 
 const toolbarTitles = (session) =>
@@ -184,7 +166,7 @@ test("theme and language presses apply at once and hold after a restart", async 
     assert.equal((await toolbarTitles(session))[13], "Thema: Hell — klicken zum Wechseln (Auto/Hell/Dunkel)");
     await press(session, 13);
     assert.deepEqual(await looks(session), { dataTheme: "dark", lang: "de", body: "rgb(30, 30, 30)" });
-    await screenshotAfterPaint(session, "frame-dark-german.png");
+    await saveScreenshot(session, "frame-dark-german.png");
 
     await stop(program, { keepHome: true });
     program = await startFrame({ home });
@@ -209,7 +191,7 @@ test("theme and language presses apply at once and hold after a restart", async 
     await press(session, 13);
     assert.deepEqual(await looks(session), { dataTheme: "light", lang: "en", body: "rgb(243, 243, 243)" });
     assert.equal((await toolbarTitles(session))[13], "Theme: Auto — click to switch (Auto/Light/Dark)");
-    await screenshotAfterPaint(session, "frame-light-english.png");
+    await saveScreenshot(session, "frame-light-english.png");
 
     await stop(program, { keepHome: true });
     program = await startFrame({ home, env: { GTK_THEME: "Adwaita:dark" } });

@@ -5,6 +5,7 @@ import { mkdtempSync, mkdirSync, openSync, closeSync, readFileSync, readdirSync,
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { checkScreenshot } from "./png_check.mjs";
 import { newSession } from "./webdriver.mjs";
 
 const root = resolve(new URL("../..", import.meta.url).pathname);
@@ -46,7 +47,8 @@ export function freshHome() {
 
 /**
  * Starts the program. Options: home (reused across restarts), env (extra variables),
- * args (extra program switches). Returns { session, home, stop }.
+ * args (extra program switches), binary (a script that execs the program, for what env cannot
+ * set). Returns { session, home, stop }.
  */
 export async function startProgram(options = {}) {
   const home = options.home ?? freshHome();
@@ -60,6 +62,8 @@ export async function startProgram(options = {}) {
     XDG_CACHE_HOME: join(home, ".cache"),
     NO_AT_BRIDGE: "1",
     LANG: "de_DE.UTF-8",
+    // Marks every process of this run, also when a start script changes HOME.
+    TANDEMIX_E2E_RUN: home,
     ...(options.env ?? {}),
   };
   for (const [k, v] of Object.entries(options.env ?? {})) if (v === undefined) delete env[k];
@@ -84,7 +88,10 @@ export async function startProgram(options = {}) {
   let session;
   try {
     session = await newSession(base, {
-      "webkitgtk:browserOptions": { binary: programPath, args: ["--automation", ...(options.args ?? [])] },
+      "webkitgtk:browserOptions": {
+        binary: options.binary ?? programPath,
+        args: ["--automation", ...(options.args ?? [])],
+      },
     });
   } catch (e) {
     await endProcesses(driver, home);
@@ -106,11 +113,24 @@ export async function startProgram(options = {}) {
   };
 }
 
+/**
+ * Stops a started program. A failed assertion must not be hidden by a clean-up that trips over
+ * files the web engine still writes: such a failure is only reported, unless the home is kept.
+ */
+export async function stopProgram(program, options) {
+  try {
+    await program.stop(options);
+  } catch (error) {
+    if (options?.keepHome) throw error;
+    console.error(`clean-up: ${error.message}`);
+  }
+}
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Processes started for this run: they carry its home folder in their environment.
 function processesOf(home) {
-  const marker = `HOME=${home}\0`;
+  const marker = `TANDEMIX_E2E_RUN=${home}\0`;
   const pids = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
@@ -203,4 +223,40 @@ export async function waitFor(session, predicate, ms = 15000, ...args) {
 export function saveArtifact(name, bytes) {
   mkdirSync(artifacts, { recursive: true });
   writeFileSync(join(artifacts, name), bytes);
+}
+
+// The window's inner size and the page's viewport in physical pixels, read after two animation
+// frames: once they agree, the page has laid out and painted a frame at the window's size.
+const paintedSizes = () =>
+  (async () => {
+    const shell = window.__TANDEMIX__.shell;
+    const size = await shell("window", "inner_size");
+    const scale = await shell("window", "scale_factor");
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return { window: size, page: { width: Math.round(innerWidth * scale), height: Math.round(innerHeight * scale) } };
+  })();
+
+/**
+ * Saves a screenshot of the page once it has painted a frame at the window's current size, and
+ * refuses (throws, keeping the picture as NAME.refused.png) one whose top band, where the page
+ * draws its toolbar, is a single colour. Returns the picture's size in pixels.
+ */
+export async function saveScreenshot(session, name, ms = 15000) {
+  const until = Date.now() + ms;
+  let sizes;
+  for (;;) {
+    sizes = await session.executeAsync(paintedSizes);
+    if (sizes.window.width === sizes.page.width && sizes.window.height === sizes.page.height) break;
+    if (Date.now() > until) throw new Error(`the page never drew at the window's size: ${JSON.stringify(sizes)}`);
+    await sleep(100);
+  }
+  const bytes = await session.screenshot();
+  try {
+    const size = checkScreenshot(bytes);
+    saveArtifact(name, bytes);
+    return size;
+  } catch (error) {
+    saveArtifact(name.replace(/\.png$/, ".refused.png"), bytes);
+    throw new Error(`${name}: ${error.message}`);
+  }
 }

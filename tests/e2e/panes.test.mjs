@@ -245,11 +245,8 @@ test("tabs open with + and close with the middle button; the menus look right in
   }));
 
 // Under C.UTF-8 the web engine's default locale carries the "posix" variant, whose collator puts
-// "Banana" before "apple". The name sort builds its collator from that locale until it drops the
-// variant; set this to true when it does.
-const collatorWithoutPosix = false;
-
-test("names sort the same under C.UTF-8", { skip: !collatorWithoutPosix && "the name collator still takes the posix variant" }, () =>
+// "Banana" before "apple"; the name sort leaves that variant out.
+test("names sort the same under C.UTF-8", () =>
   inWorkFolder(async (session, work) => {
     assert.deepEqual((await paneState(session)).rows, ["big", "sub", "apple", "Banana", "cherry", "file2", "file10"]);
     }, { LANG: "C.UTF-8", LC_ALL: undefined }));

@@ -1,9 +1,9 @@
 // The web-view shell in the real program: window, page policy, bridge key, storage, events.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { startProgram, saveArtifact } from "./harness.mjs";
+import { startProgram, saveScreenshot } from "./harness.mjs";
 
 test("the main window opens centred at 1280 x 800 and keeps its minimum size", async () => {
   const program = await startProgram();
@@ -14,15 +14,26 @@ test("the main window opens centred at 1280 x 800 and keeps its minimum size", a
     assert.deepEqual(size, { width: 1280 * scale, height: 800 * scale });
     const outer = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "outer_position"));
     const outerSize = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "outer_size"));
-    // Xvfb screen 1920 x 1200: a centred window leaves equal margins (within a pixel).
-    assert.ok(Math.abs(outer.x * 2 + outerSize.width - 1920 * scale) <= 2, JSON.stringify({ outer, outerSize }));
-    assert.ok(Math.abs(outer.y * 2 + outerSize.height - 1200 * scale) <= 2, JSON.stringify({ outer, outerSize }));
+    // Xvfb screen 1920 x 1200: a centred window leaves equal margins, give or take its frame
+    // (GTK centres the content before the window manager has framed it).
+    const frame = { width: outerSize.width - size.width, height: outerSize.height - size.height };
+    const detail = JSON.stringify({ outer, outerSize, frame });
+    assert.ok(Math.abs(outer.x * 2 + outerSize.width - 1920 * scale) <= frame.width + 2, detail);
+    assert.ok(Math.abs(outer.y * 2 + outerSize.height - 1200 * scale) <= frame.height + 2, detail);
 
+    // Asked for less than its minimum, the window stops at 900 x 500 and the page redraws the
+    // toolbar at that size.
     await session.executeAsync(() => window.__TANDEMIX__.shell("window", "set_size", { width: 300, height: 200 }));
     await new Promise((r) => setTimeout(r, 500));
     const shrunk = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "inner_size"));
-    assert.ok(shrunk.width >= 900 * scale && shrunk.height >= 500 * scale, JSON.stringify(shrunk));
-    saveArtifact("shell-main-window.png", await session.screenshot());
+    assert.deepEqual(shrunk, { width: 900 * scale, height: 500 * scale });
+    const picture = await saveScreenshot(session, "shell-main-window.png");
+    assert.deepEqual(picture, shrunk);
+    const toolbar = await session.execute(() => {
+      const box = document.querySelector(".toolbar")?.getBoundingClientRect();
+      return box && { top: box.top, width: box.width, buttons: document.querySelectorAll(".toolbar .tb-glyph").length };
+    });
+    assert.ok(toolbar && toolbar.top === 0 && toolbar.width === 900 && toolbar.buttons > 0, JSON.stringify(toolbar));
   } finally {
     await program.stop();
   }
@@ -50,7 +61,8 @@ test("an inline script does not run while an inline style applies", async () => 
 
 test("a bridge message without the right key is refused and dispatches nothing", async () => {
   const program = await startProgram();
-  const target = join(mkdtempSync("/tmp/tandemix-key-"), "made-by-bridge");
+  const folder = mkdtempSync("/tmp/tandemix-key-");
+  const target = join(folder, "made-by-bridge");
   try {
     const { session } = program;
     const answers = await session.executeAsync(async (path) => {
@@ -63,6 +75,7 @@ test("a bridge message without the right key is refused and dispatches nothing",
     assert.equal(existsSync(target), false);
   } finally {
     await program.stop();
+    rmSync(folder, { recursive: true, force: true });
   }
 });
 

@@ -3,7 +3,7 @@
 import { createMemo, Show } from "solid-js";
 import { appStore, compareStatus, selectionVersion } from "../frame/store";
 import type { DirEntry, PaneId } from "../frame/storeTypes";
-import { displayName } from "./displayName";
+import { displayName } from "../frame/displayName";
 import { dropTarget } from "./dropIndicator";
 import { entryEmoji, formatEntrySize, formatEntryTime } from "./entryFormat";
 import { FileIcon } from "./FileIcon";

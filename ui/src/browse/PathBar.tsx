@@ -3,7 +3,7 @@ import { createMemo, For, Show } from "solid-js";
 import { appStore, canGoUp, goBack, navigateTo, setActivePane } from "../frame/store";
 import type { PaneId } from "../frame/storeTypes";
 import { translate } from "../i18n";
-import { displayName } from "./displayName";
+import { displayName } from "../frame/displayName";
 import { parentFolder, pathSegments } from "./pathText";
 
 export function PathBar(props: { id: PaneId }) {

@@ -3,7 +3,7 @@ import { For, Show } from "solid-js";
 import { appStore, closeTab, newTab, setActivePane, switchTab } from "../frame/store";
 import type { PaneId } from "../frame/storeTypes";
 import { translate } from "../i18n";
-import { displayName } from "./displayName";
+import { displayName } from "../frame/displayName";
 import { tabLabel } from "./pathText";
 
 export function TabBar(props: { id: PaneId }) {

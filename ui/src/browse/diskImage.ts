@@ -5,7 +5,7 @@ import { confirmDialog } from "../frame/modalDialogs";
 import { navigateTo, notifyMountsChanged } from "../frame/store";
 import type { PaneId } from "../frame/storeTypes";
 import { errorText, translate } from "../i18n";
-import { displayName } from "./displayName";
+import { displayName } from "../frame/displayName";
 
 /** Attaches the image at `path` and opens it in the pane, or offers to eject it when attached. */
 export async function openDiskImage(pane: PaneId, path: string): Promise<void> {

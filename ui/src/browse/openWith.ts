@@ -3,7 +3,7 @@ import { commandBridge } from "../frame/commandBridge";
 import { confirmDialog, errorDialog } from "../frame/modalDialogs";
 import type { DirEntry } from "../frame/storeTypes";
 import { errorText, translate } from "../i18n";
-import { displayName } from "./displayName";
+import { displayName } from "../frame/displayName";
 
 /** One application able to open a file, as `list_open_with_apps` answers. */
 export interface OpenWithApp {

@@ -1,8 +1,7 @@
-// The texts the pane writes: sizes, times, signs, path segments, tab labels, shown names, the
-// permission hint's match, and which rows a long list draws.
+// The texts the pane writes: sizes, times, signs, path segments, tab labels, the permission
+// hint's match, and which rows a long list draws.
 import { describe, expect, it, vi } from "vitest";
 import { entry } from "../frame/storeFakeShell";
-import { displayName } from "./displayName";
 import { entryEmoji, formatEntrySize, formatEntryTime } from "./entryFormat";
 import { isPermissionError } from "./paneError";
 import { parentFolder, pathSegments, tabLabel } from "./pathText";
@@ -94,18 +93,6 @@ describe("tabLabel and the parent folder", () => {
     ["/Users", "Users", "/"],
   ])("%j is labelled %j, its parent %j", (cwd, label, parent) => {
     expect([tabLabel(cwd), parentFolder(cwd)]).toEqual([label, parent]);
-  });
-});
-
-describe("displayName", () => {
-  it.each([
-    ["plain", "plain"],
-    ["caf\uDCC3\uDCA9", "caf\uFFFD\uFFFD"],
-    ["\uDC80x\uDCFF", "\uFFFDx\uFFFD"],
-    ["📁 folder \uD83D\uDCC1", "📁 folder 📁"],
-    ["below \uDC7F range", "below \uDC7F range"],
-  ])("%j is shown as %j", (name, shown) => {
-    expect(displayName(name)).toBe(shown);
   });
 });
 

@@ -58,7 +58,13 @@ describe("start-up", () => {
   it("listens in order, reads home before opening the panes and tells the menus the language last", async () => {
     await mount();
     await startedUp();
-    expect(listens()).toEqual([
+    // The window geometry and the promised drops are set up alongside, before the sequence listens.
+    const alongside = ["shell://resized", "shell://moved", "tandemix://promise-drop"];
+    expect(listens().filter((event) => alongside.includes(event)).sort()).toEqual([...alongside].sort());
+    for (const event of ["shell://resized", "tandemix://promise-drop"]) {
+      expect(listens().indexOf(event)).toBeLessThan(listens().indexOf("job-progress"));
+    }
+    expect(listens().filter((event) => !alongside.includes(event))).toEqual([
       "job-progress",
       "network-paths-deleted",
       "pane-changed",
@@ -87,15 +93,16 @@ describe("start-up", () => {
     expect(places).toEqual(["/home/u", "/home/u"]);
   });
 
-  it("opens a saved workspace's folders, home for an empty one, and its active side", async () => {
+  it("opens a saved workspace's folders and its active side, and saves it again after 300 ms", async () => {
     shell.folder("/home/u/docs", ["a.txt"]);
-    parts.frameParts.loadWorkspace = () => ({ active: "right" });
-    parts.frameParts.applyWorkspace = () => {
-      store.setAppStore("tabs", { left: [{ ...store.freshTab("/home/u/docs") }], right: [store.freshTab("")] });
-    };
+    const tab = (cwd: string) => ({ cwd, history: [cwd], historyIndex: 0, sortKey: "size", sortDir: "desc", filter: "" });
+    const saved = { version: 1, active: "right", panes: { left: { activeTab: 0, tabs: [tab("/home/u/docs")] }, right: { activeTab: 0, tabs: [tab("/gone/x")] } } };
+    localStorage.setItem("tandemix:v1", JSON.stringify(saved));
     await mount();
     await startedUp();
-    expect([store.appStore.left.cwd, store.appStore.right.cwd, store.appStore.active]).toEqual(["/home/u/docs", "/home/u", "right"]);
+    expect([store.appStore.left.cwd, store.appStore.right.cwd, store.appStore.active]).toEqual(["/home/u/docs", "/", "right"]);
+    expect(store.appStore.left).toMatchObject({ sortKey: "size", sortDir: "desc" });
+    await vi.waitFor(() => expect(JSON.parse(localStorage.getItem("tandemix:v1")!).panes.right.tabs[0].cwd).toBe("/"));
   });
 
   // what fails, the text the error dialog shows
@@ -317,25 +324,35 @@ describe("places of unbuilt views", () => {
     expect(document.querySelector(".panes img")).toBeNull();
     expect(document.querySelector(".pane .unbuilt-cwd")!.textContent).toBe(odd);
   });
+
+  it("shows a byte that is not UTF-8 as a mark but keeps and sends the folder as it came", async () => {
+    const home = "/home/d\udce9";
+    shell.folder(home, ["a"]);
+    shell.home = home;
+    await mount();
+    await startedUp();
+    expect(document.querySelector(".pane .unbuilt-cwd")!.textContent).toBe("/home/d\ufffd");
+    expect(store.appStore.left.cwd).toBe(home);
+    expect(store.appStore.left.entries.map((e) => e.path)).toEqual([home + "/a"]);
+    expect(shell.callsOf("list_dir").map((args) => args.path)).toContain(home);
+  });
 });
 
 describe("teardown", () => {
   it("removes the key handler and stops the undo clean-up", async () => {
-    const keys: string[] = [];
     let cleanups = 0;
-    parts.frameParts.keyHandler = (event) => keys.push(event.key);
     parts.frameParts.runUndoCleanup = async () => void cleanups++;
     vi.useFakeTimers();
     await mount();
     await vi.waitFor(() => expect(log).toContain("set_menu_language"));
     await vi.advanceTimersByTimeAsync(60_000);
-    window.dispatchEvent(new KeyboardEvent("keydown", { key: "F5" }));
-    expect([keys, cleanups]).toEqual([["F5"], 2]);
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "F1" }));
+    expect([store.appStore.helpVisible, cleanups]).toEqual([true, 2]);
     dispose!();
     dispose = undefined;
     await vi.advanceTimersByTimeAsync(120_000);
-    window.dispatchEvent(new KeyboardEvent("keydown", { key: "F6" }));
-    expect([keys, cleanups]).toEqual([["F5"], 2]);
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "F1" }));
+    expect([store.appStore.helpVisible, cleanups]).toEqual([true, 2]);
   });
 
   it("removes listeners and timers and calls a remover that arrives late at once", async () => {

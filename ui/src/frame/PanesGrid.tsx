@@ -1,5 +1,6 @@
 // The panes grid: sidebar, the two file panes and the preview, with a splitter between each.
 import { createEffect, Show } from "solid-js";
+import { displayName } from "./displayName";
 import { frameParts } from "./frameParts";
 import { panesTemplate, startSplitterDrag, type SplitterKind } from "./layout";
 import { appStore } from "./store";
@@ -16,8 +17,8 @@ function PanePlace(props: { id: PaneId }) {
   if (FilePane) return <FilePane id={props.id} />;
   return (
     <Unbuilt name="FilePane" class="pane" pane={props.id}>
-      <div class="unbuilt-cwd">{appStore[props.id].cwd}</div>
-      <Show when={appStore[props.id].error}>{(error) => <div class="unbuilt-error">{error()}</div>}</Show>
+      <div class="unbuilt-cwd">{displayName(appStore[props.id].cwd)}</div>
+      <Show when={appStore[props.id].error}>{(error) => <div class="unbuilt-error">{displayName(error())}</div>}</Show>
     </Unbuilt>
   );
 }

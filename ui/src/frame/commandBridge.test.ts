@@ -102,7 +102,7 @@ const table: [keyof typeof commandBridge, unknown[], string, Record<string, unkn
   ["clipboardWriteFiles", [["/f"]], "clipboard_write_files", { paths: ["/f"] }],
   ["clipboardReadFiles", [], "clipboard_read_files", {}],
   ["dragIconPath", [], "drag_icon_path", {}],
-  ["resolvePromiseDrop", ["drop-1", "replace"], "resolve_promise_drop", { id: "drop-1", action: "replace" }],
+  ["resolvePromiseDrop", [7, "keep_both"], "resolve_promise_drop", { id: 7, action: "keep_both" }],
   ["rdpProfiles", [], "rdp_profiles", {}],
   ["rdpConnect", ["rdp-1"], "rdp_connect", { id: "rdp-1" }],
 ];

@@ -151,7 +151,8 @@ export const commandBridge = {
   clipboardWriteFiles: (paths: string[]) => call<null>("clipboard_write_files", { paths }),
   clipboardReadFiles: () => call<string[]>("clipboard_read_files"),
   dragIconPath: () => call<string>("drag_icon_path"),
-  resolvePromiseDrop: <T = unknown>(id: string, action: string) => call<T>("resolve_promise_drop", { id, action }),
+  resolvePromiseDrop: (id: number, action: "overwrite" | "cancel" | "keep_both") =>
+    call<null>("resolve_promise_drop", { id, action }),
 };
 
 export type CommandBridge = typeof commandBridge;

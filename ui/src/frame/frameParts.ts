@@ -3,6 +3,7 @@
 // until then its place stays empty and the frame draws the shared `Unbuilt` element, disables the
 // button or skips the step (see AppShell), and the file panes disable the menu items of its flows.
 import type { Component } from "solid-js";
+import type { AskConflict } from "./promiseDrop";
 import type { DirEntry, PaneId } from "./storeTypes";
 
 /** A drop target: the pane under the pointer and the folder row there, if any. */
@@ -20,11 +21,6 @@ export type CopyItem = Pick<DirEntry, "path" | "name" | "isDir" | "isSymlink" | 
 export interface MouseDragRecord {
   srcPane: PaneId;
   items: DirEntry[];
-}
-
-/** The part of a saved workspace the frame reads itself; the rest is `applyWorkspace`'s. */
-export interface SavedWorkspace {
-  active: PaneId;
 }
 
 export interface FrameParts {
@@ -50,12 +46,6 @@ export interface FrameParts {
   HelpDialog?: Component;
   LicenseDialog?: Component;
   // Flows and state.
-  keyHandler?: (event: KeyboardEvent) => void;
-  restoreWindowGeometry?: () => Promise<unknown>;
-  listenPromiseDrop?: () => Promise<unknown>;
-  loadWorkspace?: () => SavedWorkspace | null;
-  applyWorkspace?: (state: SavedWorkspace) => void;
-  startWorkspaceAutosave?: () => void;
   runUndoCleanup?: () => Promise<unknown>;
   undoSlot?: () => unknown;
   undoLastDelete?: () => Promise<unknown>;
@@ -64,6 +54,7 @@ export interface FrameParts {
   setDropEffect?: (effect: DropEffect | null) => void;
   setDropTarget?: (target: DropTarget | null) => void;
   runCopyMove?: (kind: DropEffect, items: CopyItem[], destination: string, panes: PaneId[]) => Promise<unknown>;
+  askConflict?: AskConflict;
   syncTowards?: (side: PaneId) => unknown;
   checkForUpdates?: (manual?: boolean) => Promise<unknown>;
   openAbout?: () => unknown;
@@ -112,12 +103,6 @@ export const framePartNames = [
   "AboutDialog",
   "HelpDialog",
   "LicenseDialog",
-  "keyHandler",
-  "restoreWindowGeometry",
-  "listenPromiseDrop",
-  "loadWorkspace",
-  "applyWorkspace",
-  "startWorkspaceAutosave",
   "runUndoCleanup",
   "undoSlot",
   "undoLastDelete",
@@ -126,6 +111,7 @@ export const framePartNames = [
   "setDropEffect",
   "setDropTarget",
   "runCopyMove",
+  "askConflict",
   "syncTowards",
   "checkForUpdates",
   "openAbout",

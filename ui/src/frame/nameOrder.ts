@@ -125,14 +125,20 @@ interface Placed {
   position: number;
 }
 
-/** A stable sort by name in the collator's order; "desc" reverses it, ties keep their order. */
-export function nameSorter(collator: Intl.Collator): (entries: readonly DirEntry[], dir: SortDir) => DirEntry[] {
+/**
+ * A stable sort by the names as `text` gives them (default: the name itself), in the collator's
+ * order; "desc" reverses it, ties keep their order.
+ */
+export function nameSorter(
+  collator: Intl.Collator,
+  text: (entry: DirEntry) => string = (entry) => entry.name,
+): (entries: readonly DirEntry[], dir: SortDir) => DirEntry[] {
   const keyOf = keysFor(collator);
   // Entries are records that never change: a re-sort of the same listing reuses their keys.
   const keys = new WeakMap<DirEntry, string | null>();
   const cachedKey = (entry: DirEntry) => {
     let key = keys.get(entry);
-    if (key === undefined) keys.set(entry, (key = keyOf ? keyOf(entry.name) : null));
+    if (key === undefined) keys.set(entry, (key = keyOf ? keyOf(text(entry)) : null));
     return key;
   };
   return (entries, dir) => {
@@ -140,7 +146,7 @@ export function nameSorter(collator: Intl.Collator): (entries: readonly DirEntry
     const desc = dir === "desc";
     const last = entries.length - 1;
     const tie = (a: Placed, b: Placed) => (desc ? b.position - a.position : a.position - b.position);
-    const compare = (a: Placed, b: Placed) => collator.compare(a.entry.name, b.entry.name) || tie(a, b);
+    const compare = (a: Placed, b: Placed) => collator.compare(text(a.entry), text(b.entry)) || tie(a, b);
     const placed = (keyed: string): Placed => {
       const position = desc ? last - positionOf(keyed) : positionOf(keyed);
       return { entry: entries[position], position };

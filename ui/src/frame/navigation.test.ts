@@ -239,3 +239,50 @@ describe("paths and roots", () => {
     expect(S.appStore.left.history).toEqual(["/Volumes/usb/docs"]);
   });
 });
+
+describe("a new listing of the folder the pane shows", () => {
+  const selectedNames = () => [...S.appStore.left.selected].map((p) => p.slice(p.lastIndexOf("/") + 1)).sort();
+  const cursorName = () => S.appStore.left.entries[S.appStore.left.cursor]?.name;
+
+  beforeEach(async () => {
+    shell.folder("/d", ["a", "c", "e", "g"]);
+    shell.folder("/other", ["x"]);
+    await S.navigateTo("left", "/d");
+    S.selectOnly("left", 0);
+    S.toggleSelect("left", 2);
+    S.toggleSelect("left", 1);
+  });
+
+  it("keeps the selection and the cursor by name when a file appears", async () => {
+    shell.folder("/d", ["a", "b", "c", "e", "g"]);
+    await S.reloadPane("left");
+    expect(selectedNames()).toEqual(["a", "c", "e"]);
+    expect([cursorName(), S.appStore.left.anchor]).toEqual(["c", 2]);
+  });
+
+  it("puts the cursor on the row that took the index of a file deleted elsewhere", async () => {
+    shell.folder("/d", ["a", "e", "g"]);
+    await S.reloadPane("left");
+    expect(selectedNames()).toEqual(["a", "e"]);
+    expect([cursorName(), S.appStore.left.anchor]).toEqual(["e", null]);
+  });
+
+  it("keeps the cursor on the last row when the rows after it are gone", async () => {
+    S.selectOnly("left", 3);
+    shell.folder("/d", ["a"]);
+    await S.navigateTo("left", "/d/");
+    expect([cursorName(), selectedNames()]).toEqual(["a", []]);
+  });
+
+  it("starts at the top of another folder", async () => {
+    await S.navigateTo("left", "/other");
+    await S.navigateTo("left", "/d");
+    expect([S.appStore.left.cursor, S.appStore.left.anchor, selectedNames()]).toEqual([0, null, []]);
+  });
+});
+
+it("reloading a pane that has not listed its first folder yet does nothing", async () => {
+  await S.reloadPane("left");
+  expect(shell.callsOf("list_dir")).toEqual([]);
+  expect(S.appStore.left.cwd).toBe("");
+});

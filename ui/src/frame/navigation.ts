@@ -2,6 +2,7 @@
 import { unwrap } from "solid-js/store";
 import { errorText } from "../i18n";
 import { commandBridge } from "./commandBridge";
+import { placeByPath, type PanePlace } from "./keptPlace";
 import { filterEntries, sortEntries } from "./sorting";
 import {
   appStore,
@@ -154,7 +155,8 @@ async function navigate(pane: PaneId, path: string, options: NavigateOptions, cu
 
   const { sortKey, sortDir, filter } = appStore[pane];
   const entriesRaw = sortEntries(asListedEntries(remaining), sortKey, sortDir);
-  showListing(pane, target, entriesRaw, filterEntries(entriesRaw, filter), root, listing.skipped ?? 0);
+  const entries = filterEntries(entriesRaw, filter);
+  showListing(pane, target, entriesRaw, entries, root, listing.skipped ?? 0, placeAfterListing(pane, target, entries));
 
   if (options.historyIndex !== undefined) setAppStore(pane, "historyIndex", options.historyIndex);
   else if (options.recordHistory !== false) pushHistory(pane, target);
@@ -164,6 +166,16 @@ async function navigate(pane: PaneId, path: string, options: NavigateOptions, cu
   if (current()) commandBridge.watchPath(pane, target).catch(() => {});
 }
 
+const freshPlace = (): PanePlace & { selected: Set<string> } => ({ cursor: 0, anchor: null, selected: new Set() });
+
+// A new listing of the folder the pane already shows (a reload, a change on disk) keeps the
+// user's place by path: the next key must act on the rows the user chose, not on row 0.
+function placeAfterListing(pane: PaneId, target: string, entries: readonly DirEntry[]) {
+  const shown = appStore[pane];
+  if (shown.cwd === "" || canonicalPath(shown.cwd) !== canonicalPath(target)) return freshPlace();
+  return placeByPath(rawEntries(pane, "entries"), shown, entries);
+}
+
 function showListing(
   pane: PaneId,
   cwd: string,
@@ -171,14 +183,15 @@ function showListing(
   entries: DirEntry[],
   navigationRoot: string | null | undefined,
   skipped: number,
+  place: PanePlace & { selected: Set<string> } = freshPlace(),
 ): void {
   setAppStore(pane, {
     cwd,
     entriesRaw,
     entries,
-    cursor: 0,
-    selected: new Set<string>(),
-    anchor: null,
+    cursor: place.cursor,
+    selected: place.selected,
+    anchor: place.anchor,
     navigationRoot,
     loading: false,
     skipped,
@@ -215,8 +228,10 @@ async function listingFailed(
   setAppStore(pane, { loading: false, skipped: 0, error: errorText(error) });
 }
 
-/** Lists the pane's folder again without a history entry. */
+/** Lists the pane's folder again without a history entry; nothing before its first listing. */
 export function reloadPane(pane: PaneId): Promise<void> {
+  // An empty folder text would be walked up to "/" while start-up is still listing home.
+  if (appStore[pane].cwd === "") return Promise.resolve();
   return navigateTo(pane, appStore[pane].cwd, { recordHistory: false });
 }
 

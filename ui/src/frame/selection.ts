@@ -1,5 +1,6 @@
 // Cursor and selection of the panes, and the removal of rows reported deleted.
 import { batch } from "solid-js";
+import { placeByPath } from "./keptPlace";
 import { followCursor } from "./modes";
 import { rawEntries } from "./navigation";
 import { appStore, bumpSelectionVersion, pendingDeletes, setAppStore } from "./storeState";
@@ -62,20 +63,9 @@ function dropHiddenRows(pane: PaneId): void {
   const entriesRaw = pendingDeletes.visible(raw);
   if (entriesRaw.length === raw.length) return;
 
-  const p = appStore[pane];
   const old = rawEntries(pane, "entries");
   const entries = pendingDeletes.visible(old);
-  const indexOf = new Map(entries.map((e, i) => [e.path, i]));
-
-  const cursorPath = old[p.cursor]?.path;
-  const cursor =
-    cursorPath !== undefined && indexOf.has(cursorPath)
-      ? indexOf.get(cursorPath)!
-      : Math.max(0, Math.min(p.cursor, entries.length - 1));
-  const anchorPath = p.anchor === null ? undefined : old[p.anchor]?.path;
-  const anchor = anchorPath !== undefined && indexOf.has(anchorPath) ? indexOf.get(anchorPath)! : null;
-  const selected = new Set([...p.selected].filter((path) => indexOf.has(path)));
-
+  const { cursor, anchor, selected } = placeByPath(old, appStore[pane], entries);
   setAppStore(pane, { entriesRaw, entries, cursor, anchor, selected });
   if (appStore.editing?.pane === pane) setAppStore("editing", null);
 }

@@ -6,9 +6,8 @@ export type EventHandler<T = unknown> = (event: { event: string; payload: T }) =
 
 interface NativeShell {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
-  /** The shell's own operations ("window", "drag", …), each granted per window label. */
-  shell(family: string, op: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: EventHandler): Promise<Unlisten>;
+  shell(family: string, op: string, args?: Record<string, unknown>): Promise<unknown>;
   label: string;
 }
 
@@ -33,18 +32,18 @@ export function invoke<T = unknown>(name: string, args?: Record<string, unknown>
   return invokeImpl(name, args) as Promise<T>;
 }
 
-/** Runs one of the shell's own operations; rejects with the bare error text. */
+/** Subscribes to a native event; resolves to the function that ends the subscription. */
+export function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
+  return listenImpl(event, handler as EventHandler);
+}
+
+/** Runs one of the shell's own operations on this window ("window", "set_size", …). */
 export function shellOperation<T = unknown>(family: string, op: string, args?: Record<string, unknown>): Promise<T> {
   try {
     return shellImpl(family, op, args) as Promise<T>;
   } catch (error) {
     return Promise.reject(error);
   }
-}
-
-/** Subscribes to a native event; resolves to the function that ends the subscription. */
-export function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
-  return listenImpl(event, handler as EventHandler);
 }
 
 /** The label of this window ("main", "win-1", …). */

@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { filterEntries, sortEntries } from "./sorting";
+import { describe, expect, it, vi } from "vitest";
+import { filterEntries, nameLocale, sortEntries } from "./sorting";
 import { entry } from "./storeFakeShell";
 import type { SortDir, SortKey } from "./storeTypes";
 
@@ -34,6 +34,13 @@ describe("sortEntries", () => {
     expect(listing.map((e) => e.name)).toEqual(before);
   });
 
+  it("compares names as they are shown, so a byte that is not UTF-8 ties with a real U+FFFD", () => {
+    // Raw, the collator puts the lone surrogate first; shown, both read "d\ufffd" and keep listing order.
+    const marks = [entry("/d/d\ufffd"), entry("/d/da"), entry("/d/d\udce9"), entry("/d/x\udcff")];
+    expect(sortEntries(marks, "name", "asc").map((e) => e.name)).toEqual(["da", "d\ufffd", "d\udce9", "x\udcff"]);
+    expect(sortEntries(marks, "name", "desc").map((e) => e.name)).toEqual(["x\udcff", "d\ufffd", "d\udce9", "da"]);
+  });
+
   it("treats a file ending in .app as a file", () => {
     const sorted = sortEntries([entry("/d/z"), entry("/d/x.app"), entry("/d/y", { isDir: true })], "name", "asc");
     expect(sorted.map((e) => e.name)).toEqual(["y", "x.app", "z"]);
@@ -51,5 +58,38 @@ describe("filterEntries", () => {
     const kept = filterEntries(listing, text);
     expect(kept).toHaveLength(count);
     expect(kept).not.toBe(listing);
+  });
+
+  it("matches the shown name and keeps the entry itself", () => {
+    const marks = [entry("/d/d\udce9"), entry("/d/d\ufffd"), entry("/d/dz")];
+    expect(filterEntries(marks, "d\ufffd").map((e) => e.path)).toEqual(["/d/d\udce9", "/d/d\ufffd"]);
+  });
+});
+
+describe("the locale names are compared in", () => {
+  it.each([
+    ["en-US-u-va-posix", "en-US"],
+    ["en-US-u-co-phonebk-va-posix", "en-US-u-co-phonebk"],
+    ["en-US-u-va-posix-kn", "en-US-u-kn"],
+    ["de-DE", "de-DE"],
+    ["en-US-posix", "en-US"],
+  ])("%s becomes %s", (locale, expected) => {
+    expect(nameLocale(locale)).toBe(expected);
+  });
+
+  it("puts apple before Banana when the page's default locale is the POSIX one", async () => {
+    const Real = Intl.Collator;
+    const posixDefault = function (locales?: string | string[], options?: Intl.CollatorOptions) {
+      return new Real(locales ?? "en-US-u-va-posix", options);
+    } as unknown as typeof Intl.Collator;
+    vi.spyOn(Intl, "Collator").mockImplementation(posixDefault);
+    try {
+      vi.resetModules();
+      const fresh = await import("./sorting");
+      const names = ["Banana", "cherry", "apple", "file10", "file2"].map((n) => entry(`/d/${n}`));
+      expect(fresh.sortEntries(names, "name", "asc").map((e) => e.name)).toEqual(["apple", "Banana", "cherry", "file2", "file10"]);
+    } finally {
+      vi.restoreAllMocks();
+    }
   });
 });

@@ -1,11 +1,26 @@
 // Order and filter of a pane's rows. Kept free of the store so that it can be measured alone.
 import { $RAW } from "solid-js/store";
+import { displayName } from "./displayName";
 import { nameSorter } from "./nameOrder";
 import type { DirEntry, SortDir, SortKey } from "./storeTypes";
 
-// Names compare like people read them: "file2" before "file10", case and accents ignored.
-const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
-const byName = nameSorter(collator);
+/**
+ * The locale names are compared in: the page's default without the POSIX variant. Under the C
+ * locale the web engine reports "en-US-u-va-posix", whose order puts every capital before every
+ * small letter ("Banana" before "apple") whatever the sensitivity.
+ */
+export function nameLocale(locale: string = new Intl.Collator().resolvedOptions().locale): string {
+  return locale
+    .replace(/-va-posix(?=-|$)/i, "")
+    .replace(/-posix(?=-|$)/i, "")
+    .replace(/-u(?=-[a-z0-9]-|$)/i, "");
+}
+
+// Names compare like people read them: "file2" before "file10", case and accents ignored. One
+// collator for every sort: building one per comparison costs seconds on a large folder. Names
+// compare as they are shown (displayName).
+const collator = new Intl.Collator(nameLocale(), { numeric: true, sensitivity: "base" });
+const byName = nameSorter(collator, (entry) => displayName(entry.name));
 
 type Compare = (a: DirEntry, b: DirEntry) => number;
 
@@ -48,9 +63,9 @@ export function sortEntries(entries: readonly DirEntry[], key: SortKey, dir: Sor
   return storeReady(folders.concat(bundles, files));
 }
 
-/** The entries whose name contains `text`, ignoring case; all of them for an empty text. */
+/** The entries whose shown name contains `text`, ignoring case; all of them for an empty text. */
 export function filterEntries(entries: readonly DirEntry[], text: string): DirEntry[] {
   if (text === "") return storeReady(entries.slice());
   const needle = text.toLowerCase();
-  return storeReady(entries.filter((entry) => entry.name.toLowerCase().includes(needle)));
+  return storeReady(entries.filter((entry) => displayName(entry.name).toLowerCase().includes(needle)));
 }

@@ -16,6 +16,10 @@ import {
   type JobProgress,
 } from "./frameEvents";
 import type { FrameParts } from "./frameParts";
+import { keyHandler } from "./keyHandler";
+import { listenPromiseDrop } from "./promiseDrop";
+import { restoreWindowGeometry } from "./windowGeometry";
+import { applyWorkspace, loadWorkspace, startWorkspaceAutosave } from "./workspace";
 import { errorDialog } from "./modalDialogs";
 import { listen, type EventHandler } from "./shell";
 import { appStore, applyDeletedPaths, navigateTo, setActivePane } from "./store";
@@ -36,10 +40,16 @@ export const startupEvents = {
   menus: ["tandemix://theme", "tandemix://lang", "tandemix://help", "tandemix://check-updates"],
 } as const;
 
-function inBackground(name: string, start: (() => Promise<unknown>) | undefined): void {
+// Starts work that runs alongside the sequence; a remover it answers with is kept for the teardown.
+function inBackground(name: string, start: (() => Promise<unknown>) | undefined, lifetime?: FrameLifetime): void {
   if (!start) return;
   try {
-    start().catch((error) => console.error(`${name} failed`, error));
+    start().then(
+      (result) => {
+        if (lifetime && typeof result === "function") lifetime.keep(result as () => void);
+      },
+      (error) => console.error(`${name} failed`, error),
+    );
   } catch (error) {
     console.error(`${name} failed`, error);
   }
@@ -50,10 +60,10 @@ function windowListener<K extends keyof WindowEventMap>(lifetime: FrameLifetime,
   lifetime.keep(() => window.removeEventListener(type, handler));
 }
 
-async function whichPanesOpen(parts: FrameParts, home: string): Promise<PaneId> {
-  const saved = parts.loadWorkspace?.() ?? null;
-  if (saved && parts.applyWorkspace) {
-    parts.applyWorkspace(saved);
+async function whichPanesOpen(home: string): Promise<PaneId> {
+  const saved = loadWorkspace();
+  if (saved) {
+    applyWorkspace(saved);
     const folder = (pane: PaneId) => appStore.tabs[pane][appStore.activeTab[pane]]?.cwd || home;
     await Promise.all([navigateTo("left", folder("left")), navigateTo("right", folder("right"))]);
     return saved.active === "right" ? "right" : "left";
@@ -78,13 +88,11 @@ export async function runStartup(context: StartupContext): Promise<void> {
     step(async () => lifetime.keep(await listen<T>(event, handler)));
 
   // Steps 1–7 are synchronous: the key handler, the background starts and the effects.
-  const keyHandler = parts.keyHandler;
-  if (keyHandler) {
-    window.removeEventListener("keydown", keyHandler);
-    windowListener(lifetime, "keydown", keyHandler);
-  }
-  inBackground("restoring the window geometry", parts.restoreWindowGeometry);
-  inBackground("listening for promised drops", parts.listenPromiseDrop);
+  window.removeEventListener("keydown", keyHandler);
+  windowListener(lifetime, "keydown", keyHandler);
+  inBackground("restoring the window geometry", restoreWindowGeometry, lifetime);
+  // The copy flow's conflict question, once wired in; until then a conflict answers "cancel".
+  inBackground("listening for promised drops", () => listenPromiseDrop(parts.askConflict), lifetime);
   const undoCleanup = parts.runUndoCleanup;
   if (undoCleanup) {
     inBackground("the undo clean-up", undoCleanup);
@@ -130,10 +138,10 @@ export async function runStartup(context: StartupContext): Promise<void> {
     home = answer;
   });
   await step(async () => {
-    const active = await whichPanesOpen(parts, home);
+    const active = await whichPanesOpen(home);
     if (!lifetime.tornDown) setActivePane(active);
   });
-  if (parts.startWorkspaceAutosave && !lifetime.tornDown) runWithOwner(owner, parts.startWorkspaceAutosave);
+  if (!lifetime.tornDown) runWithOwner(owner, startWorkspaceAutosave);
 
   // Step 14: the application menus' items.
   await listenKept("tandemix://theme", ({ payload }) => applyThemeEvent(payload));

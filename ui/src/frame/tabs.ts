@@ -6,7 +6,8 @@ import { freshTab, type PaneId, type TabState } from "./storeTypes";
 
 export { saveTabState };
 
-function loadTab(pane: PaneId, tab: TabState): void {
+/** Puts a tab's history, sort order and filter into the pane (its folder is opened separately). */
+export function loadTab(pane: PaneId, tab: TabState): void {
   setAppStore(pane, {
     history: tab.history.slice(),
     historyIndex: tab.historyIndex,

@@ -1,0 +1,100 @@
+#pragma once
+// What the benchmarks share: elapsed seconds, timing a standard tool, the median of rounds, the
+// peak resident size.
+
+#include <sys/resource.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/child_process.h"
+
+namespace tandemix::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Seconds one run of the program takes, its output piped and dropped; exits 2 when it fails.
+inline double time_tool(const std::string& program, std::vector<std::string> args,
+                        std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
+  ChildRequest request;
+  request.program = program;
+  request.args = std::move(args);
+  request.env = std::move(env);
+  request.on_out_line = [](std::string_view) {};
+  const auto start = Clock::now();
+  const auto outcome = run_child(request);
+  const double secs = seconds_since(start);
+  if (!outcome.ok() || !outcome.value().succeeded()) {
+    std::fprintf(stderr, "%s failed\n", program.c_str());
+    std::exit(2);
+  }
+  return secs;
+}
+
+// The middle value (the upper one of an even count).
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The process's peak resident size so far, in KiB.
+inline long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Refuses any argument: the benchmarks that take none say so and exit 2 (the folder rule: a
+// benchmark writes only in a folder it made itself).
+inline void take_no_arguments(int argc, const char* name) {
+  if (argc <= 1) return;
+  std::fprintf(stderr, "usage: %s   (no arguments; its data goes to a new folder under $TMPDIR)\n", name);
+  std::exit(2);
+}
+
+// Makes a new folder "<name>-XXXXXX" under $TMPDIR (default /var/tmp) for this run's data and
+// removes it at every exit, failures included; exits 2 when it cannot be made.
+inline std::string make_own_folder(const char* name) {
+  static std::string made;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string parent = tmp && *tmp ? tmp : "/var/tmp";
+  std::string pattern = parent + "/" + name + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    std::fprintf(stderr, "%s: cannot make a folder under %s\n", name, parent.c_str());
+    std::exit(2);
+  }
+  made = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(made, ignored);
+  });
+  return made;
+}
+
+// Prints "<bench>: <figure> <value><unit> target <= <limit><unit>  met|missed" (the line
+// scripts/bench counts) and answers whether the target is met.
+inline bool figure(const char* bench, const char* name, double value, const char* unit, double limit) {
+  const bool met = value <= limit;
+  std::printf("%s: %-28s %10.4f%s target <= %g%s  %s\n", bench, name, value, unit, limit, unit, met ? "met" : "missed");
+  return met;
+}
+
+// Prints "<bench>: <figure> <text>" for a figure without a target.
+inline void info(const char* bench, const char* name, const std::string& text) {
+  std::printf("%s: %-28s %s\n", bench, name, text.c_str());
+}
+
+}  // namespace tandemix::bench

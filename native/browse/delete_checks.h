@@ -1,0 +1,33 @@
+#pragma once
+// What every deletion (Trash move, undo staging) reads once per call and the refusals they
+// share.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/inode_flags.h"
+#include "volumes/mount_table.h"
+
+namespace tandemix {
+
+// Read once per call, not once per item.
+struct DeleteContext {
+  std::vector<std::string> backup_destinations;  // volumes::time_machine_destinations()
+  volumes::MountTable mounts;                    // read_mount_table()
+  static DeleteContext read();
+};
+
+// The program's own unfinished temporary files: a last component that is valid UTF-8, longer
+// than 10 bytes and ends in ".inprogress" (the bare ".inprogress" included).
+bool is_unfinished_temp_name(std::string_view name);
+
+// Whether the item must be left to an administrator delete: a protecting file flag, or an
+// unfinished temporary name as its last component.
+bool needs_admin(std::string_view path, const ItemStatus& status);
+
+// The answer of a deletion in which not one requested path exists: the first path, ": " and
+// the system's text for a missing file. A deletion that did nothing never reports success.
+std::string nothing_found_text(std::string_view first_path);
+
+}  // namespace tandemix

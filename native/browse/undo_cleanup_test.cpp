@@ -1,0 +1,117 @@
+#include "browse/undo_cleanup.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/mountinfo.h"
+#include "remote/mount_registry.h"
+#include "../../tests/support/chattr.h"
+#include "../../tests/support/ext4_volume.h"
+#include "../../tests/support/rerun_test.h"
+#include "../../tests/support/trash_home.h"
+
+namespace tandemix {
+namespace {
+
+namespace fs = std::filesystem;
+using Paths = std::vector<std::string>;
+
+TX_USE_TRASH_HOME();
+
+// Sets the folder's modification time to `age_seconds` before `now`.
+void age(const std::string& folder, const timespec& now, long age_seconds) {
+  const timespec times[2] = {now, {now.tv_sec - age_seconds, now.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << folder;
+}
+
+bool exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+
+class UndoCleanupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::trash_home().empty_trash();
+    remote::lock_mount_registry().records().clear();
+    fs::remove_all(app_base_);
+    clock_gettime(CLOCK_REALTIME, &now_);
+  }
+  test_support::TempFolder tmp_;
+  const std::string app_base_ = test_support::trash_home().data_home() + "/Tandemix/Undo";
+  timespec now_{};
+};
+
+TEST_F(UndoCleanupTest, TokenFoldersGoAtSixHundredWholeSecondsAndNotBefore) {
+  const std::string base = tmp_ / "base";
+  const struct {
+    const char* name;
+    long age;
+    bool expired;
+  } cases[] = {{"599", 599, false}, {"600", 600, true}, {"old", 86400, true}, {"future", -30, false}};
+  for (const auto& c : cases) {
+    fs::create_directories(base + "/" + c.name);
+    age(base + "/" + c.name, now_, c.age);
+  }
+  std::ofstream(base + "/a-file") << "x";  // files directly in a base stay
+  age(base + "/a-file", now_, 86400);
+  fs::create_directory_symlink(base + "/old", base + "/a-link");
+  Paths expected;
+  for (const auto& c : cases) {
+    if (c.expired) expected.push_back(base + "/" + c.name);
+  }
+  Paths found = expired_token_folders({base, tmp_ / "no-such-base"}, now_);
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+}
+
+TEST_F(UndoCleanupTest, BasesAreEveryMountPointExceptNetworkAndOwnDrives) {
+  const std::string own = test_support::trash_home().data_home() + "/Tandemix/Remote/Volumes/Drive";
+  const volumes::MountTable mounts = {
+      {"/", "ext4"}, {"/srv/disk", "ext4"}, {"/mnt/share", "nfs4"}, {"/media/u/stick", "vfat"}, {own, "fuse.rclone"}};
+  EXPECT_EQ(undo_bases(mounts),
+            (Paths{app_base_, "/.TandemixUndo", "/media/u/stick/.TandemixUndo", "/srv/disk/.TandemixUndo"}));
+}
+
+// The whole clean-up, with the mount table replaced inside a private mount namespace, so that
+// no undo folder of this machine is ever looked at.
+TEST_F(UndoCleanupTest, ABaseOnAnyVolumeIsFoundAndARefusedFolderDoesNotHoldBackTheNext) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  if (exists("/.TandemixUndo")) {
+    ASSERT_EQ(mount("none", "/.TandemixUndo", "tmpfs", MS_RDONLY, nullptr), 0);
+  }
+  const std::string vol = tmp_ / "vol";
+  ASSERT_EQ(test_support::mount_ext4_volume(tmp_ / "vol.img", vol), "");
+  ScopedMountInfoOverride table("1 1 0:1 / " + vol + " rw - ext4 /dev/loop9 rw\n");
+
+  const std::string refused = app_base_ + "/1-1";
+  fs::create_directories(refused);
+  std::ofstream(refused + "/0-a.txt") << "a";
+  age(refused, now_, 700);
+  const std::string due = vol + "/.TandemixUndo/1-2";
+  fs::create_directories(due);
+  std::ofstream(due + "/0-b.txt") << "b";
+  age(due, now_, 600);
+  const std::string young = vol + "/.TandemixUndo/1-3";
+  fs::create_directories(young);
+  age(young, now_, 10);
+
+  if (!test_support::chattr("+i", refused)) GTEST_SKIP() << "chattr +i is not possible here";
+  const auto answer = cleanup_expired_undo();
+  test_support::chattr("-i", refused);
+  EXPECT_EQ(answer, "NEEDS_ADMIN: " + refused);
+  EXPECT_TRUE(exists(refused + "/0-a.txt"));
+  EXPECT_FALSE(exists(due));
+  EXPECT_TRUE(exists(vol + "/.Trash-0/files/1-2/0-b.txt"));
+  EXPECT_TRUE(exists(young));
+  EXPECT_EQ(cleanup_expired_undo(), std::nullopt);  // the refused one is no longer flagged
+  EXPECT_TRUE(exists(test_support::trash_home().trash_files() + "/1-1/0-a.txt"));
+  umount2(vol.c_str(), MNT_DETACH);
+}
+
+}  // namespace
+}  // namespace tandemix

@@ -1,0 +1,42 @@
+#pragma once
+// Deletion with undo, step one: the items move at once into a staging folder on their own volume
+// (a rename, never a copy), from where an undo moves them back, and the finalizing or the expiry
+// clean-up moves them on to the Trash.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tandemix {
+
+// One staged item: where it was and where it waits. Both are paths as bytes.
+struct UndoDeleteItem {
+  std::string original;
+  std::string staged;
+};
+
+// The answer of a staging: its token and the items in the order of the given paths.
+struct StagedDelete {
+  std::string token;
+  std::vector<UndoDeleteItem> items;
+};
+
+// Stages the paths (tilde expanded). Missing paths are dropped, but when not one exists the
+// answer is "<first path>: No such file or directory (os error 2)". Refusals before anything
+// moves: "TIMEMACHINE_PROTECTED\x1f<path>", "NETWORK_DELETE_DIRECT: <path>", "NEEDS_ADMIN:
+// <path>", "<path>: <error>" (metadata unreadable), "Undo-Ordner nicht verfügbar". Failures
+// while moving roll back what moved: "UNDO_UNAVAILABLE\x1f<error>" (no staging folder, a volume
+// without a Trash, a move across devices), "<path>: <error>", "Ungültiger Löschpfad".
+std::variant<StagedDelete, std::string> stage_delete_for_undo(const std::vector<std::string>& paths);
+
+// Moves the items back, never over an item that appeared at `original` meanwhile; none when all
+// are back. On a failure at one item: "<original>: <error>", the items before it staged again
+// (a line "Rückabwicklung für <original> fehlgeschlagen: <error>" for each that cannot be).
+std::optional<std::string> undo_staged_delete(const std::vector<UndoDeleteItem>& items);
+
+// Moves the staged items to the Trash (gone ones are skipped), then removes the staging folders
+// left empty; none on success, else the Trash move's error text.
+std::optional<std::string> finalize_staged_delete(const std::vector<UndoDeleteItem>& items);
+
+}  // namespace tandemix

@@ -1,0 +1,210 @@
+#include "jobs/compare_walk.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+#include "core/file_functions.h"
+#include "core/path_text.h"
+#include "jobs/compare_files.h"
+#include "jobs/compare_reads.h"
+#include "jobs/ignore_patterns.h"
+#include "jobs/sync_cancel.h"
+
+namespace tandemix {
+namespace {
+
+std::string child_rel(const std::string& rel, const std::string& name) {
+  return rel.empty() ? name : rel + "/" + name;
+}
+
+std::string path_at(const std::string& root, const std::string& rel) {
+  return rel.empty() ? root : join_path(root, rel);
+}
+
+bool excluded(const CompareWalk& walk, const std::string& rel) {
+  return is_builtin_excluded(rel) || matches_ignore_pattern(rel, walk.patterns);
+}
+
+void add_folder_copy(CompareWalk& walk, const std::string& rel) {
+  walk.entries.push_back(SyncPreviewEntry{lossy_text(rel), SyncAction::Copy, true, 0});
+}
+
+// The folder rule: a source folder against whatever the target has at its place.
+Status compare_source_folder(CompareWalk& walk, const std::string& rel, const std::string& source_path) {
+  const auto target = lstat_retrying(join_path(walk.target_root, rel));
+  if (target) {
+    if (S_ISDIR(target.value().st_mode)) return compare_local_dir(walk, rel);
+    add_folder_copy(walk, rel);  // a file, or a link even to a folder, stands in the way
+    return ok_status();
+  }
+  if (target.error().kind != IoErrorKind::NotFound) {
+    return prefixed_error("Ziel-Metadaten lesen fehlgeschlagen", target.error());
+  }
+  // Copying a new folder copies its content, so it is one line, unless a size limit has to
+  // pick its files one by one.
+  if (is_trunk_folder(rel)) return compare_local_dir(walk, rel);
+  if (walk.limit == 0 || is_empty_dir(source_path)) {
+    add_folder_copy(walk, rel);
+    return ok_status();
+  }
+  return compare_local_dir(walk, rel);
+}
+
+// Whether the source has an entry of a given name in the folder at the same place. One read of
+// the source folder answers for all its entries, sparing a metadata read per target entry;
+// when that read fails for another reason than a missing folder, each name is asked on its own.
+class SourcePresence {
+ public:
+  explicit SourcePresence(const std::string& source_folder) : folder_(source_folder) {
+    auto listing = read_dir_once(source_folder);
+    if (listing) {
+      for (FolderEntry& entry : listing.value()) names_.insert(std::move(entry.name));
+      mode_ = Mode::Listed;
+    } else if (listing.error().kind == IoErrorKind::NotFound || listing.error().code == ENOTDIR) {
+      mode_ = Mode::Nothing;  // nothing can exist below a missing folder or a file
+    }
+  }
+  bool has(const std::string& name) const {
+    switch (mode_) {
+      case Mode::Listed: return names_.count(name) != 0;
+      case Mode::Nothing: return false;
+      case Mode::AskEach: return exists_no_follow(join_path(folder_, name));
+    }
+    return false;
+  }
+
+ private:
+  enum class Mode { Listed, Nothing, AskEach };
+  std::string folder_;
+  Mode mode_ = Mode::AskEach;
+  std::unordered_set<std::string> names_;
+};
+
+// Regular files, links and folders are compared; anything else is left alone.
+bool considered(mode_t type) { return type == S_IFREG || type == S_IFLNK || type == S_IFDIR; }
+
+mode_t type_of(unsigned char d_type) {
+  switch (d_type) {
+    case DT_REG: return S_IFREG;
+    case DT_LNK: return S_IFLNK;
+    case DT_DIR: return S_IFDIR;
+    case DT_UNKNOWN: return 0;
+    default: return S_IFIFO;  // sockets, devices and pipes alike: not considered
+  }
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
+bool is_trunk_folder(std::string_view rel) { return rel == ".trunk"; }
+
+bool is_empty_dir(const std::string& path) {
+  if (has_nul_byte(path)) return false;
+  std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
+  if (!dir) return false;
+  while (const dirent* d = readdir(dir.get())) {
+    if (d->d_name[0] == '.' && (d->d_name[1] == '\0' || (d->d_name[1] == '.' && d->d_name[2] == '\0'))) continue;
+    return false;
+  }
+  return true;
+}
+
+Status compare_local_dir(CompareWalk& walk, const std::string& rel) {
+  if (Status cancelled = check_sync_cancel(); !cancelled) return cancelled;
+  const std::string folder = path_at(walk.source_root, rel);
+  auto listing = read_dir_retrying(folder);
+  if (!listing) return prefixed_error("Quelle lesen fehlgeschlagen", listing.error());
+  for (const FolderEntry& entry : listing.value()) {
+    if (Status cancelled = check_sync_cancel(); !cancelled) return cancelled;
+    const std::string entry_rel = child_rel(rel, entry.name);
+    if (excluded(walk, entry_rel)) continue;
+    const std::string source_path = join_path(folder, entry.name);
+    const auto meta = lstat_once(source_path);
+    if (!meta) continue;  // vanished or unreadable: nothing to copy
+    Status status = ok_status();
+    switch (meta.value().st_mode & S_IFMT) {
+      case S_IFREG:
+        if (walk.limit != 0 && static_cast<std::uint64_t>(meta.value().st_size) > walk.limit) break;
+        [[fallthrough]];
+      case S_IFLNK:  // the size limit is for files, not for links
+        status = compare_file_entry(entry_rel, source_path, join_path(walk.target_root, entry_rel), meta.value(),
+                                    walk.verify, walk.entries);
+        break;
+      case S_IFDIR:
+        status = compare_source_folder(walk, entry_rel, source_path);
+        break;
+      default:
+        break;  // sockets, devices and pipes are not copied
+    }
+    if (!status) return status;
+  }
+  return ok_status();
+}
+
+Status collect_extra_entries(CompareWalk& walk, const std::string& rel) {
+  if (Status cancelled = check_sync_cancel(); !cancelled) return cancelled;
+  const std::string folder = path_at(walk.target_root, rel);
+  auto listing = read_dir_retrying(folder);
+  if (!listing) return prefixed_error("Ziel lesen fehlgeschlagen", listing.error());
+  const SourcePresence source(path_at(walk.source_root, rel));
+  for (const FolderEntry& entry : listing.value()) {
+    if (Status cancelled = check_sync_cancel(); !cancelled) return cancelled;
+    const std::string entry_rel = child_rel(rel, entry.name);
+    if (excluded(walk, entry_rel)) continue;
+    const std::string target_path = join_path(folder, entry.name);
+    // The folder's own type answer spares a metadata read for every entry both sides have; the
+    // metadata is read where the folder gives no type and for every line to be added.
+    std::optional<struct stat> meta;
+    const auto read_meta = [&]() -> Status {
+      auto read = lstat_retrying(target_path);
+      if (read) {
+        meta = read.value();
+        return ok_status();
+      }
+      if (read.error().kind == IoErrorKind::NotFound) return ok_status();
+      return prefixed_error("Ziel-Metadaten lesen fehlgeschlagen", read.error());
+    };
+    mode_t type = type_of(entry.type);
+    if (type == 0) {
+      if (Status status = read_meta(); !status) return status;
+      if (!meta) continue;
+      type = meta->st_mode & S_IFMT;
+    }
+    if (!considered(type)) continue;
+    const bool is_dir = type == S_IFDIR;
+
+    // The source itself, when it lies inside the target, is never a deletion; what holds it is
+    // entered so that its other content is compared.
+    if (!walk.source_below_target.empty()) {
+      const std::string& inner = walk.source_below_target;
+      if (entry_rel == inner) continue;
+      if (is_dir && inner.size() > entry_rel.size() && inner.compare(0, entry_rel.size(), entry_rel) == 0 &&
+          inner[entry_rel.size()] == '/') {
+        if (Status status = collect_extra_entries(walk, entry_rel); !status) return status;
+        continue;
+      }
+    }
+    if (source.has(entry.name) || (is_dir && is_trunk_folder(entry_rel))) {
+      if (!is_dir) continue;
+      if (Status status = collect_extra_entries(walk, entry_rel); !status) return status;
+      continue;
+    }
+    if (!meta) {
+      if (Status status = read_meta(); !status) return status;
+      if (!meta || !considered(meta->st_mode & S_IFMT)) continue;
+    }
+    walk.entries.push_back(SyncPreviewEntry{lossy_text(entry_rel), SyncAction::Delete, S_ISDIR(meta->st_mode),
+                                            static_cast<std::uint64_t>(meta->st_size)});
+  }
+  return ok_status();
+}
+
+}  // namespace tandemix

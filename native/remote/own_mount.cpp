@@ -1,0 +1,24 @@
+#include "remote/own_mount.h"
+
+#include "remote/drive_folders.h"
+#include "remote/mount_registry.h"
+#include "remote/path_components.h"
+
+namespace tandemix::remote {
+
+bool is_own_mount(const std::string& path) { return is_own_mount_canonical(canonical_or_unchanged(path)); }
+
+bool is_own_mount_canonical(const std::string& canonical_path) {
+  {
+    MountRegistryLock lock = lock_mount_registry();
+    for (const MountRecord& record : lock.records()) {
+      if (path_starts_with(canonical_path, canonical_or_unchanged(record.mount_path))) return true;
+    }
+  }
+  const Result<std::string> root = app_volumes_dir();
+  if (!root) return false;
+  const std::string mount_root = canonical_or_unchanged(root.value());
+  return path_starts_with(canonical_path, mount_root) && !path_equals(canonical_path, mount_root);
+}
+
+}  // namespace tandemix::remote

@@ -1,0 +1,114 @@
+#include "browse/delete_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/dispatch_test_util.h"
+#include "remote/mount_registry.h"
+#include "shell/dispatcher.h"
+#include "../../tests/support/trash_home.h"
+
+namespace tandemix {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_support::make_call;
+
+TX_USE_TRASH_HOME();
+
+// The text form of a byte that is not UTF-8, as the page sends it (U+DC00 + byte).
+const std::string kE9 = "\xED\xB3\xA9";
+
+// The file-operation commands through the real command table, as the page calls them.
+class FileOpCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::trash_home().empty_trash();
+    remote::lock_mount_registry().records().clear();
+  }
+  testing_support::Answer call(const std::string& name, json payload) {
+    auto c = make_call(name, std::move(payload), &app_, &state_);
+    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
+    return c.resolver->wait().value_or(testing_support::Answer{});
+  }
+  std::string file(const std::string& name, const std::string& content) {
+    std::ofstream(tmp_ / name) << content;
+    return tmp_ / name;
+  }
+  test_support::TempFolder tmp_;
+  testing_support::FakeApp app_;
+  ManagedState state_;
+};
+
+TEST_F(FileOpCommandsTest, StagingAnswersTokenThenItemsAndUndoTakesThemBackByteForByte) {
+  file("d\xE9", "latin");
+  file("d\xEF\xBF\xBD", "lookalike");
+  const auto staged = call("stage_delete_for_undo", {{"paths", {tmp_.path() + "/d" + kE9}}});
+  ASSERT_TRUE(staged.ok) << staged.error;
+  EXPECT_EQ(staged.serialized.rfind("{\"token\":", 0), 0u) << staged.serialized;
+  ASSERT_EQ(staged.value["items"].size(), 1u);
+  EXPECT_EQ(staged.value["items"][0]["original"], tmp_.path() + "/d" + kE9);
+  EXPECT_FALSE(fs::exists(tmp_ / "d\xE9"));
+  EXPECT_TRUE(fs::exists(tmp_ / "d\xEF\xBF\xBD"));
+
+  const auto undone = call("undo_staged_delete", {{"items", staged.value["items"]}});
+  ASSERT_TRUE(undone.ok) << undone.error;
+  EXPECT_TRUE(fs::exists(tmp_ / "d\xE9"));
+
+  const auto again = call("stage_delete_for_undo", {{"paths", {tmp_.path() + "/d" + kE9}}});
+  const auto finalized = call("finalize_staged_delete", {{"items", again.value["items"]}});
+  ASSERT_TRUE(finalized.ok) << finalized.error;
+  EXPECT_TRUE(fs::exists(test_support::trash_home().trash_files() + "/0-d\xE9"));
+  EXPECT_TRUE(fs::exists(tmp_ / "d\xEF\xBF\xBD"));
+}
+
+TEST_F(FileOpCommandsTest, ARequestWhoseOnlyPathIsMissingAnswersNotFoundAndTouchesNothing) {
+  file("d\xEF\xBF\xBD", "lookalike");
+  const std::string missing = tmp_.path() + "/d" + kE9;
+  for (const char* command : {"stage_delete_for_undo", "move_to_trash"}) {
+    const auto answer = call(command, {{"paths", {missing}}});
+    EXPECT_FALSE(answer.ok) << command;
+    EXPECT_EQ(answer.error, tmp_.path() + "/d\xE9: No such file or directory (os error 2)") << command;
+  }
+  EXPECT_TRUE(fs::exists(tmp_ / "d\xEF\xBF\xBD"));
+  EXPECT_FALSE(fs::exists(test_support::trash_home().trash_files()));
+}
+
+TEST_F(FileOpCommandsTest, RenameActsOnTheNameThatIsNotUtf8AndAnExistingTargetIsAKey) {
+  file("d\xE9", "latin");
+  file("d\xEF\xBF\xBD", "lookalike");
+  const auto renamed = call("rename_path", {{"oldPath", tmp_.path() + "/d" + kE9}, {"newPath", tmp_.path() + "/e" + kE9}});
+  ASSERT_TRUE(renamed.ok) << renamed.error;
+  EXPECT_TRUE(fs::exists(tmp_ / "e\xE9"));
+  EXPECT_TRUE(fs::exists(tmp_ / "d\xEF\xBF\xBD"));
+  const auto refused = call("create_dir", {{"path", tmp_.path() + "/e" + kE9}});
+  EXPECT_EQ(refused.error, "err.exists\x1f" + tmp_.path() + "/e\xE9");
+}
+
+TEST_F(FileOpCommandsTest, ZipPacksTheNameThatIsNotUtf8AndUnpacksIt) {
+  file("d\xE9", "latin");
+  file("d\xEF\xBF\xBD", "lookalike");
+  const auto packed = call("zip_create", {{"srcs", {tmp_.path() + "/d" + kE9}}, {"dst", tmp_.path() + "/a.zip"}});
+  ASSERT_TRUE(packed.ok) << packed.error;
+  const auto unpacked = call("zip_extract", {{"src", tmp_.path() + "/a.zip"}, {"dstDir", tmp_.path() + "/out"}});
+  ASSERT_TRUE(unpacked.ok) << unpacked.error;
+  EXPECT_TRUE(fs::exists(tmp_ / "out/d\xE9"));
+  EXPECT_FALSE(fs::exists(tmp_ / "out/d\xEF\xBF\xBD"));
+  const auto missing = call("zip_create", {{"srcs", {tmp_.path() + "/gone" + kE9}}, {"dst", tmp_.path() + "/b.zip"}});
+  EXPECT_EQ(missing.error, tmp_.path() + "/gone\xE9: No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(tmp_ / "b.zip"));
+}
+
+TEST_F(FileOpCommandsTest, MoveToTrashAnswersNull) {
+  const std::string path = file("t.txt", "t");
+  const auto trashed = call("move_to_trash", {{"paths", {path}}});
+  ASSERT_TRUE(trashed.ok) << trashed.error;
+  EXPECT_TRUE(trashed.value.is_null());
+  EXPECT_TRUE(fs::exists(test_support::trash_home().trash_files() + "/t.txt"));
+}
+
+}  // namespace
+}  // namespace tandemix

@@ -1,0 +1,82 @@
+#include "volumes/network_path.h"
+
+#include <sys/mount.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/mountinfo.h"
+#include "remote/mount_registry.h"
+#include "../../tests/support/rerun_test.h"
+#include "../../tests/support/scoped_env.h"
+#include "../../tests/support/temp_folder.h"
+
+namespace tandemix::volumes {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NetworkPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { remote::lock_mount_registry().records().clear(); }
+  test_support::TempFolder tmp_;
+  test_support::ScopedEnv data_{"XDG_DATA_HOME", tmp_.path() + "/data"};
+};
+
+// With mountinfo replaced by a text whose ids match nothing, only the table and the own-drive
+// test decide.
+TEST_F(NetworkPathTest, TheLongestMountPointOfTheTableDecides) {
+  ScopedMountInfoOverride no_ids(std::string("1 1 0:1 / / rw - ext4 /dev/x rw\n"));
+  const MountTable table = {{"/", "apfs"},
+                            {"/Volumes/Share", "smbfs"},
+                            {"/Volumes/Share/local", "apfs"},
+                            {"/Volumes/export", "nfs"}};
+  const struct {
+    const char* path;
+    bool network;
+  } cases[] = {
+      {"/Volumes/Share/a/b", true},
+      {"/Volumes/Share", true},
+      {"/Volumes/ShareX/a", false},
+      {"/Volumes/Share/local/x", false},  // a local mount inside the share
+      {"/Volumes/export/deep/er", true},
+      {"/Users/ann", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_network_path(c.path, table), c.network) << c.path;
+  EXPECT_FALSE(is_network_path("/Volumes/Share/a", {{"/Volumes/Share", "SMBFS"}}));  // case counts
+}
+
+TEST_F(NetworkPathTest, AnythingBelowTheOwnMountRootIsNetworkWhateverItsFileSystem) {
+  const std::string drive = tmp_.path() + "/data/Tandemix/Remote/Volumes/Server";
+  fs::create_directories(drive);
+  EXPECT_TRUE(is_network_path(drive + "/file", {}));
+  EXPECT_FALSE(is_network_path(tmp_.path() + "/data/Tandemix/Remote/Volumes", {}));
+}
+
+// The kernel's own answer: a tmpfs mounted here is found by its mount id, for a missing path
+// below it too, and a network type under that id makes the path network without any table.
+TEST_F(NetworkPathTest, TheTypeComesFromTheMountHoldingTheNearestExistingAncestor) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  const std::string share = tmp_.path() + "/share";
+  fs::create_directory(share);
+  ASSERT_EQ(mount("none", share.c_str(), "tmpfs", 0, "size=1m"), 0);
+  EXPECT_EQ(fs_type_of_path(share + "/missing/deeper"), "tmpfs");
+  EXPECT_EQ(fs_type_of_path(""), std::nullopt);
+
+  std::uint64_t id = 0;
+  const auto mounts = read_mountinfo();
+  ASSERT_TRUE(mounts);
+  for (const auto& entry : *mounts) {
+    if (entry.mount_point == share) id = entry.id;
+  }
+  ASSERT_NE(id, 0u);
+  EXPECT_FALSE(is_network_path(share + "/a", {}));
+  ScopedMountInfoOverride as_nfs(std::to_string(id) + " 1 0:99 / /elsewhere rw - NFS4 host:/x rw\n");
+  EXPECT_EQ(fs_type_of_path(share + "/a"), "nfs4");
+  EXPECT_TRUE(is_network_path(share + "/a", {}));
+  umount2(share.c_str(), MNT_DETACH);
+}
+
+}  // namespace
+}  // namespace tandemix::volumes
