@@ -7,9 +7,9 @@
 //   scrolling 200 one-screen steps, 20 random jumps and a jump to the end, each from the offset
 //             change to the frame that shows the new rows; p95 against the same on 1,000 entries.
 import { spawnSync } from "node:child_process";
-import { mkdirSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshHome, startProgram, waitFor } from "../../tests/e2e/harness.mjs";
+import { startProgram, waitFor } from "../../tests/e2e/harness.mjs";
 
 const LARGE = 100_000;
 const SMALL = 1_000;
@@ -119,23 +119,25 @@ async function back(session) {
 }
 
 const report = [];
+// One figure per line, named for `scripts/bench`: the value, its target, and "met" or "missed".
 function line(label, value, unit, target, ok) {
-  report.push({ label, value, unit, target, ok });
-  const shown = unit === "×" ? value.toFixed(2) : `${Math.round(value)} ${unit}`;
-  console.log(`${label.padEnd(34)} ${shown.padStart(9)}   target ${target}${ok === null ? "" : ok ? "   ok" : "   MISSED"}`);
+  report.push(ok);
+  const shown = unit === "×" ? `${value.toFixed(2)}×` : `${Math.round(value)} ${unit}`;
+  const verdict = ok === null ? "" : ok ? "  met" : "  missed";
+  console.log(`panes: ${label.padEnd(34)} ${shown.padStart(8)}  target ${target}${verdict}`);
 }
 
-const home = freshHome();
-const large = join(home, "large");
-const small = join(home, "small");
-console.log(`# creating ${LARGE.toLocaleString("en")} and ${SMALL.toLocaleString("en")} files in ${home}`);
-makeFolder(large, LARGE);
-makeFolder(small, SMALL);
-const ls = timeLs(large);
-
-const program = await startProgram({ home });
-const { session } = program;
+// The program's home for the run, holding the two folders; removed afterwards, also on failure.
+const home = mkdtempSync(join(process.env.TMPDIR || "/var/tmp", "tx-bench-panes-"));
+let program;
 try {
+  mkdirSync(join(home, ".local", "share"), { recursive: true });
+  makeFolder(join(home, "large"), LARGE);
+  makeFolder(join(home, "small"), SMALL);
+  const ls = timeLs(join(home, "large"));
+
+  program = await startProgram({ home });
+  const { session } = program;
   await waitFor(session, () => document.querySelectorAll(".pane[data-pane='left'] .row").length >= 2, 60000);
   const opens = [];
   for (let i = 0; i < RUNS; i++) {
@@ -146,7 +148,7 @@ try {
   const page = median(opens.map((o) => o.page));
 
   await session.executeAsync(openInPage, "large");
-  // By name from another order, then reversed: each a full sort of the listing.
+  // By name from another order, then reversed.
   const fromTime = [];
   const reversed = [];
   for (let i = 0; i < RUNS; i++) {
@@ -161,17 +163,20 @@ try {
 
   const p95Large = percentile(largeScroll, 95);
   const p95Small = percentile(smallScroll, 95);
-  console.log(`# LC_ALL=C ls -lA of ${LARGE.toLocaleString("en")} entries: ${Math.round(ls)} ms (median of ${RUNS})`);
-  line("open 100,000 entries", open, "ms", `≤ 2 × ls -lA = ${Math.round(2 * ls)} ms`, open <= 2 * ls);
-  line("page's share of the opening", page, "ms", "≤ 500 ms", page <= 500);
-  line("re-sort by name (from time order)", median(fromTime), "ms", "≤ 300 ms", median(fromTime) <= 300);
-  line("re-sort by name (reversed)", median(reversed), "ms", "≤ 300 ms", median(reversed) <= 300);
-  line("scroll p95, 100,000 entries", p95Large, "ms", "≤ 33 ms", p95Large <= 33);
+  console.log(`panes: ${LARGE} entries opened, ${RUNS} runs each; LC_ALL=C ls -lA of them ${Math.round(ls)} ms`);
+  line("open 100,000 entries", open, "ms", `<= 2 x ls -lA = ${Math.round(2 * ls)} ms`, open <= 2 * ls);
+  line("page's share of the opening", page, "ms", "<= 500 ms", page <= 500);
+  line("re-sort by name (from time order)", median(fromTime), "ms", "<= 300 ms", median(fromTime) <= 300);
+  line("re-sort by name (reversed)", median(reversed), "ms", "<= 300 ms", median(reversed) <= 300);
+  line("scroll p95, 100,000 entries", p95Large, "ms", "<= 33 ms", p95Large <= 33);
   line("scroll p95, 1,000 entries", p95Small, "ms", "(reference)", null);
-  line("scroll p95, 100,000 ÷ 1,000", p95Large / p95Small, "×", "≤ 1.25", p95Large / p95Small <= 1.25);
-  console.log(`# scrolling medians: ${median(largeScroll).toFixed(1)} ms (100,000), ${median(smallScroll).toFixed(1)} ms (1,000); ${largeScroll.length} offsets each`);
+  line("scroll p95, 100,000 / 1,000", p95Large / p95Small, "×", "<= 1.25x", p95Large / p95Small <= 1.25);
+  console.log(`panes: scrolling medians ${median(largeScroll).toFixed(1)} ms (100,000), ${median(smallScroll).toFixed(1)} ms (1,000); ${largeScroll.length} offsets each`);
+  process.exitCode = report.every((ok) => ok !== false) ? 0 : 1;
+} catch (error) {
+  console.error(`panes: the benchmark failed: ${error?.message ?? error}`);
+  process.exitCode = 2;
 } finally {
-  await program.stop({ keepHome: true });
+  if (program) await program.stop({ keepHome: true }).catch(() => {});
   rmSync(home, { recursive: true, force: true });
 }
-process.exitCode = report.every((r) => r.ok !== false) ? 0 : 1;
