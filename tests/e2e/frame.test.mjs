@@ -12,7 +12,7 @@ async function startFrame(options = {}) {
   try {
     await waitFor(program.session, () => {
       const places = [...document.querySelectorAll(".panes > .pane")];
-      return places.length === 2 && places.every((p) => (p.querySelector(".unbuilt-cwd")?.textContent ?? "") !== "");
+      return places.length === 2 && places.every((p) => (p.querySelector(".tab.active")?.title ?? "") !== "");
     });
   } catch (error) {
     await stop(program);
@@ -120,8 +120,10 @@ test("the frame starts with toolbar, sidebar place, two panes at home, and worki
       session.execute(() => {
         const panes = document.querySelector(".panes.panes-grid");
         return {
-          children: [...panes.children].map((e) => e.getAttribute("data-splitter") ?? e.getAttribute("data-component")),
-          folders: [...panes.querySelectorAll(":scope > .pane .unbuilt-cwd")].map((e) => e.textContent),
+          children: [...panes.children].map(
+            (e) => e.getAttribute("data-splitter") ?? e.getAttribute("data-component") ?? (e.matches(".pane[data-pane]") ? "FilePane" : null),
+          ),
+          folders: [...panes.querySelectorAll(":scope > .pane .tab.active")].map((e) => e.title),
           template: panes.style.getPropertyValue("--panes-tpl"),
           sidebarWidth: panes.querySelector("[data-component='Sidebar']")?.getBoundingClientRect().width ?? null,
         };

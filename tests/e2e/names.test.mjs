@@ -101,8 +101,8 @@ test("the page opens a home folder that is not UTF-8, shows it with a mark and w
   const { session } = program;
   try {
     await waitFor(session, () => {
-      const places = [...document.querySelectorAll(".panes > .pane .unbuilt-cwd")];
-      return places.length === 2 && places.every((p) => p.textContent.endsWith("/r/d\ufffd"));
+      const places = [...document.querySelectorAll(".panes > .pane .tab.active")];
+      return places.length === 2 && places.every((p) => p.title.endsWith("/r/d\ufffd"));
     });
     const home = JSON.parse(
       await session.executeAsync(async () => {
@@ -112,7 +112,7 @@ test("the page opens a home folder that is not UTF-8, shows it with a mark and w
       }),
     );
     assert.equal(home, `${base}/r/d\udce9`);
-    assert.equal(await session.execute(() => document.querySelectorAll(".unbuilt-error").length), 0);
+    assert.equal(await session.execute(() => document.querySelectorAll(".pane .table-scroll > .error").length), 0);
     // The engine paints after the page changed: wait two frames before the picture.
     await session.executeAsync(
       () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))),
@@ -127,7 +127,7 @@ test("the page opens a home folder that is not UTF-8, shows it with a mark and w
     for (const e of events) assert.ok(e.paneId === "left" || e.paneId === "right", e.paneId);
     // The reload the event starts lists the folder again without an error.
     await new Promise((r) => setTimeout(r, 500));
-    assert.equal(await session.execute(() => document.querySelectorAll(".unbuilt-error").length), 0);
+    assert.equal(await session.execute(() => document.querySelectorAll(".pane .table-scroll > .error").length), 0);
   } finally {
     await program.stop();
     rmSync(base, { recursive: true, force: true });

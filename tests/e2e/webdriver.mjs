@@ -1,5 +1,5 @@
 // A plain WebDriver client over HTTP (fetch), enough to drive the real program through
-// WebKitWebDriver: sessions, scripts, window rectangles, screenshots.
+// WebKitWebDriver: sessions, scripts, input actions, window rectangles, screenshots.
 
 export class WebDriverError extends Error {}
 
@@ -51,8 +51,16 @@ export class Session {
   /** Presses keys as the keyboard does: `keys` held down in order, then released in reverse. */
   async pressKeys(...keys) {
     const actions = [...keys.map((value) => ({ type: "keyDown", value })), ...[...keys].reverse().map((value) => ({ type: "keyUp", value }))];
-    await this.request("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
-    await this.request("DELETE", "/actions");
+    await this.actions([{ type: "key", id: "keyboard", actions }]);
+  }
+
+  /** Performs input actions (pointer, key) as the user would, then releases everything held. */
+  async actions(sources) {
+    try {
+      await this.request("POST", "/actions", { actions: sources });
+    } finally {
+      await this.request("DELETE", "/actions");
+    }
   }
 
   windowRect() {

@@ -303,6 +303,18 @@ describe("places of unbuilt views", () => {
     expect([...shown].sort()).toEqual([...expected].sort());
   });
 
+  it("hold the file panes once the page's views are wired in", async () => {
+    await import("../wiring");
+    await mount();
+    await startedUp();
+    expect(document.querySelectorAll("[data-component='FilePane']")).toHaveLength(0);
+    const panes = [...document.querySelectorAll<HTMLElement>(".panes > .pane")];
+    expect(panes.map((p) => [p.dataset.pane, p.querySelector(".tab.active")!.getAttribute("title")])).toEqual([
+      ["left", "/home/u"],
+      ["right", "/home/u"],
+    ]);
+  });
+
   it("show a folder name holding markup as text", async () => {
     const odd = "/home/u/<img src=x onerror=alert(1)>";
     shell.folder(odd, []);

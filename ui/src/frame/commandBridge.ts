@@ -20,9 +20,18 @@ function call<T>(name: string, args: Args = {}): Promise<T> {
   }
 }
 
+/** The performance mark set when a listing has arrived and been read (the page's share starts there). */
+export const listingArrivedMark = "tandemix:listing-arrived";
+
+function markArrival(listing: DirListing): DirListing {
+  performance.clearMarks(listingArrivedMark);
+  performance.mark(listingArrivedMark);
+  return listing;
+}
+
 export const commandBridge = {
   // Browsing and paths
-  listDir: (path: string, showHidden: boolean) => call<DirListing>("list_dir", { path, showHidden }),
+  listDir: (path: string, showHidden: boolean) => call<DirListing>("list_dir", { path, showHidden }).then(markArrival),
   homeDir: () => call<string>("home_dir"),
   pathExists: (path: string) => call<boolean>("path_exists", { path }),
   navigationRoot: (path: string) => call<string | null>("navigation_root", { path }),

@@ -1,6 +1,7 @@
 // The places where the frame mounts and calls the views and flows other modules build. Each module
-// wires itself in here with one line when it lands; until then its place stays empty and the frame
-// draws the shared `Unbuilt` element, disables the button or skips the step (see AppShell).
+// wires itself in with one line in ../wiring.ts when it lands (the frame's room imports no view);
+// until then its place stays empty and the frame draws the shared `Unbuilt` element, disables the
+// button or skips the step (see AppShell), and the file panes disable the menu items of its flows.
 import type { Component } from "solid-js";
 import type { AskConflict } from "./promiseDrop";
 import type { DirEntry, PaneId } from "./storeTypes";
@@ -15,6 +16,12 @@ export type DropEffect = "copy" | "move";
 
 /** An entry handed to a copy or move: at least its path, name and kind. */
 export type CopyItem = Pick<DirEntry, "path" | "name" | "isDir" | "isSymlink" | "size" | "mtime" | "ext" | "hidden">;
+
+/** A mouse drag inside the window: the pane it started in and what it carries. */
+export interface MouseDragRecord {
+  srcPane: PaneId;
+  items: DirEntry[];
+}
 
 export interface FrameParts {
   // Visible regions: an empty one shows `Unbuilt`.
@@ -53,6 +60,23 @@ export interface FrameParts {
   openAbout?: () => unknown;
   openHelp?: () => unknown;
   openLicense?: () => unknown;
+  // Flows of other views that the file panes' menus, rows and filter bar call by name.
+  startInlineRename?: () => unknown;
+  commitInlineRename?: (newName: string) => unknown;
+  cancelInlineRename?: () => unknown;
+  openBatchRename?: () => unknown;
+  duplicateSelection?: () => unknown;
+  copyMoveToOtherPane?: (kind: DropEffect) => unknown;
+  createLinksInOtherPane?: (kind: "symlink" | "alias") => unknown;
+  syncFolderToOtherPane?: () => unknown;
+  createFolderPrompt?: () => unknown;
+  createFilePrompt?: () => unknown;
+  zipOrExtract?: () => unknown;
+  deleteSelection?: (skipConfirm: boolean) => unknown;
+  pasteFromClipboard?: (pane: PaneId) => unknown;
+  openProperties?: (path: string) => unknown;
+  openSearch?: () => unknown;
+  startMouseDrag?: (drag: MouseDragRecord, start: { x: number; y: number }) => unknown;
 }
 
 /** The wired parts of this page. */
@@ -93,6 +117,22 @@ export const framePartNames = [
   "openAbout",
   "openHelp",
   "openLicense",
+  "startInlineRename",
+  "commitInlineRename",
+  "cancelInlineRename",
+  "openBatchRename",
+  "duplicateSelection",
+  "copyMoveToOtherPane",
+  "createLinksInOtherPane",
+  "syncFolderToOtherPane",
+  "createFolderPrompt",
+  "createFilePrompt",
+  "zipOrExtract",
+  "deleteSelection",
+  "pasteFromClipboard",
+  "openProperties",
+  "openSearch",
+  "startMouseDrag",
 ] as const satisfies readonly (keyof FrameParts)[];
 
 /** The visible regions that hold `Unbuilt` while missing; FilePane has two places. */

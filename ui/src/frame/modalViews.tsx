@@ -47,7 +47,7 @@ function DialogFrame(props: FrameProps) {
 }
 
 // Selects a file name's base, up to its last "."; all of it when no "." follows the first character.
-function selectBase(input: HTMLInputElement): void {
+export function selectBase(input: HTMLInputElement): void {
   const dot = input.value.lastIndexOf(".");
   input.setSelectionRange(0, dot > 0 ? dot : input.value.length);
 }

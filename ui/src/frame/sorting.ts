@@ -1,5 +1,7 @@
 // Order and filter of a pane's rows. Kept free of the store so that it can be measured alone.
+import { $RAW } from "solid-js/store";
 import { displayName } from "./displayName";
+import { nameSorter } from "./nameOrder";
 import type { DirEntry, SortDir, SortKey } from "./storeTypes";
 
 /**
@@ -15,37 +17,30 @@ export function nameLocale(locale: string = new Intl.Collator().resolvedOptions(
 }
 
 // Names compare like people read them: "file2" before "file10", case and accents ignored. One
-// collator for every sort: building one per comparison costs seconds on a large folder.
+// collator for every sort: building one per comparison costs seconds on a large folder. Names
+// compare as they are shown (displayName).
 const collator = new Intl.Collator(nameLocale(), { numeric: true, sensitivity: "base" });
+const byName = nameSorter(collator, (entry) => displayName(entry.name));
 
 type Compare = (a: DirEntry, b: DirEntry) => number;
 
-const ascending: Record<SortKey, Compare> = {
-  name: (a, b) => collator.compare(a.name, b.name),
+// The lists made here go into the store whole. Marked as their own raw form, they are taken as
+// they are instead of being walked for proxies to unwrap, which for 100,000 entries costs tens of
+// milliseconds on every sort and filter. They hold none: entries are always read raw.
+function storeReady(list: DirEntry[]): DirEntry[] {
+  Object.defineProperty(list, $RAW, { value: list });
+  return list;
+}
+
+const ascending: Record<Exclude<SortKey, "name">, Compare> = {
   size: (a, b) => a.size - b.size,
   mtime: (a, b) => a.mtime - b.mtime,
 };
 
-const descending: Record<SortKey, Compare> = {
-  name: (a, b) => collator.compare(b.name, a.name),
+const descending: Record<Exclude<SortKey, "name">, Compare> = {
   size: (a, b) => b.size - a.size,
   mtime: (a, b) => b.mtime - a.mtime,
 };
-
-// Names compare as they are shown (displayName). A listing whose names all show as they are, which
-// is nearly every listing, compares them directly.
-function nameOrder(entries: readonly DirEntry[], dir: SortDir): Compare {
-  const shown = new Map<DirEntry, string>();
-  for (const entry of entries) {
-    const text = displayName(entry.name);
-    if (text !== entry.name) shown.set(entry, text);
-  }
-  if (shown.size === 0) return dir === "desc" ? descending.name : ascending.name;
-  const text = (entry: DirEntry) => shown.get(entry) ?? entry.name;
-  return dir === "desc"
-    ? (a, b) => collator.compare(text(b), text(a))
-    : (a, b) => collator.compare(text(a), text(b));
-}
 
 /**
  * Sorts a copy of `entries`: folders, then application bundles, then everything else, whatever the
@@ -60,17 +55,17 @@ export function sortEntries(entries: readonly DirEntry[], key: SortKey, dir: Sor
     else if (entry.ext === "app") bundles.push(entry);
     else folders.push(entry);
   }
-  const compare =
-    key === "size" || key === "mtime" ? (dir === "desc" ? descending : ascending)[key] : nameOrder(entries, dir);
+  if (key !== "size" && key !== "mtime") return storeReady(byName(folders, dir).concat(byName(bundles, dir), byName(files, dir)));
+  const compare = (dir === "desc" ? descending : ascending)[key];
   folders.sort(compare);
   bundles.sort(compare);
   files.sort(compare);
-  return folders.concat(bundles, files);
+  return storeReady(folders.concat(bundles, files));
 }
 
 /** The entries whose shown name contains `text`, ignoring case; all of them for an empty text. */
 export function filterEntries(entries: readonly DirEntry[], text: string): DirEntry[] {
-  if (text === "") return entries.slice();
+  if (text === "") return storeReady(entries.slice());
   const needle = text.toLowerCase();
-  return entries.filter((entry) => displayName(entry.name).toLowerCase().includes(needle));
+  return storeReady(entries.filter((entry) => displayName(entry.name).toLowerCase().includes(needle)));
 }

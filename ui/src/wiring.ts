@@ -1,0 +1,7 @@
+// The page's composition: every view and flow that is built takes its place in the frame here.
+// The frame's own modules never import a view; this file, loaded once by the page's script, does.
+import { FilePane } from "./browse/FilePane";
+import { setDropEffect, setDropTarget } from "./browse/dropIndicator";
+import { frameParts } from "./frame/frameParts";
+
+Object.assign(frameParts, { FilePane, setDropEffect, setDropTarget });
