@@ -4,17 +4,22 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshHome, saveArtifact, startProgram, waitFor } from "./harness.mjs";
+import { freshHome, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
 
 const CTRL = "\uE009";
 const SHIFT = "\uE008";
 const files = { apple: 500, Banana: 4000, cherry: 30, file2: 2000, file10: 100 };
 
-// A home holding the folder "work": five files of distinct sizes, sub/ and big/ (600 entries).
+const recordFake = new URL("../fakes/record", import.meta.url).pathname;
+
+// A home holding the folder "work": five files of distinct sizes, sub/ and big/ (600 entries), and
+// a folder of stand-in programs where `gio` records how files are handed to the desktop.
 function fixtureHome() {
   const home = freshHome();
+  mkdirSync(join(home, "programs"));
+  symlinkSync(recordFake, join(home, "programs", "gio"));
   const work = join(home, "work");
   mkdirSync(join(work, "sub"), { recursive: true });
   mkdirSync(join(work, "big"));
@@ -38,7 +43,7 @@ async function startPanes(options = {}) {
 // Starts the program on the fixture, opens "work" in the left pane by a double click, runs `check`.
 async function inWorkFolder(check, env = {}) {
   const { home, work } = fixtureHome();
-  const program = await startPanes({ home, env });
+  const program = await startPanes({ home, env, args: [`--program-folder=${join(home, "programs")}`] });
   const { session } = program;
   try {
     await clickRow(session, "work", { count: 2 });
@@ -106,7 +111,7 @@ async function clickAt(session, point, { button = 0, count = 1, hold = [] } = {}
 // program's window first and the page's coordinates are taken from the move it reports.
 async function middleClickAt(session, point) {
   assert.ok(point, "nothing to click at");
-  const [window] = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Tandemix$"], { encoding: "utf8" }).trim().split("\n");
+  const window = execFileSync("xdotool", ["getactivewindow"], { encoding: "utf8" }).trim();
   await session.execute(() => {
     window.__lastMove = null;
     document.addEventListener("mousemove", (e) => (window.__lastMove = { x: e.clientX, y: e.clientY }), { capture: true, once: true });
@@ -119,10 +124,7 @@ async function middleClickAt(session, point) {
 
 const clickRow = async (session, name, options, side = "left") => clickAt(session, await centreOf(session, side, ".row", name), options);
 
-async function screenshotAfterPaint(session, name) {
-  await session.executeAsync(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300)))));
-  saveArtifact(name, await session.screenshot());
-}
+const screenshotAfterPaint = (session, name) => saveScreenshot(session, name);
 
 const pressToolbar = (session, index) => session.execute((i) => document.querySelectorAll(".toolbar .tb-glyph")[i].click(), index);
 
@@ -151,10 +153,13 @@ test("folders open by a double click and a path segment; rows select by click, C
     assert.equal(await session.execute(() => document.querySelector(".pane.active").dataset.pane), "right");
     await screenshotAfterPaint(session, "panes-light.png");
 
-    // Opening a file needs a command this build does not have yet: the page says so.
+    // A double click hands a file to the desktop's opener as a file address.
+    const log = join(work, "..", "programs", "gio.log");
     await clickRow(session, "cherry", { count: 2 });
-    const message = await waitFor(session, () => document.querySelector(".modal")?.textContent);
-    assert.match(message, /open_default/);
+    for (let i = 0; i < 100 && !existsSync(log); i++) await new Promise((r) => setTimeout(r, 50));
+    const call = readFileSync(log, "utf8");
+    assert.match(call, /A 4\nopen\n/);
+    assert.ok(call.includes(`file://${join(work, "cherry")}`), call);
   }));
 
 test("the column header sorts by name and size and keeps folders on top", () =>

@@ -38,13 +38,21 @@ export function goUp(pane: PaneId): Promise<void> {
   return parent === cwd ? Promise.resolve() : navigateTo(pane, parent);
 }
 
-/** The pane's selected entries in list order, or else its cursor entry. */
+/** The selected entries in display order; else the cursor entry alone; else none. */
+export function selectedOrCursorEntries(pane: PaneId): DirEntry[] {
+  const { selected, cursor } = appStore[pane];
+  const entries = rawEntries(pane, "entries");
+  if (selected.size > 0) {
+    const chosen = entries.filter((entry) => selected.has(entry.path));
+    if (chosen.length > 0) return chosen;
+  }
+  const atCursor = entries[cursor];
+  return atCursor ? [atCursor] : [];
+}
+
+/** The paths of `selectedOrCursorEntries`. */
 export function selectedOrCursorPaths(pane: PaneId): string[] {
-  const chosen = appStore[pane].selected;
-  const selected = rawEntries(pane, "entries").filter((entry) => chosen.has(entry.path)).map((entry) => entry.path);
-  if (selected.length > 0) return selected;
-  const entry = cursorEntry(pane);
-  return entry ? [entry.path] : [];
+  return selectedOrCursorEntries(pane).map((entry) => entry.path);
 }
 
 /** Puts the pane's selection (or cursor entry) on the clipboard as files; a failure is only logged. */
