@@ -53,6 +53,9 @@ export interface FrameParts {
   openAbout?: () => unknown;
   openHelp?: () => unknown;
   openLicense?: () => unknown;
+  // Flows of the copy and sync views that the keys and the file panes' menus call by name.
+  copyMoveToOtherPane?: (kind: DropEffect) => unknown;
+  syncFolderToOtherPane?: () => unknown;
 }
 
 /** The wired parts of this page. */
@@ -93,6 +96,8 @@ export const framePartNames = [
   "openAbout",
   "openHelp",
   "openLicense",
+  "copyMoveToOtherPane",
+  "syncFolderToOtherPane",
 ] as const satisfies readonly (keyof FrameParts)[];
 
 /** The visible regions that hold `Unbuilt` while missing; FilePane has two places. */

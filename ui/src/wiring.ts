@@ -1,0 +1,20 @@
+// The page's composition: every view and flow that is built takes its place in the frame here.
+// The frame's own modules never import a view; this file, loaded once by the page's script, does.
+import { frameParts } from "./frame/frameParts";
+import { askConflict } from "./jobs/conflictQuestion";
+import { ConflictDialog } from "./jobs/ConflictDialog";
+import { copyMoveToOtherPane, runCopyMove } from "./jobs/copyMove";
+import { JobBar } from "./jobs/JobBar";
+import { SyncDialog } from "./jobs/SyncDialog";
+import { syncFolderToOtherPane, syncTowards } from "./jobs/syncFlows";
+
+Object.assign(frameParts, {
+  JobBar,
+  ConflictDialog,
+  SyncDialog,
+  runCopyMove,
+  askConflict,
+  syncTowards,
+  copyMoveToOtherPane,
+  syncFolderToOtherPane,
+});
