@@ -5,6 +5,7 @@
 // the window's store; keys are real key presses.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { writeBigFile } from "./big_files.mjs";
@@ -186,6 +187,52 @@ test("the sync centre previews, counts and carries out a one-way sync with delet
     assert.deepEqual(contents(target), contents(source));
     assert.equal(readFileSync(join(home, ".local/share/Trash/files/extra.txt"), "utf8"), "only in the target");
   } finally {
+    await stop(program);
+  }
+});
+
+// An immutable file cannot go to the Trash: the apply says so and never counts it deleted.
+test("a deletion the Trash refuses is reported and not counted as done", async (t) => {
+  const home = freshHome();
+  const source = join(home, "a", "data");
+  const target = join(home, "b", "data");
+  mkdirSync(source, { recursive: true });
+  mkdirSync(target, { recursive: true });
+  const locked = join(target, "locked.txt");
+  writeFileSync(locked, "stays");
+  if (spawnSync("chattr", ["+i", locked]).status !== 0) {
+    t.skip("this file system or user cannot make a file immutable");
+    return;
+  }
+  const program = await start(home);
+  const { session } = program;
+  try {
+    await showFolders(session, source, target);
+    await session.execute(() => {
+      // Every text the job bar shows, as it changes.
+      window.__jobTexts = [];
+      new MutationObserver(() => {
+        const text = document.querySelector(".jobbar .prog")?.textContent;
+        if (text && window.__jobTexts.at(-1) !== text) window.__jobTexts.push(text);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+      window.__TANDEMIX_STORE__.setAppStore("syncMode", "merge");
+      document.querySelectorAll(".sync-center button")[1].click();
+    });
+    await until(session, () => document.querySelector(".modal h2")?.textContent === "Verzeichnis synchronisieren");
+    await click(session, "Vorschau erstellen");
+    await until(session, () => document.querySelectorAll(".modal-list li").length === 3);
+    await session.execute(() =>
+      [...document.querySelectorAll(".modal label")].find((l) => l.textContent.startsWith("Dateien im Ziel löschen")).querySelector("input").click(),
+    );
+    await click(session, "Synchronisieren");
+    await until(session, () => document.querySelector(".modal h2")?.textContent === "Fehler");
+    const message = await session.execute(() => document.querySelector(".modal p").textContent);
+    assert.match(message, /^Fehler: NEEDS_ADMIN: /);
+    assert.equal(readFileSync(locked, "utf8"), "stays");
+    const texts = await session.execute(() => window.__jobTexts);
+    assert.ok(texts.length > 0 && !texts.some((text) => text.startsWith("1 /")), JSON.stringify(texts));
+  } finally {
+    spawnSync("chattr", ["-i", locked]);
     await stop(program);
   }
 });
