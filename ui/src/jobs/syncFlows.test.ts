@@ -65,6 +65,10 @@ describe("opening", () => {
     await dialogsShow(["Error: Please select a single folder to synchronize."]);
     escapeAll();
     K.store.selectOnly("left", 0);
+    K.store.setAppStore("right", "cwd", "");
+    K.sync.syncFolderToOtherPane();
+    expect(K.state.syncDialogState.target()).toBeNull();
+    K.store.setAppStore("right", "cwd", "/dst");
     K.sync.syncFolderToOtherPane();
     expect(K.state.syncDialogState.target()).toEqual({ src: "/src/photos", dst: "/dst/photos", srcName: "photos", target: "right" });
   });

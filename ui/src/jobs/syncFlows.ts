@@ -45,9 +45,9 @@ export function openSyncDialog(src: string, dst: string, srcName: string, target
 
 /** The pane's menu: the active pane's folder (first selected, else the cursor entry) into a folder of its name in the other pane. */
 export function syncFolderToOtherPane(): void {
-  if (appStore.job) return;
   const source = appStore.active;
   const other = otherPane(source);
+  if (appStore.job || !appStore[other].cwd) return;
   const entry = selectedOrCursorEntries(source)[0];
   if (!entry?.isDir) {
     void errorDialog(translate("sync.selectFolder"));
