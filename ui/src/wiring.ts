@@ -3,5 +3,23 @@
 import { FilePane } from "./browse/FilePane";
 import { setDropEffect, setDropTarget } from "./browse/dropIndicator";
 import { frameParts } from "./frame/frameParts";
+import { askConflict } from "./jobs/conflictQuestion";
+import { ConflictDialog } from "./jobs/ConflictDialog";
+import { copyMoveToOtherPane, runCopyMove } from "./jobs/copyMove";
+import { JobBar } from "./jobs/JobBar";
+import { SyncDialog } from "./jobs/SyncDialog";
+import { syncFolderToOtherPane, syncTowards } from "./jobs/syncFlows";
 
-Object.assign(frameParts, { FilePane, setDropEffect, setDropTarget });
+Object.assign(frameParts, {
+  FilePane,
+  setDropEffect,
+  setDropTarget,
+  JobBar,
+  ConflictDialog,
+  SyncDialog,
+  runCopyMove,
+  askConflict,
+  syncTowards,
+  copyMoveToOtherPane,
+  syncFolderToOtherPane,
+});

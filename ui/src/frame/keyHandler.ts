@@ -1,6 +1,7 @@
 // The window's keyboard: one handler that drives the active pane. Keys are looked up in two
 // tables, the keys that act whatever modifiers are held and the ⌘ table; each flow adds its own
 // rows there. Modifiers are read through `held`, so ⌘ is Ctrl on this system.
+import { frameParts } from "./frameParts";
 import { held } from "./keys";
 import { reloadPane } from "./navigation";
 import { copyPathsToClipboard, goUp, openCursorEntry, quickLookCursor } from "./paneActions";
@@ -53,6 +54,8 @@ export const anyModifierRows: readonly KeyRow[] = [
       setFilter(pane, "");
     },
   },
+  { keys: ["F5"], act: () => void frameParts.copyMoveToOtherPane?.("copy") },
+  { keys: ["F6"], act: () => void frameParts.copyMoveToOtherPane?.("move") },
 ];
 
 /** Keys that act with ⌘ held. */
