@@ -4,6 +4,7 @@
 import type { Component } from "solid-js";
 import type { AskConflict } from "./promiseDrop";
 import type { DirEntry, PaneId } from "./storeTypes";
+import { checkForUpdates } from "./update";
 
 /** A drop target: the pane under the pointer and the folder row there, if any. */
 export interface DropTarget {
@@ -57,6 +58,7 @@ export interface FrameParts {
 
 /** The wired parts of this page. */
 export const frameParts: FrameParts = {};
+Object.assign(frameParts, { checkForUpdates });
 
 /** Every place of the frame, in the order the frame uses them. */
 export const framePartNames = [
