@@ -252,7 +252,7 @@ describe("toolbar", () => {
     await mount();
     await startedUp();
     const disabled = buttons().flatMap((b, i) => (b.disabled ? [i + 1] : []));
-    expect(disabled).toEqual([4, 10, 11, 12, 16, 17, 18]);
+    expect(disabled).toEqual([4, 10, 11, 12]);
   });
 
   it("switches state and title on presses", async () => {

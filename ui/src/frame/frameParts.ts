@@ -4,6 +4,9 @@
 import type { Component } from "solid-js";
 import type { AskConflict } from "./promiseDrop";
 import type { DirEntry, PaneId } from "./storeTypes";
+import { AboutDialog } from "./info/AboutDialog";
+import { HelpDialog, LicenseDialog } from "./info/InfoWindows";
+import { openAbout, openHelp, openLicense } from "./info/infoState";
 import { checkForUpdates } from "./update";
 
 /** A drop target: the pane under the pointer and the folder row there, if any. */
@@ -59,6 +62,7 @@ export interface FrameParts {
 /** The wired parts of this page. */
 export const frameParts: FrameParts = {};
 Object.assign(frameParts, { checkForUpdates });
+Object.assign(frameParts, { AboutDialog, HelpDialog, LicenseDialog, openAbout, openHelp, openLicense });
 
 /** Every place of the frame, in the order the frame uses them. */
 export const framePartNames = [
