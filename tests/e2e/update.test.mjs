@@ -27,12 +27,13 @@ after(async () => {
 });
 
 /**
- * A new program file for the feed: a shell script that writes its arguments to `marker`, made
- * large enough (about 200 KB) that its download shows several percentages.
+ * A new program file for the feed: a shell script that writes its arguments to `marker`. The
+ * padding after its end makes it 20 MB, so that the download shows several percentages and the
+ * installation (checking and writing that much) keeps its title long enough to be seen.
  */
 function markerPackage(marker) {
-  const padding = Array.from({ length: 3000 }, (_, i) => `# padding line ${i} ${"-".repeat(50)}`).join("\n");
-  return Buffer.from(`#!/bin/sh\n${padding}\nprintf '%s\\n' "$@" > '${marker}'\n`);
+  const script = Buffer.from(`#!/bin/sh\nprintf '%s\\n' "$@" > '${marker}'\nexit 0\n`);
+  return Buffer.concat([script, Buffer.alloc(20 * 1024 * 1024 - script.length, "# padding\n")]);
 }
 
 /** A copy of the test variant in a folder of its own, and the bytes it started with. */
@@ -146,7 +147,7 @@ test("the silent check offers 0.5.19 after three seconds; the menu's check insta
   const copy = variantCopy();
   const marker = join(copy.dir, "restarted-with");
   const pkg = markerPackage(marker);
-  feed.set({ version: "0.5.19", package: pkg, chunk: 4096, pauseMs: 60, flip: false });
+  feed.set({ version: "0.5.19", package: pkg, chunk: 512 * 1024, pauseMs: 60, flip: false });
   feed.requests.length = 0;
   const program = await startCopy(copy);
   const { session } = program;
@@ -182,8 +183,12 @@ test("the silent check offers 0.5.19 after three seconds; the menu's check insta
     assert.equal(feed.requests.filter((r) => r.path === "/package").length, 1);
     assert.deepEqual(readFileSync(copy.program), pkg, "the copy is the new program now");
 
-    // "Restart" starts the installed program with the arguments of the first start.
-    assert.ok(await press(session, "Restart"));
+    // "Restart" starts the installed program with the arguments of the first start. The page
+    // goes with the old program, so the click comes after the script has answered.
+    await session.execute(() => {
+      const button = document.querySelector(".modal .modal-actions button");
+      setTimeout(() => button.click(), 50);
+    });
     for (let i = 0; i < 150 && !existsSync(marker); i++) await sleep(100);
     assert.equal(readFileSync(marker, "utf8"), "--automation\n");
   } finally {
@@ -221,7 +226,7 @@ test("quitting during a download ends the program with status 0 and installs not
   const wrapper = join(copy.dir, "run-and-record");
   writeFileSync(wrapper, `#!/bin/sh\n'${copy.program}' "$@"\necho $? > '${status}'\n`);
   chmodSync(wrapper, 0o755);
-  feed.set({ version: "0.5.19", package: markerPackage(join(copy.dir, "never")), chunk: 1024, pauseMs: 200, flip: false });
+  feed.set({ version: "0.5.19", package: markerPackage(join(copy.dir, "never")), chunk: 64 * 1024, pauseMs: 200, flip: false });
   const program = await startCopy(copy, { binary: wrapper });
   const { session } = program;
   try {
