@@ -203,6 +203,12 @@ bool ShellApp::any_window_visible() const {
 // The loop ends as at any exit, so pages hand their storage to WebKit; `run` then starts the
 // program again in this process.
 void ShellApp::restart() {
+  {
+    // A restart that was waiting (for an update being installed) when the user quit is dropped:
+    // the program ends as asked.
+    std::lock_guard<std::mutex> lock(impl_->events_mu);
+    if (impl_->shutting_down) return;
+  }
   impl_->restart_requested = true;
   if (impl_->gtk_app) g_application_quit(G_APPLICATION(impl_->gtk_app));
 }
