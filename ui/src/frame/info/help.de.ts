@@ -52,7 +52,7 @@ export const helpDe: HelpContent = {
         },
         {
           term: "Tabs",
-          desc: "Jeder Bereich hält mehrere Ordner als Tabs offen. ⌘T öffnet einen Tab im aktuellen Ordner, ⌘W schließt ihn, ⌘1 bis ⌘9 wechseln zu einem Tab; die Schaltfläche „+“ und ein Klick mit der mittleren Maustaste gehen ebenso. Tabs, Ordner und Aufteilung kehren beim nächsten Öffnen des Fensters zurück.",
+          desc: "Jeder Bereich hält mehrere Ordner als Tabs offen. ⌘T öffnet einen Tab im aktuellen Ordner, ⌘W schließt ihn, ⌘1 bis ⌘9 wechseln zu einem Tab; die Schaltfläche „+“ öffnet ebenfalls einen, und ein Klick mit der mittleren Maustaste auf einen Tab schließt ihn. Tabs, Ordner und Aufteilung kehren beim nächsten Öffnen des Fensters zurück.",
         },
         {
           term: "Seitenleiste (⌘B)",
@@ -273,7 +273,7 @@ export const helpDe: HelpContent = {
         },
         {
           term: "Unsichere lokale Protokolle",
-          desc: "http://, ftp://, afp:// und nfs:// senden Passwörter oder Daten unverschlüsselt. ⌘K nimmt sie nur für einen Server an, der mit einer IP-Adresse des lokalen Netzes angegeben ist (etwa 192.168.1.20), und nur nach einer Warnung; der Dateisystemdienst des Desktops (GVfs) hängt die Freigabe dann ein und fragt in seinem eigenen Dialog nach der Anmeldung.",
+          desc: "http://, ftp://, afp:// und nfs:// senden Passwörter oder Daten unverschlüsselt. ⌘K nimmt sie nur für einen Server an, der mit einer IP-Adresse des lokalen Netzes angegeben ist (etwa 192.168.1.20), und nur nach einer Warnung; der Dateisystemdienst des Desktops (GVfs) hängt die Freigabe dann ein, und ein Anmeldedialog fragt nach den Zugangsdaten.",
         },
         {
           term: "rclone im Hintergrund",
@@ -296,7 +296,7 @@ export const helpDe: HelpContent = {
         },
         {
           term: "Dialog „webdavfs_agent…“",
-          desc: "Diese Frage stammt vom WebDAV-Helfer eines anderen Systems und erscheint hier nicht. Eine per Adresse geöffnete WebDAV-Freigabe hängt GVfs ein; es nimmt ein im Schlüsselbund gefundenes Passwort ohne Rückfrage. Nur wenn keines gespeichert ist oder das gespeicherte abgelehnt wird, zeigt es seinen Anmeldedialog.",
+          desc: "Diese Frage stammt vom WebDAV-Helfer eines anderen Systems und erscheint hier nicht. Eine per Adresse geöffnete WebDAV-Freigabe hängt GVfs ein; es nimmt ein im Schlüsselbund gefundenes Passwort ohne Rückfrage. Nur wenn keines gespeichert ist oder das gespeicherte abgelehnt wird, fragt ein Anmeldedialog.",
         },
         {
           term: "Mountet trotz „Nicht erlauben“",
@@ -304,7 +304,7 @@ export const helpDe: HelpContent = {
         },
         {
           term: "Wieder nachfragen lassen",
-          desc: "Löschen Sie das gespeicherte Passwort: Entfernen Sie seinen Eintrag in der Passwortverwaltung des Desktops (etwa Passwörter und Verschlüsselung) oder mit secret-tool. Die nächste Verbindung fragt dann, und für eine per Adresse geöffnete Freigabe zeigt GVfs wieder seinen Anmeldedialog.",
+          desc: "Löschen Sie das gespeicherte Passwort: Entfernen Sie seinen Eintrag in der Passwortverwaltung des Desktops (etwa Passwörter und Verschlüsselung) oder mit secret-tool. Die nächste Verbindung fragt dann wieder, ebenso der Anmeldedialog einer per Adresse geöffneten Freigabe.",
         },
         {
           term: "Nachfragen abschalten",

@@ -52,7 +52,7 @@ export const helpEn: HelpContent = {
         },
         {
           term: "Tabs",
-          desc: "Each pane keeps several folders open as tabs. ⌘T opens a tab at the current folder, ⌘W closes it, ⌘1 to ⌘9 switch to a tab; the “+” button and a click with the middle mouse button work too. Tabs, folders and the layout are restored when the window opens again.",
+          desc: "Each pane keeps several folders open as tabs. ⌘T opens a tab at the current folder, ⌘W closes it, ⌘1 to ⌘9 switch to a tab; the “+” button opens one too, and a click with the middle mouse button on a tab closes it. Tabs, folders and the layout are restored when the window opens again.",
         },
         {
           term: "Sidebar (⌘B)",
@@ -273,7 +273,7 @@ export const helpEn: HelpContent = {
         },
         {
           term: "Insecure local protocols",
-          desc: "http://, ftp://, afp:// and nfs:// send passwords or data unencrypted. ⌘K accepts them only for a server given by an IP address of the local network (such as 192.168.1.20) and only after a warning; the desktop's file system service (GVfs) then mounts the share and asks for a login in its own dialog.",
+          desc: "http://, ftp://, afp:// and nfs:// send passwords or data unencrypted. ⌘K accepts them only for a server given by an IP address of the local network (such as 192.168.1.20) and only after a warning; the desktop's file system service (GVfs) then mounts the share, and a sign-in dialog asks for the login.",
         },
         {
           term: "rclone in the background",
@@ -296,7 +296,7 @@ export const helpEn: HelpContent = {
         },
         {
           term: "“webdavfs_agent…” dialog",
-          desc: "That question comes from another system's WebDAV helper and does not appear here. A WebDAV share opened by address is mounted by GVfs, which takes a password it finds in the keyring without asking; only when none is stored, or the stored one is refused, does it show its sign-in dialog.",
+          desc: "That question comes from another system's WebDAV helper and does not appear here. A WebDAV share opened by address is mounted by GVfs, which takes a password it finds in the keyring without asking; only when none is stored, or the stored one is refused, does a sign-in dialog ask.",
         },
         {
           term: "Mounts despite “Deny”",
@@ -304,7 +304,7 @@ export const helpEn: HelpContent = {
         },
         {
           term: "Make it ask again",
-          desc: "Delete the stored password: remove its entry in the desktop's password manager (for example Passwords and Keys) or with secret-tool. The next connection then asks, and GVfs shows its sign-in dialog again for a share opened by address.",
+          desc: "Delete the stored password: remove its entry in the desktop's password manager (for example Passwords and Keys) or with secret-tool. The next connection then asks, and so does the sign-in dialog of a share opened by address.",
         },
         {
           term: "Stop the prompt",
