@@ -3,6 +3,10 @@
 import { FilePane } from "./browse/FilePane";
 import { setDropEffect, setDropTarget } from "./browse/dropIndicator";
 import { frameParts } from "./frame/frameParts";
+import { AboutDialog } from "./frame/info/AboutDialog";
+import { HelpDialog, LicenseDialog } from "./frame/info/InfoWindows";
+import { openAbout, openHelp, openLicense } from "./frame/info/infoState";
+import { checkForUpdates } from "./frame/update";
 import { askConflict } from "./jobs/conflictQuestion";
 import { ConflictDialog } from "./jobs/ConflictDialog";
 import { copyMoveToOtherPane, runCopyMove } from "./jobs/copyMove";
@@ -22,4 +26,11 @@ Object.assign(frameParts, {
   syncTowards,
   copyMoveToOtherPane,
   syncFolderToOtherPane,
+  checkForUpdates,
+  AboutDialog,
+  HelpDialog,
+  LicenseDialog,
+  openAbout,
+  openHelp,
+  openLicense,
 });
