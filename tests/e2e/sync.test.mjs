@@ -97,12 +97,19 @@ test("a long copy shows its progress in the job bar, and Cancel ends it without 
   const target = join(home, "right");
   mkdirSync(source, { recursive: true });
   mkdirSync(target);
-  const files = ["part-1.bin", "part-2.bin", "part-3.bin", "part-4.bin"];
+  // Eight items, so that the fill also rises as items finish (within one item it follows the
+  // file being copied, and a fast disk copies a file between two samples).
+  const files = Array.from({ length: 8 }, (_, i) => `part-${i + 1}.bin`);
   for (const name of files) writeBigFile(join(source, name), 512 * 1024 * 1024);
   const program = await start(home);
   const { session } = program;
   try {
-    await showFolders(session, join(home, "left"), target, "big");
+    await showFolders(session, source, target);
+    await session.execute(() => {
+      const store = window.__TANDEMIX_STORE__;
+      store.selectOnly("left", 0);
+      store.selectRange("left", store.appStore.left.entries.length - 1);
+    });
     keys("F5");
     await until(session, () => document.querySelector(".jobbar") !== null);
     // The bar as it changes: the fill's share and the progress text.
@@ -127,7 +134,7 @@ test("a long copy shows its progress in the job bar, and Cancel ends it without 
         shot = true;
       }
       if (rose && counted) break;
-      await sleep(100);
+      await sleep(20);
     }
     assert.ok(samples.length > 0 && samples.every((s) => s.kind === "Kopieren"), JSON.stringify(samples.slice(0, 3)));
     assert.ok(samples.some((s, k) => k > 0 && s.fill > samples[k - 1].fill && samples[k - 1].fill > 0), "the fill rose");
@@ -136,7 +143,7 @@ test("a long copy shows its progress in the job bar, and Cancel ends it without 
     await until(session, () => window.__TANDEMIX_STORE__.appStore.job === null && document.querySelector(".jobbar") === null);
     await sleep(500);
     assert.deepEqual(await dialogTitles(session), [], "no error dialog");
-    const copied = existsSync(join(target, "big")) ? readdirSync(join(target, "big")) : [];
+    const copied = readdirSync(target).filter((name) => files.includes(name));
     assert.ok(copied.length < files.length, `copied: ${copied}`);
   } finally {
     await stop(program);
