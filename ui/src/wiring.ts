@@ -2,6 +2,18 @@
 // The frame's own modules never import a view; this file, loaded once by the page's script, does.
 import { FilePane } from "./browse/FilePane";
 import { setDropEffect, setDropTarget } from "./browse/dropIndicator";
+import {
+  cancelInlineRename,
+  commitInlineRename,
+  createFilePrompt,
+  createFolderPrompt,
+  createLinksInOtherPane,
+  duplicateSelection,
+  pasteFromClipboard,
+  startInlineRename,
+  zipOrExtract,
+} from "./browse/fileFlows";
+import { dragMode, startMouseDrag, toggleDragMode } from "./browse/mouseDrag";
 import { frameParts } from "./frame/frameParts";
 import { askConflict } from "./jobs/conflictQuestion";
 import { ConflictDialog } from "./jobs/ConflictDialog";
@@ -22,4 +34,16 @@ Object.assign(frameParts, {
   syncTowards,
   copyMoveToOtherPane,
   syncFolderToOtherPane,
+  createFolderPrompt,
+  createFilePrompt,
+  startInlineRename,
+  commitInlineRename,
+  cancelInlineRename,
+  createLinksInOtherPane,
+  duplicateSelection,
+  zipOrExtract,
+  pasteFromClipboard,
+  startMouseDrag,
+  dragMode,
+  toggleDragMode,
 });
