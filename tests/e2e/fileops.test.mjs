@@ -210,6 +210,8 @@ const dragState = (session) =>
     left: document.querySelector(".pane[data-pane='left']").className,
     over: [...document.querySelectorAll(".row.dnd-over")].map((r) => r.querySelector(".name").lastChild.textContent.trim()),
     body: document.body.className,
+    // The indicator as drawn: the style sheet's rule reaches the pane.
+    outline: getComputedStyle(document.querySelector(".pane[data-pane='right']")).outlineStyle,
   }));
 
 test("rows dragged with the mouse move, or copy in copy mode and with Alt move; the mode is kept", async () => {
@@ -226,12 +228,14 @@ test("rows dragged with the mouse move, or copy in copy mode and with Alt move; 
     await both(session, "fileops-drag-move");
     await drop(session);
     assert.match(mid.right, /\bdnd-target\b.*\bdnd-move\b/);
+    assert.equal(mid.outline, "solid");
     assert.match(mid.body, /\bdragging\b/);
     await rowsAre(session, "right", ["sub", "x.txt"]);
     assert.deepEqual([existsSync(join(L, "x.txt")), readFileSync(join(R, "x.txt"), "utf8")], [false, "x"]);
 
     await dragTo(session, await pointOf(session, "left", "z.txt"), await pointOf(session, "right", "sub"));
     const overSub = await dragState(session);
+    await both(session, "fileops-drag-over-folder");
     await drop(session);
     assert.deepEqual(overSub.over, ["sub"]);
     await until(session, () => window.__TANDEMIX_STORE__.appStore.left.entries.every((e) => e.name !== "z.txt"));
