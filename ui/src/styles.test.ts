@@ -112,3 +112,21 @@ describe("script-set properties, animations and the narrow-window query", () => 
     expect(media[0].cssText).toContain(".object-profile-grid");
   });
 });
+
+// A rule left open swallows every rule after it without any error in the page: each rule of the
+// sheet must close before the next begins, so the top level only ever holds whole rules.
+describe("the sheet's structure", () => {
+  it("closes every block it opens, and no rule starts inside another one", () => {
+    const text = css.replace(/\/\*[\s\S]*?\*\//g, "");
+    let depth = 0;
+    const nested: string[] = [];
+    for (const line of text.split("\n")) {
+      const opensRule = /^[^\s@}][^{]*\{\s*$/.test(line);
+      if (opensRule && depth > 0 && !nested.length) nested.push(line);
+      for (const ch of line) depth += ch === "{" ? 1 : ch === "}" ? -1 : 0;
+      expect(depth).toBeGreaterThanOrEqual(0);
+    }
+    expect(depth).toBe(0);
+    expect(nested).toEqual([]);
+  });
+});

@@ -2,6 +2,18 @@
 // The frame's own modules never import a view; this file, loaded once by the page's script, does.
 import { FilePane } from "./browse/FilePane";
 import { setDropEffect, setDropTarget } from "./browse/dropIndicator";
+import {
+  cancelInlineRename,
+  commitInlineRename,
+  createFilePrompt,
+  createFolderPrompt,
+  createLinksInOtherPane,
+  duplicateSelection,
+  pasteFromClipboard,
+  startInlineRename,
+  zipOrExtract,
+} from "./browse/fileFlows";
+import { dragMode, startMouseDrag, toggleDragMode } from "./browse/mouseDrag";
 import { frameParts } from "./frame/frameParts";
 import { AboutDialog } from "./frame/info/AboutDialog";
 import { HelpDialog, LicenseDialog } from "./frame/info/InfoWindows";
@@ -33,4 +45,16 @@ Object.assign(frameParts, {
   openAbout,
   openHelp,
   openLicense,
+  createFolderPrompt,
+  createFilePrompt,
+  startInlineRename,
+  commitInlineRename,
+  cancelInlineRename,
+  createLinksInOtherPane,
+  duplicateSelection,
+  zipOrExtract,
+  pasteFromClipboard,
+  startMouseDrag,
+  dragMode,
+  toggleDragMode,
 });

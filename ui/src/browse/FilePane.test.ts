@@ -227,24 +227,33 @@ describe("mouse on rows", () => {
     expect(kit.shell.callsOf("open_default").map((a) => a.path)).toEqual(opened ? [opened] : []);
   });
 
-  it("hands a drag of rows to the system drag with the drag image, and logs its failure", async () => {
+  it("cancels the browser's drag; a drag that leaves the window hands its rows to the system drag, and logs its failure", async () => {
     const transport = await import("../frame/shell");
     const ops: unknown[] = [];
     transport.setShellForTests({ shell: async (family, op, args) => void ops.push([family, op, args]) });
+    kit.parts.frameParts.startMouseDrag = (await import("./mouseDrag")).startMouseDrag;
+    document.elementFromPoint = () => null; // jsdom has no layout
     kit.shell.on("drag_icon_path", () => "/tmp/tandemix_drag.png");
     kit.store.selectOnly("left", 0);
     kit.store.toggleSelect("left", 1);
     const start = mouse("dragstart");
     kit.row("b").dispatchEvent(start);
     await kit.settle();
-    expect(start.defaultPrevented).toBe(true);
+    expect([start.defaultPrevented, ops]).toEqual([true, []]);
+
+    kit.row("b").dispatchEvent(mouse("mousedown", { clientX: 10, clientY: 10 }));
+    window.dispatchEvent(mouse("mousemove", { clientX: 30, clientY: 10 }));
+    window.dispatchEvent(mouse("mousemove", { clientX: -5, clientY: 10 }));
+    await kit.settle();
     expect(ops).toEqual([["drag", "start_drag", { item: ["/home/u/d/a", "/home/u/d/b"], icon: "/tmp/tandemix_drag.png", mode: "copy" }]]);
+    expect(document.body.classList.contains("dragging")).toBe(false);
 
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     kit.shell.on("drag_icon_path", () => {
       throw "no image";
     });
-    kit.row("e").dispatchEvent(mouse("dragstart"));
+    kit.row("e").dispatchEvent(mouse("mousedown", { clientX: 10, clientY: 10 }));
+    window.dispatchEvent(mouse("mousemove", { clientX: 10, clientY: -20 }));
     await kit.settle();
     expect(selected()).toEqual(["e"]);
     expect(log).toHaveBeenCalledWith("native drag failed", "no image");

@@ -27,7 +27,7 @@ export function FileRow(props: FileRowProps) {
   const size = formatEntrySize(entry.size, entry.isDir);
   const time = formatEntryTime(entry.mtime);
   const pane = () => appStore[props.pane];
-  const editing = createMemo(() => appStore.editing?.pane === props.pane && appStore.editing.idx === props.index);
+  const editing = createMemo(() => appStore.editing?.pane === props.pane && appStore.editing.path === entry.path);
   const classes = () => {
     selectionVersion();
     let cls = "row";

@@ -9,7 +9,7 @@ import type { DirEntry, PaneId } from "../frame/storeTypes";
 import { translate } from "../i18n";
 import { ColumnHeader } from "./ColumnHeader";
 import { FileRow } from "./FileRow";
-import { openEntry, startNativeDrag } from "./paneActions";
+import { openEntry } from "./paneActions";
 import { PaneErrorLine } from "./PaneErrorLine";
 import { selectedOrCursorEntries } from "./paneSelection";
 import { rowHeight, rowWindow } from "./virtualRows";
@@ -86,7 +86,7 @@ export function PaneRows(props: PaneRowsProps) {
     const hit = rowAt(event);
     if (!hit) return;
     const editing = appStore.editing;
-    if (editing?.pane === props.id && editing.idx === hit.index) return;
+    if (editing?.pane === props.id && editing.path === hit.entry.path) return;
     setActivePane(props.id);
     if (held(event, "⌘") || held(event, "⇧")) return;
     if (!isSelected(hit.entry)) selectOnly(props.id, hit.index);
@@ -113,14 +113,9 @@ export function PaneRows(props: PaneRowsProps) {
     if (hit && !isSelected(hit.entry)) selectOnly(props.id, hit.index);
     props.onContextMenu(hit ? "row" : "empty", event.clientX, event.clientY);
   };
-  // The browser's own drag would carry the row's text; the system drag carries the files.
-  const onDragStart = (event: DragEvent) => {
-    event.preventDefault();
-    const hit = rowAt(event);
-    if (!hit) return;
-    if (!isSelected(hit.entry)) selectOnly(props.id, hit.index);
-    void startNativeDrag(selectedOrCursorEntries(props.id));
-  };
+  // The browser's own drag would carry the row's text and take the pointer from the drag inside
+  // the window, which hands the rows to the system's drag once the pointer leaves the window.
+  const onDragStart = (event: DragEvent) => event.preventDefault();
 
   return (
     <div

@@ -17,3 +17,15 @@ export function setDropEffect(effect: DropEffect | null): void {
 export function setDropTarget(target: DropTarget | null): void {
   setDropTargetSignal(target === null ? null : { pane: target.pane, folderIdx: target.folderIdx });
 }
+
+/** A drag begins: shows its action, no target yet. */
+export function beginDropIndicator(effect: DropEffect): void {
+  setDropEffect(effect);
+  setDropTarget(null);
+}
+
+/** No drag any more: neither action nor target is shown. */
+export function clearDropIndicator(): void {
+  setDropEffect(null);
+  setDropTarget(null);
+}

@@ -140,7 +140,7 @@ describe("inline rename", () => {
       if (kit.store.appStore.editing) commits.push(name);
       kit.store.setAppStore("editing", null);
     };
-    kit.store.setAppStore("editing", { pane: "left", idx: 2 });
+    kit.store.setAppStore("editing", { pane: "left", idx: 2, path: "/home/u/d/notes.tar.gz" });
     await kit.settle();
     const field = kit.pane().querySelector<HTMLInputElement>(".rename-input")!;
     expect([field.value, field.title, field.placeholder, document.activeElement === field]).toEqual(["notes.tar.gz", "Rename", "Name", true]);
@@ -156,7 +156,7 @@ describe("inline rename", () => {
     await kit.settle();
     expect([commits, reached, kit.pane().querySelector(".rename-input")]).toEqual([["n.txt"], [], null]);
 
-    kit.store.setAppStore("editing", { pane: "left", idx: 0 });
+    kit.store.setAppStore("editing", { pane: "left", idx: 0, path: "/home/u/d/.profile" });
     await kit.settle();
     const dotted = kit.pane().querySelector<HTMLInputElement>(".rename-input")!;
     expect([dotted.selectionStart, dotted.selectionEnd]).toEqual([0, 8]); // ".profile" sorts first

@@ -253,7 +253,7 @@ describe("toolbar", () => {
     await mount();
     await startedUp();
     const disabled = buttons().flatMap((b, i) => (b.disabled ? [i + 1] : []));
-    expect(disabled).toEqual([4, 10]);  // undo and the drag mode: their flows are not wired yet
+    expect(disabled).toEqual([4]);  // undo: its flow is not wired yet
   });
 
   it("switches state and title on presses", async () => {

@@ -179,6 +179,30 @@ describe("keys of the active pane", () => {
   });
 });
 
+describe("keys of the file operations", () => {
+  it("F2, F7, Ctrl+D, Ctrl+E and Ctrl+V start their wired flows; without Ctrl the letters do not", async () => {
+    const parts = (await import("./frameParts")).frameParts;
+    const calls: string[] = [];
+    Object.assign(parts, {
+      startInlineRename: () => calls.push("rename"),
+      createFolderPrompt: () => calls.push("folder"),
+      duplicateSelection: () => calls.push("duplicate"),
+      zipOrExtract: () => calls.push("zip"),
+      pasteFromClipboard: (pane: string) => calls.push(`paste ${pane}`),
+    });
+    try {
+      expect([press("F2"), press("F7"), press("d", { ctrlKey: true }), press("e", { ctrlKey: true }), press("v", { ctrlKey: true })]).toEqual([
+        true, true, true, true, true,
+      ]);
+      press("d");
+      press("v", { metaKey: true });
+    } finally {
+      for (const name of ["startInlineRename", "createFolderPrompt", "duplicateSelection", "zipOrExtract", "pasteFromClipboard"] as const) delete parts[name];
+    }
+    expect(calls).toEqual(["rename", "folder", "duplicate", "zip", "paste left"]);
+  });
+});
+
 describe("keys with ⌘", () => {
   it("Ctrl+T opens a tab at the pane's folder and Super+T does nothing", async () => {
     S.selectOnly("left", 2);

@@ -56,6 +56,8 @@ export const anyModifierRows: readonly KeyRow[] = [
   },
   { keys: ["F5"], act: () => void frameParts.copyMoveToOtherPane?.("copy") },
   { keys: ["F6"], act: () => void frameParts.copyMoveToOtherPane?.("move") },
+  { keys: ["F2"], act: () => void frameParts.startInlineRename?.() },
+  { keys: ["F7"], act: () => void frameParts.createFolderPrompt?.() },
 ];
 
 /** Keys that act with ⌘ held. */
@@ -69,6 +71,9 @@ export const commandRows: readonly KeyRow[] = [
   { keys: ["t"], act: (pane) => void newTab(pane) },
   { keys: ["w"], act: (pane) => void closeActiveTab(pane) },
   { keys: ["1", "2", "3", "4", "5", "6", "7", "8", "9"], act: (pane, event) => void switchTab(pane, Number(event.key) - 1) },
+  { keys: ["d", "D"], act: () => void frameParts.duplicateSelection?.() },
+  { keys: ["e", "E"], act: () => void frameParts.zipOrExtract?.() },
+  { keys: ["v", "V"], act: (pane) => void frameParts.pasteFromClipboard?.(pane) },
 ];
 
 // Runs the first row for the key; true when one answered it.

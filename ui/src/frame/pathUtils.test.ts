@@ -22,6 +22,7 @@ describe("path helpers", () => {
     ["photos", "/x", "/x/photos"],
     ["photos", "/", "/photos"],
     ["photos", "/x/Photos", "/x/Photos/photos"],
+    ["docs", "/b/docs/", "/b/docs/"],
   ])("targetDirFor(%j, %j) is %j", (name, dir, target) => expect(P.targetDirFor(name, dir)).toBe(target));
 
   it.each([
@@ -56,6 +57,7 @@ describe("freeCopyName", () => {
     ["report.pdf", [], "report copy.pdf"],
     ["report.pdf", ["report copy.pdf", "report copy 2.pdf"], "report copy 3.pdf"],
     [".bashrc", [".bashrc copy"], ".bashrc copy 2"],
+    [".env", [], ".env copy"],
     ["Ordner", [], "Ordner copy"],
   ])("%j beside %j is %j", async (name, taken, free) => {
     shell.on("path_exists", (args) => taken.map((t) => `/d/${t}`).includes(String(args.path)));
@@ -68,4 +70,38 @@ describe("freeCopyName", () => {
     });
     await expect(P.freeCopyName("/d", "a.txt")).rejects.toBe("bridge down");
   });
+});
+
+describe("numbered free names", () => {
+  const existing = (taken: string[]) => shell.on("path_exists", (args) => taken.map((t) => `/d/${t}`).includes(String(args.path)));
+
+  it.each([
+    ["Foto", [], "Foto"],
+    ["Foto", ["Foto"], "Foto 2"],
+    ["Foto", ["Foto", "Foto 2"], "Foto 3"],
+  ])("folder %j beside %j is %j", async (name, taken, free) => {
+    existing(taken);
+    expect(await P.freeNumberedFolderName("/d", name)).toBe(free);
+  });
+
+  it.each([
+    ["a.zip", [], "a.zip"],
+    ["a.zip", ["a.zip"], "a 2.zip"],
+    ["archiv.zip", ["archiv.zip", "archiv 2.zip"], "archiv 3.zip"],
+    [".zip", [".zip"], ".zip 2"],
+  ])("file %j beside %j is %j", async (name, taken, free) => {
+    existing(taken);
+    expect(await P.freeNumberedFileName("/d", name)).toBe(free);
+  });
+});
+
+describe("parseWebdavAddress", () => {
+  it.each([
+    ["dav.example.org/remote.php/dav/", { host: "dav.example.org", port: "", basePath: "/remote.php/dav" }],
+    ["https://dav.example.org:443/", { host: "dav.example.org", port: "", basePath: "" }],
+    ["http://127.0.0.1:8080/share", { host: "127.0.0.1", port: "8080", basePath: "/share" }],
+    ["", { host: "", port: "", basePath: "" }],
+    ["https://", { host: "", port: "", basePath: "" }],
+    ["http://[::1", { host: "", port: "", basePath: "" }],
+  ])("%j reads as %j", (address, parts) => expect(P.parseWebdavAddress(address)).toEqual(parts));
 });

@@ -41,10 +41,42 @@ export function splitExtension(name: string): { base: string; ext: string } {
 }
 
 /** The first of "base copy.ext", "base copy 2.ext", "base copy 3.ext" … that does not exist in `dir`. */
-export async function freeCopyName(dir: string, name: string): Promise<string> {
+export function freeCopyName(dir: string, name: string): Promise<string> {
   const { base, ext } = splitExtension(name);
+  return firstFree(dir, (n) => (n === 1 ? `${base} copy${ext}` : `${base} copy ${n}${ext}`));
+}
+
+// The first candidate `nth` answers (n = 1, 2, 3 …) whose path in `dir` does not exist.
+async function firstFree(dir: string, nth: (n: number) => string): Promise<string> {
   for (let n = 1; ; n++) {
-    const candidate = n === 1 ? `${base} copy${ext}` : `${base} copy ${n}${ext}`;
+    const candidate = nth(n);
     if (!(await commandBridge.pathExists(joinPath(dir, candidate)))) return candidate;
   }
+}
+
+/** The first of "name", "name 2", "name 3" … that does not exist in `dir`: where an archive unpacks. */
+export function freeNumberedFolderName(dir: string, name: string): Promise<string> {
+  return firstFree(dir, (n) => (n === 1 ? name : `${name} ${n}`));
+}
+
+/** The first of "base.ext", "base 2.ext", "base 3.ext" … that does not exist in `dir`: where an archive is written. */
+export function freeNumberedFileName(dir: string, name: string): Promise<string> {
+  const { base, ext } = splitExtension(name);
+  return firstFree(dir, (n) => (n === 1 ? name : `${base} ${n}${ext}`));
+}
+
+/** A WebDAV address as the server dialog keeps it: host, port ("" for none or 443) and base path; all empty when unreadable. */
+export function parseWebdavAddress(address: string): { host: string; port: string; basePath: string } {
+  const none = { host: "", port: "", basePath: "" };
+  const text = address.trim();
+  if (text === "") return none;
+  let url: URL;
+  try {
+    url = new URL(/^[a-z][a-z0-9+.-]*:\/\//i.test(text) ? text : `https://${text}`);
+  } catch {
+    return none;
+  }
+  if (url.hostname === "") return none;
+  const basePath = trimTrailingSlashes(url.pathname);
+  return { host: url.hostname, port: url.port === "443" ? "" : url.port, basePath: basePath === "/" ? "" : basePath };
 }

@@ -80,6 +80,102 @@ describe("the other stores as the drive check reads them", () => {
   });
 });
 
+const stored = (name: string) => JSON.parse(localStorage.getItem(`tandemix:${name}:v1`) ?? "null");
+
+describe("saving and deleting", () => {
+  const nfs = { host: "nas", path: "/export", version: "auto", security: "auto", realm: "", transport: "auto", noLocks: false, label: "", allowInsecure: false } as const;
+  const remote = { protocol: "sftp", host: "h", username: "bob", port: null, path: "", label: "", domain: "", basePath: "", vendor: "" } as const;
+
+  it("keeps one NFS profile per descriptor, at the end", async () => {
+    await P.saveNfsProfile(nfs);
+    await P.saveNfsProfile({ ...nfs, path: "/other" });
+    await P.saveNfsProfile({ ...nfs, label: "again" });
+    expect(P.nfsProfiles().map((p) => [p.id, p.label])).toEqual([["nfs://nas/other", ""], ["nfs://nas/export", "again"]]);
+    await P.deleteNfsProfile("nfs://nas/other");
+    expect(stored("nfs-profiles").map((p: { id: string }) => p.id)).toEqual(["nfs://nas/export"]);
+  });
+
+  it("replaces a server with the same descriptor or the same id, and stores no password", async () => {
+    await P.saveRemoteProfile({ ...remote, port: null, password: "secret" } as never);
+    await P.saveRemoteProfile({ ...remote, port: 22 });
+    expect(P.remoteProfiles().map((p) => p.port)).toEqual([22]);
+    await P.saveRemoteProfile({ ...remote, username: " bob" });
+    await P.saveRemoteProfile({ ...remote, username: "bob", port: null });
+    expect(P.remoteProfiles().map((p) => p.username)).toEqual(["bob"]);
+    expect(JSON.stringify(stored("remote-profiles"))).not.toContain("secret");
+    await P.deleteRemoteProfile(P.remoteProfiles()[0].id);
+    expect(P.remoteProfiles()).toEqual([]);
+  });
+
+  it("saves object stores in place, and merges only what is new", async () => {
+    const a = { ...P.newObjectStorageProfile(), id: "object-a", name: "A" };
+    await P.saveObjectStorageProfile(a);
+    await P.saveObjectStorageProfile({ ...a, name: "A2" });
+    expect(P.objectStorageProfiles().map((p) => p.name)).toEqual(["A2"]);
+    const setItem = vi.spyOn(Storage.prototype, "setItem");
+    await P.mergeImportedObjectStorageProfiles([{ ...a, name: "imported" }, { id: "bad" }]);
+    expect(setItem).not.toHaveBeenCalled();
+    await P.mergeImportedObjectStorageProfiles([{ ...a, id: "object-b", name: "B" }, { ...a, name: "imported" }]);
+    expect(P.objectStorageProfiles().map((p) => p.name)).toEqual(["A2", "B"]);
+    setItem.mockRestore();
+    await P.deleteObjectStorageProfile("object-a");
+    expect(stored("object-storage-profiles").map((p: { id: string }) => p.id)).toEqual(["object-b"]);
+  });
+
+  it("rejects and changes nothing when storage refuses, except the sync list, which keeps the change", async () => {
+    const a = { ...P.newObjectStorageProfile(), id: "object-a", name: "A" };
+    await P.saveNfsProfile(nfs);
+    await P.saveRemoteProfile(remote);
+    await P.saveObjectStorageProfile(a);
+    const before = { ...localStorage };
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("full", "QuotaExceededError");
+    });
+    await expect(P.saveNfsProfile({ ...nfs, path: "/new" })).rejects.toThrow();
+    await expect(P.deleteNfsProfile("nfs://nas/export")).rejects.toThrow();
+    await expect(P.saveRemoteProfile({ ...remote, host: "other" })).rejects.toThrow();
+    await expect(P.deleteRemoteProfile(P.remoteProfiles()[0].id)).rejects.toThrow();
+    await expect(P.saveObjectStorageProfile({ ...a, id: "object-b" })).rejects.toThrow();
+    await expect(P.deleteObjectStorageProfile("object-a")).rejects.toThrow();
+    await expect(P.mergeImportedObjectStorageProfiles([{ ...a, id: "object-c" }])).rejects.toThrow();
+    expect([P.nfsProfiles().length, P.remoteProfiles().length, P.objectStorageProfiles().length]).toEqual([1, 1, 1]);
+    P.saveSyncProfile(P.readSyncProfile({ id: "sync-1", name: "A", src: "/a", dst: "/b" })!);
+    expect(P.syncProfiles().map((p) => p.id)).toEqual(["sync-1"]);
+    setItem.mockRestore();
+    expect({ ...localStorage }).toEqual(before);
+  });
+
+  it("keeps what another window saved since this one started", async () => {
+    await P.saveNfsProfile(nfs);
+    const other = { ...stored("nfs-profiles")[0], id: "x", path: "/from-b" };
+    localStorage.setItem("tandemix:nfs-profiles:v1", JSON.stringify([...stored("nfs-profiles"), other]));
+    localStorage.setItem("tandemix:sync-profiles:v1", JSON.stringify([{ id: "sync-b", name: "B", src: "/a", dst: "/b" }]));
+    await P.saveNfsProfile({ ...nfs, path: "/mine" });
+    P.saveSyncProfile(P.readSyncProfile({ id: "sync-a", name: "A", src: "/a", dst: "/b" })!);
+    expect(P.nfsProfiles().map((p) => p.path)).toEqual(["/export", "/from-b", "/mine"]);
+    expect(P.syncProfiles().map((p) => p.id)).toEqual(["sync-b", "sync-a"]);
+  });
+});
+
+describe("parseRemoteDescriptor", () => {
+  it.each([
+    ["ftps://u@h:990", { protocol: "ftpsImplicit", username: "u", host: "h", port: 990 }],
+    ["ftps://u@h:21", { protocol: "ftpsExplicit", username: "u", host: "h", port: 21 }],
+    ["ftps://u@h:2121", { protocol: "ftpsExplicit", username: "u", host: "h", port: 2121 }],
+    ["sftp://u@[::1]:22", { protocol: "sftp", username: "u", host: "[::1]", port: 22 }],
+    ["webdav://@h:8443", { protocol: "webdav", username: "", host: "h", port: 8443 }],
+    ["SFTP://u@h:22", null],
+    ["gopher://u@h:70", null],
+    ["sftp://u@h", null],
+    ["sftp://u@h:22x", null],
+  ])("%j is %j", (text, parts) => expect(P.parseRemoteDescriptor(text)).toEqual(parts));
+
+  it("reads back what remoteDescriptor writes", () => {
+    const [profile] = [{ protocol: "smb", username: "ann", host: "nas", port: null }] as const;
+    expect(P.parseRemoteDescriptor(P.remoteDescriptor(profile))).toEqual({ protocol: "smb", username: "ann", host: "nas", port: 445 });
+  });
+});
+
 describe("drive resolvers", () => {
   const drives = [
     { path: "/mnt/a", homePath: null, label: "a", descriptor: "s3://object-a" },
@@ -99,6 +195,8 @@ describe("drive resolvers", () => {
     const items = [{ src: "/mnt/a/x", dst: "/mnt/b/x" }, { src: "/mnt/a/y", dst: "/mnt/b/y" }];
     expect(await R.objectStorageTransferTarget(items)).toMatchObject({ mountPath: "/mnt/a", sourceIsObjectStorage: true });
     expect(await R.objectStorageTransferTarget([{ src: "/home/x", dst: "/mnt/b/x" }])).toMatchObject({ mountPath: "/mnt/b", sourceIsObjectStorage: false });
+    const back = items.map(({ src, dst }) => ({ src: dst, dst: src }));
+    expect(await R.objectStorageTransferTarget(back)).toMatchObject({ mountPath: "/mnt/b", sourceIsObjectStorage: true });
     expect(await R.objectStorageTransferTarget([{ src: "/home/x", dst: "/mnt/a" }])).toBeUndefined();
     expect(await R.objectStorageTransferTarget([])).toBeUndefined();
     expect(await R.remoteStorageTransferTarget(items)).toBeUndefined();

@@ -22,6 +22,24 @@ function storedObjects(key: string): Json[] {
 
 const randomBase36 = () => Math.random().toString(36).slice(2, 9);
 
+/**
+ * A list kept in storage under `key` and checked with `read`. Every change applies to the list
+ * read afresh from storage (another window may have saved since this one started), and the page's
+ * list takes the result only once storage holds it: a refusing storage changes nothing and rejects.
+ * A change answering null writes nothing.
+ */
+function checkedStore<T>(key: string, read: (value: Json) => T | null) {
+  const load = () => storedObjects(key).flatMap((value) => read(value) ?? []);
+  const [list, setList] = createSignal<T[]>(load());
+  const update = async (change: (stored: T[]) => T[] | null): Promise<void> => {
+    const next = change(load());
+    if (next === null) return;
+    localStorage.setItem(key, JSON.stringify(next));
+    setList(() => next);
+  };
+  return { list: list as Accessor<T[]>, update };
+}
+
 // ── Sync profiles ──────────────────────────────────────────────────────────
 
 export const syncProfilesKey = "tandemix:sync-profiles:v1";
@@ -91,28 +109,34 @@ export function readSyncProfile(value: Json): SyncProfile | null {
   return profile;
 }
 
-const [syncProfileList, setSyncProfileList] = createSignal<SyncProfile[]>(
-  storedObjects(syncProfilesKey).flatMap((value) => readSyncProfile(value) ?? []),
-);
+const loadSyncProfiles = () => storedObjects(syncProfilesKey).flatMap((value) => readSyncProfile(value) ?? []);
+const [syncProfileList, setSyncProfileList] = createSignal<SyncProfile[]>(loadSyncProfiles());
 
 /** The saved sync profiles, in their order. */
 export const syncProfiles: Accessor<SyncProfile[]> = syncProfileList;
 
-function writeSyncProfiles(list: SyncProfile[]): void {
+// The sync dialog relies on the page's list taking every change, so a refusing storage is ignored
+// here; the change still applies to what storage holds now, as the other stores' changes do.
+function changeSyncProfiles(change: (stored: SyncProfile[]) => SyncProfile[]): void {
+  const list = change(loadSyncProfiles());
   setSyncProfileList(list);
-  writeStored(syncProfilesKey, JSON.stringify(list)); // a refusing storage keeps the page's list
+  writeStored(syncProfilesKey, JSON.stringify(list));
+}
+
+// The list with `item` in place of the one with its id, or appended.
+function replaceById<T extends { id: string }>(list: T[], item: T): T[] {
+  const at = list.findIndex((p) => p.id === item.id);
+  return at < 0 ? [...list, item] : list.map((p, i) => (i === at ? item : p));
 }
 
 /** Replaces the profile with the same id where it stands, else appends it. */
 export function saveSyncProfile(profile: SyncProfile): void {
-  const list = syncProfileList();
-  const at = list.findIndex((p) => p.id === profile.id);
-  writeSyncProfiles(at < 0 ? [...list, profile] : list.map((p, i) => (i === at ? profile : p)));
+  changeSyncProfiles((list) => replaceById(list, profile));
 }
 
 /** Removes the profile with that id. */
 export function deleteSyncProfile(id: string): void {
-  writeSyncProfiles(syncProfileList().filter((p) => p.id !== id));
+  changeSyncProfiles((list) => list.filter((p) => p.id !== id));
 }
 
 /** "sync-", the time in milliseconds, "-" and seven base-36 characters. */
@@ -156,11 +180,21 @@ function readNfsProfile(value: Json): NfsProfile | null {
   return { ...profile, id: nfsDescriptor(profile) };
 }
 
-const [nfsProfileList] = createSignal<NfsProfile[]>(
-  storedObjects("tandemix:nfs-profiles:v1").flatMap((value) => readNfsProfile(value) ?? []),
-);
+const nfsStore = checkedStore("tandemix:nfs-profiles:v1", readNfsProfile);
 /** The saved NFS profiles. */
-export const nfsProfiles: Accessor<NfsProfile[]> = nfsProfileList;
+export const nfsProfiles: Accessor<NfsProfile[]> = nfsStore.list;
+
+/** Stores the profile under its descriptor, in place of one with that id, at the end; rejects when it does not fit or storage refuses. */
+export function saveNfsProfile(request: Omit<NfsProfile, "id"> | NfsProfile): Promise<void> {
+  const profile = readNfsProfile({ ...request });
+  if (!profile) return Promise.reject(new Error("invalid NFS profile"));
+  return nfsStore.update((list) => [...list.filter((p) => p.id !== profile.id), profile]);
+}
+
+/** Removes the NFS profile with that id; rejects when storage refuses. */
+export function deleteNfsProfile(id: string): Promise<void> {
+  return nfsStore.update((list) => list.filter((p) => p.id !== id));
+}
 
 // ── Remote-server profiles ─────────────────────────────────────────────────
 
@@ -215,11 +249,47 @@ function readRemoteProfile(value: Json): RemoteProfile | null {
   return { ...value, ...fields, id };
 }
 
-const [remoteProfileList] = createSignal<RemoteProfile[]>(
-  storedObjects("tandemix:remote-profiles:v1").flatMap((value) => readRemoteProfile(value) ?? []),
-);
+const remoteStore = checkedStore("tandemix:remote-profiles:v1", readRemoteProfile);
 /** The saved remote-server profiles (never with a password). */
-export const remoteProfiles: Accessor<RemoteProfile[]> = remoteProfileList;
+export const remoteProfiles: Accessor<RemoteProfile[]> = remoteStore.list;
+
+/**
+ * Stores the server without its password, at the end, in place of every profile with its
+ * descriptor or its id (one id names one row, so "×" on it removes one server); rejects when it
+ * does not fit or storage refuses.
+ */
+export function saveRemoteProfile(spec: Omit<RemoteProfile, "id"> | RemoteProfile): Promise<void> {
+  const { password: _secret, ...record } = spec as Json;
+  const profile = readRemoteProfile(record);
+  if (!profile) return Promise.reject(new Error("invalid remote profile"));
+  const descriptor = remoteDescriptor(profile);
+  return remoteStore.update((list) => [
+    ...list.filter((p) => p.id !== profile.id && remoteDescriptor(p) !== descriptor),
+    profile,
+  ]);
+}
+
+/** Removes the remote profile with that id; rejects when storage refuses. */
+export function deleteRemoteProfile(id: string): Promise<void> {
+  return remoteStore.update((list) => list.filter((p) => p.id !== id));
+}
+
+/**
+ * The parts of a descriptor "scheme://user@host:port": the protocol of that scheme whose default
+ * port is the port, else the first of the scheme; null for any other text.
+ */
+export function parseRemoteDescriptor(
+  text: string,
+): { protocol: RemoteProtocol; username: string; host: string; port: number } | null {
+  const match = /^([a-z]+):\/\/([^@]*)@(.*):([0-9]+)$/.exec(text);
+  if (!match) return null;
+  const [, scheme, username, host, digits] = match;
+  const port = Number(digits);
+  const ofScheme = remoteProtocols.filter((p) => schemes[p][0] === scheme);
+  if (ofScheme.length === 0) return null;
+  const protocol = ofScheme.find((p) => schemes[p][1] === port) ?? ofScheme[0];
+  return { protocol, username, host, port };
+}
 
 // ── Object-storage profiles ────────────────────────────────────────────────
 
@@ -279,8 +349,30 @@ function readObjectStorageProfile(value: Json): ObjectStorageProfile | null {
   } as ObjectStorageProfile;
 }
 
-const [objectStorageProfileList] = createSignal<ObjectStorageProfile[]>(
-  storedObjects("tandemix:object-storage-profiles:v1").flatMap((value) => readObjectStorageProfile(value) ?? []),
-);
+const objectStore = checkedStore("tandemix:object-storage-profiles:v1", readObjectStorageProfile);
 /** The saved object-storage profiles (never with a secret). */
-export const objectStorageProfiles: Accessor<ObjectStorageProfile[]> = objectStorageProfileList;
+export const objectStorageProfiles: Accessor<ObjectStorageProfile[]> = objectStore.list;
+
+/** Replaces the profile with the same id where it stands, else appends it; rejects when it does not fit or storage refuses. */
+export function saveObjectStorageProfile(profile: ObjectStorageProfile): Promise<void> {
+  const checked = readObjectStorageProfile({ ...profile });
+  if (!checked) return Promise.reject(new Error("invalid object-storage profile"));
+  return objectStore.update((list) => replaceById(list, checked));
+}
+
+/** Removes the object-storage profile with that id; rejects when storage refuses. */
+export function deleteObjectStorageProfile(id: string): Promise<void> {
+  return objectStore.update((list) => list.filter((p) => p.id !== id));
+}
+
+/** Appends the imported profiles whose id is not saved yet, in their order; writes only when one is added. */
+export function mergeImportedObjectStorageProfiles(profiles: unknown[]): Promise<void> {
+  return objectStore.update((list) => {
+    const added: ObjectStorageProfile[] = [];
+    for (const value of profiles) {
+      const profile = isObject(value) ? readObjectStorageProfile(value) : null;
+      if (profile && !list.some((p) => p.id === profile.id) && !added.some((p) => p.id === profile.id)) added.push(profile);
+    }
+    return added.length === 0 ? null : [...list, ...added];
+  });
+}

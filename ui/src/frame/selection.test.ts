@@ -60,7 +60,7 @@ describe("applyDeletedPaths", () => {
     await S.navigateTo("right", "/local");
     for (const i of [0, 1, 3, 4]) S.toggleSelect("left", i); // a, b, d, e
     S.setAppStore("left", { cursor: 3, anchor: 1 }); // on d, from b
-    S.setAppStore("editing", { pane: "left", idx: 3 });
+    S.setAppStore("editing", { pane: "left", idx: 3, path: "/Volumes/net/s/d" });
     const v = S.selectionVersion();
 
     S.applyDeletedPaths(["/System/Volumes/Data/Volumes/net/s/a", "/Volumes/net/s/c/"]);
@@ -82,9 +82,9 @@ describe("applyDeletedPaths", () => {
   it("leaves a pane without hidden rows alone, rename included", async () => {
     shell.folder("/local", ["x"]);
     await S.navigateTo("right", "/local");
-    S.setAppStore("editing", { pane: "right", idx: 0 });
+    S.setAppStore("editing", { pane: "right", idx: 0, path: "/local/x" });
     S.applyDeletedPaths(["/Volumes/net/s/a"]);
-    expect(S.appStore.editing).toEqual({ pane: "right", idx: 0 });
+    expect(S.appStore.editing).toEqual({ pane: "right", idx: 0, path: "/local/x" });
     expect(names("right")).toEqual(["x"]);
   });
 

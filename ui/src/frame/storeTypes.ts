@@ -95,7 +95,8 @@ export interface AppState {
   sidebarWidth: number;
   previewWidth: number;
   paneSplit: number;
-  editing: { pane: PaneId; idx: number } | null;
+  /** The row being renamed in place; `path` names its entry, which a reload may move to another index. */
+  editing: { pane: PaneId; idx: number; path: string } | null;
   job: JobState | null;
 }
 
