@@ -128,7 +128,7 @@ std::vector<CommandRow> build_table() {
         boolean("verifyChecksums"), optional_u64("maxFileSize")},
        kAsync,
        sync_two_way_preview_command},
-      {"path_is_network", {path("path")}, kAsync, kInterim},
+      {"path_is_network", {path("path")}, kAsync, path_is_network_command},
       {"list_volumes", {}, kAsync, kInterim},
       {"eject_volume", {path("path")}, kAsync, kInterim},
       {"mount_dmg", {path("path")}, kAsync, kInterim},

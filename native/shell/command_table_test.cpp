@@ -164,7 +164,6 @@ TEST(CommandTable, InterimCommandsAreExactlyThese) {
       "read_image_thumb",
       "read_file_icon",
       "quick_look",
-      "path_is_network",
       "list_volumes",
       "eject_volume",
       "mount_dmg",
