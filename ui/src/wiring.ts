@@ -1,5 +1,6 @@
 // The page's composition: every view and flow that is built takes its place in the frame here.
 // The frame's own modules never import a view; this file, loaded once by the page's script, does.
+import { deleteSelection, runUndoCleanup, undoLastDelete, undoSlot } from "./browse/deleteFlow";
 import { FilePane } from "./browse/FilePane";
 import { setDropEffect, setDropTarget } from "./browse/dropIndicator";
 import { frameParts } from "./frame/frameParts";
@@ -22,4 +23,8 @@ Object.assign(frameParts, {
   syncTowards,
   copyMoveToOtherPane,
   syncFolderToOtherPane,
+  deleteSelection,
+  undoSlot,
+  undoLastDelete,
+  runUndoCleanup,
 });

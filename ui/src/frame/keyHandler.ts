@@ -56,6 +56,8 @@ export const anyModifierRows: readonly KeyRow[] = [
   },
   { keys: ["F5"], act: () => void frameParts.copyMoveToOtherPane?.("copy") },
   { keys: ["F6"], act: () => void frameParts.copyMoveToOtherPane?.("move") },
+  // ⇧ only skips the question.
+  { keys: ["F8", "Delete"], act: (_, event) => void frameParts.deleteSelection?.(held(event, "⇧")) },
 ];
 
 /** Keys that act with ⌘ held. */
@@ -69,6 +71,15 @@ export const commandRows: readonly KeyRow[] = [
   { keys: ["t"], act: (pane) => void newTab(pane) },
   { keys: ["w"], act: (pane) => void closeActiveTab(pane) },
   { keys: ["1", "2", "3", "4", "5", "6", "7", "8", "9"], act: (pane, event) => void switchTab(pane, Number(event.key) - 1) },
+  { keys: ["Backspace"], act: (_, event) => void frameParts.deleteSelection?.(held(event, "⇧")) },
+  {
+    keys: ["z"],
+    act: () => {
+      // Without a deletion to undo, the key keeps its default.
+      if (!frameParts.undoLastDelete || frameParts.undoSlot?.() == null) return false;
+      void frameParts.undoLastDelete();
+    },
+  },
 ];
 
 // Runs the first row for the key; true when one answered it.
