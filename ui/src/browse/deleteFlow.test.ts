@@ -285,3 +285,70 @@ describe("the undo slot", () => {
     await expect(D.runUndoCleanup()).rejects.toBe("disk full");
   });
 });
+
+describe("keys and the toolbar's undo", () => {
+  function press(key: string, init: KeyboardEventInit = {}): boolean {
+    const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init });
+    document.body.dispatchEvent(event);
+    return event.defaultPrevented;
+  }
+
+  async function wire() {
+    const { frameParts } = await import("../frame/frameParts");
+    Object.assign(frameParts, { deleteSelection: D.deleteSelection, undoSlot: D.undoSlot, undoLastDelete: D.undoLastDelete });
+    const { keyHandler } = await import("../frame/keyHandler");
+    document.addEventListener("keydown", keyHandler);
+    return () => document.removeEventListener("keydown", keyHandler);
+  }
+
+  it.each([
+    ["F8", {}],
+    ["Delete", {}],
+    ["Backspace", { ctrlKey: true }],
+  ])("%s asks, and with ⇧ deletes without asking", async (key, init) => {
+    const unwire = await wire();
+    select("left", ["a.txt"]);
+    expect(press(key, init)).toBe(true);
+    await dialogsShow(["Move to Trash?: \"a.txt\" will be moved to the Trash."]);
+    clickButton("Cancel");
+    await settle();
+    expect(press(key, { ...init, shiftKey: true })).toBe(true);
+    await vi.waitFor(() => expect(K.shell.callsOf("stage_delete_for_undo")).toEqual([{ paths: ["/src/a.txt"] }]));
+    expect(document.querySelector(".modal")).toBeNull();
+    unwire();
+  });
+
+  it("Ctrl+Z undoes only while a slot exists, and ↶ is enabled exactly then", async () => {
+    const unwire = await wire();
+    const web = await import("solid-js/web");
+    const { Toolbar } = await import("../frame/Toolbar");
+    const holder = document.createElement("div");
+    document.body.appendChild(holder);
+    const none = () => {};
+    const dispose = web.render(
+      () =>
+        web.createComponent(Toolbar, {
+          theme: () => "auto",
+          language: () => "en",
+          refreshing: () => false,
+          onRefresh: none,
+          toolbarRef: none,
+          syncCentreRef: none,
+        } as never),
+      holder,
+    );
+    const undoButton = () => [...holder.querySelectorAll("button")].find((b) => b.textContent?.trim() === "↶")!;
+    expect(undoButton().disabled).toBe(true);
+    expect(press("z", { ctrlKey: true })).toBe(false);
+    expect(K.shell.callsOf("undo_staged_delete")).toEqual([]);
+
+    select("left", ["a.txt"]);
+    await D.deleteSelection(true);
+    expect(undoButton().disabled).toBe(false);
+    expect(press("z", { ctrlKey: true })).toBe(true);
+    await vi.waitFor(() => expect(undoButton().disabled).toBe(true));
+    expect(K.shell.callsOf("undo_staged_delete")).toHaveLength(1);
+    dispose();
+    unwire();
+  });
+});
