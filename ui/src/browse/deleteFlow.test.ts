@@ -84,23 +84,26 @@ describe("deleteSelection routes", () => {
   });
 
   it.each([
-    ["local first", ["/mixed/a.txt", `${NET}/x.txt`]],
-    ["network first", [`${NET}/x.txt`, "/mixed/a.txt"]],
-  ])("a mixed selection (%s) is staged, never deleted for good, and shows the refusal", async (_, paths) => {
-    K.shell.folder("/mixed", []);
-    K.shell.folders.set("/mixed", paths.map((path) => ({ ...K.store.appStore.right.entries[0], path, name: path.slice(path.lastIndexOf("/") + 1), isDir: false })));
+    ["local first", ["/mixed/1-local.txt", `${NET}/2-net.txt`], ["/mixed/1-local.txt"]],
+    ["network first", [`${NET}/1-net.txt`, "/mixed/2-local.txt"], [`${NET}/1-net.txt`, "/mixed/2-local.txt"]],
+  ])("a mixed selection (%s) is staged, never deleted for good, and shows the refusal", async (_, paths, tested) => {
+    const template = K.store.appStore.right.entries[0];
+    K.shell.folders.set("/mixed", paths.map((path) => ({ ...template, path, name: path.slice(path.lastIndexOf("/") + 1), isDir: false })));
     await K.store.navigateTo("left", "/mixed");
+    const net = paths.find((path) => path.startsWith(NET));
     K.shell.on("stage_delete_for_undo", () => {
-      throw `NETWORK_DELETE_DIRECT: ${NET}/x.txt`;
+      throw `NETWORK_DELETE_DIRECT: ${net}`;
     });
     K.store.setActivePane("left");
     K.store.selectOnly("left", 0);
     K.store.toggleSelect("left", 1);
     K.shell.calls = [];
     await D.deleteSelection(true);
+    // Asked in order, up to the first entry that is not on the network.
+    expect(K.shell.callsOf("path_is_network").map((a) => a.path).filter((p) => p !== "/mixed")).toEqual(tested);
     expect(K.shell.callsOf("run_network_delete")).toEqual([]);
-    expect(K.shell.callsOf("stage_delete_for_undo")).toHaveLength(1);
-    await dialogsShow([`Error: Error: NETWORK_DELETE_DIRECT: ${NET}/x.txt`]);
+    expect(K.shell.callsOf("stage_delete_for_undo")).toEqual([{ paths }]);
+    await dialogsShow([`Error: Error: NETWORK_DELETE_DIRECT: ${net}`]);
     expect(D.undoSlot()).toBeNull();
   });
 
@@ -113,7 +116,7 @@ describe("deleteSelection routes", () => {
     await gate.reached();
     expect(K.store.appStore.job).toMatchObject({ kind: "delete", done: 0, total: 0 });
     const args = K.shell.callsOf("run_network_delete")[0];
-    expect(args.paths).toEqual([`${NET}/y`, `${NET}/x.txt`].sort((a, b) => (a.endsWith("/y") ? -1 : b.endsWith("/y") ? 1 : 0)));
+    expect(args.paths).toEqual([`${NET}/y`, `${NET}/x.txt`]);  // as shown: folders first
     expect(args.jobId).toBe(K.store.appStore.job?.id);
     gate.releaseAll();
     await run;
