@@ -118,6 +118,9 @@ describe("deleteSelection routes", () => {
     const args = K.shell.callsOf("run_network_delete")[0];
     expect(args.paths).toEqual([`${NET}/y`, `${NET}/x.txt`]);  // as shown: folders first
     expect(args.jobId).toBe(K.store.appStore.job?.id);
+    K.shell.on("cancel_job", () => null);
+    clickButton("Cancel");  // the job bar's
+    expect(K.shell.callsOf("cancel_job")).toEqual([{ jobId: args.jobId }]);
     gate.releaseAll();
     await run;
     expect(K.store.appStore.job).toBeNull();
