@@ -3,7 +3,9 @@
 #include "browse/list_dir.h"
 #include "browse/path_queries.h"
 #include "browse/watcher_manager.h"
+#include "core/path_functions.h"
 #include "core/path_text.h"
+#include "volumes/network_path.h"
 
 namespace tandemix {
 
@@ -16,6 +18,10 @@ CommandResult list_dir_command(const CommandArgs& args, const CommandContext& co
 
 CommandResult path_exists_command(const CommandArgs& args, const CommandContext& context) {
   return path_exists(args.text("path"));
+}
+
+CommandResult path_is_network_command(const CommandArgs& args, const CommandContext& context) {
+  return volumes::is_network_path(expand_tilde(args.text("path")), volumes::read_mount_table());
 }
 
 CommandResult navigation_root_command(const CommandArgs& args, const CommandContext& context) {

@@ -11,6 +11,8 @@ CommandResult list_dir_command(const CommandArgs& args, const CommandContext& co
 CommandResult path_exists_command(const CommandArgs& args, const CommandContext& context);
 // navigation_root {path} -> text or null.
 CommandResult navigation_root_command(const CommandArgs& args, const CommandContext& context);
+// path_is_network {path} -> bool; every failure answers false.
+CommandResult path_is_network_command(const CommandArgs& args, const CommandContext& context);
 // home_dir {} -> text, or "Home-Verzeichnis nicht gefunden".
 CommandResult home_dir_command(const CommandArgs& args, const CommandContext& context);
 // watch_path {paneId, path} -> null, or the error text; a failure keeps the earlier watcher.

@@ -1,5 +1,6 @@
 #include "browse/delete_commands.h"
 
+#include "browse/admin_delete.h"
 #include "browse/command_answer.h"
 #include "browse/trash_move.h"
 #include "browse/undo_cleanup.h"
@@ -46,6 +47,10 @@ CommandResult finalize_staged_delete_command(const CommandArgs& args, const Comm
 
 CommandResult cleanup_expired_undo_command(const CommandArgs& args, const CommandContext& context) {
   return null_or_error(cleanup_expired_undo());
+}
+
+CommandResult force_delete_admin_command(const CommandArgs& args, const CommandContext& context) {
+  return null_or_error(force_delete_admin(args.text_list("paths")));
 }
 
 }  // namespace tandemix

@@ -15,5 +15,7 @@ CommandResult undo_staged_delete_command(const CommandArgs& args, const CommandC
 CommandResult finalize_staged_delete_command(const CommandArgs& args, const CommandContext& context);
 // cleanup_expired_undo {} -> null, or the first failing Trash move's error text.
 CommandResult cleanup_expired_undo_command(const CommandArgs& args, const CommandContext& context);
+// force_delete_admin {paths} -> null, or the refusal, the runner's error or the survivors.
+CommandResult force_delete_admin_command(const CommandArgs& args, const CommandContext& context);
 
 }  // namespace tandemix

@@ -16,7 +16,7 @@ struct Entry {
 
 // Paths as the Debian packages install them (umount, mount and fusermount3 live in /bin, which
 // also holds on systems whose /bin is not merged into /usr/bin).
-const std::array<Entry, 20> kTable{{
+const std::array<Entry, 25> kTable{{
     {Program::Umount, "umount", "/bin/umount", "/sbin/umount"},
     {Program::Mount, "mount", "/bin/mount", "/sbin/mount"},
     {Program::Fusermount3, "fusermount3", "/bin/fusermount3", ""},
@@ -29,6 +29,11 @@ const std::array<Entry, 20> kTable{{
     {Program::Rclone, "rclone", "/usr/bin/rclone", ""},
     {Program::Gio, "gio", "/usr/bin/gio", ""},
     {Program::XTerminalEmulator, "x-terminal-emulator", "/usr/bin/x-terminal-emulator", ""},
+    {Program::Pkexec, "pkexec", "/usr/bin/pkexec", ""},
+    {Program::Sh, "sh", "/bin/sh", ""},
+    {Program::Chattr, "chattr", "/usr/bin/chattr", ""},
+    {Program::Rm, "rm", "/bin/rm", ""},
+    {Program::Ls, "ls", "/bin/ls", ""},
     {Program::Diskutil, "diskutil", "", "/usr/sbin/diskutil"},
     {Program::Hdiutil, "hdiutil", "", "/usr/bin/hdiutil"},
     {Program::Tmutil, "tmutil", "", "/usr/bin/tmutil"},

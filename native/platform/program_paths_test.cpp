@@ -17,6 +17,8 @@ constexpr Program kAll[] = {
     Program::Sshfs,    Program::Rclone,     Program::Gio,         Program::XTerminalEmulator,
     Program::Diskutil, Program::Hdiutil,    Program::Tmutil,      Program::Osascript,
     Program::Qlmanage, Program::Mdfind,     Program::Security,    Program::Open,
+    Program::Pkexec,   Program::Sh,         Program::Chattr,      Program::Rm,
+    Program::Ls,
 };
 constexpr Program kNotAvailable[] = {Program::Diskutil, Program::Hdiutil,  Program::Tmutil,
                                      Program::Osascript, Program::Qlmanage, Program::Mdfind,
@@ -64,7 +66,7 @@ TEST(ProgramPaths, NamesAndOriginalPlatformPathsLeadToTheirEntry) {
       {"/usr/bin/curl", Program::Curl},          {"/usr/bin/ssh-keyscan", Program::SshKeyscan},
       {"sshfs", Program::Sshfs},                 {"rclone", Program::Rclone},
       {"/bin/umount", Program::Umount},
-      {"/bin/rm", std::nullopt},                 {"umount ", std::nullopt},
+      {"/bin/cp", std::nullopt},                 {"umount ", std::nullopt},
       {"/tmp/umount", std::nullopt},             {"", std::nullopt},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(program_for_name(name), expected) << name;

@@ -13,6 +13,7 @@
 
 #include "browse/watcher_manager.h"
 #include "platform/json_write.h"
+#include "platform/program_paths.h"
 #include "platform/text.h"
 #include "core/dispatch_test_util.h"
 #include "shell/dispatcher.h"
@@ -162,6 +163,29 @@ TEST_F(NamesNotUtf8Test, PathAnswersAndErrorsKeepTheBytes) {
   const auto nul = call("path_exists", {{"path", bytes_to_text(dir_ + "/x\xFF") + std::string(1, '\0')}});
   EXPECT_FALSE(nul.ok);
   EXPECT_EQ(nul.error, dir_ + "/x\xFF\u2400: Pfad enthält ein Nullbyte");
+}
+
+TEST_F(BrowseCommandsTest, PathIsNetworkAnswersFalseForLocalFoldersAndWhenTheMountTableFails) {
+  fs::create_directory(root_ + "/docs");
+  for (const char* path : {"~/docs", "~/docs/not-yet", "/"}) {
+    const auto answer = call("path_is_network", {{"path", path}});
+    ASSERT_TRUE(answer.ok) << path << ": " << answer.error;
+    EXPECT_EQ(answer.value, false) << path;
+  }
+  ScopedProgramOverride no_mount(Program::Mount, root_ + "/no-such-mount");
+  const auto answer = call("path_is_network", {{"path", "~/docs"}});
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_EQ(answer.value, false);
+}
+
+TEST_F(BrowseCommandsTest, ForceDeleteAdminRunsNothingForNoPathsAndRefusesBeforeRunning) {
+  ScopedProgramOverride no_runner(Program::Pkexec, root_ + "/no-such-pkexec");
+  const auto empty = call("force_delete_admin", {{"paths", nlohmann::json::array()}});
+  ASSERT_TRUE(empty.ok) << empty.error;
+  EXPECT_TRUE(empty.value.is_null());
+  const auto root = call("force_delete_admin", {{"paths", {"/"}}});
+  EXPECT_FALSE(root.ok);
+  EXPECT_EQ(root.error, "err.path.forbidden\x1f/");
 }
 
 }  // namespace

@@ -164,8 +164,6 @@ TEST(CommandTable, InterimCommandsAreExactlyThese) {
       "read_image_thumb",
       "read_file_icon",
       "quick_look",
-      "force_delete_admin",
-      "path_is_network",
       "list_volumes",
       "eject_volume",
       "mount_dmg",

@@ -1,5 +1,6 @@
 // The page's composition: every view and flow that is built takes its place in the frame here.
 // The frame's own modules never import a view; this file, loaded once by the page's script, does.
+import { deleteSelection, runUndoCleanup, undoLastDelete, undoSlot } from "./browse/deleteFlow";
 import { FilePane } from "./browse/FilePane";
 import { setDropEffect, setDropTarget } from "./browse/dropIndicator";
 import {
@@ -57,4 +58,8 @@ Object.assign(frameParts, {
   startMouseDrag,
   dragMode,
   toggleDragMode,
+  deleteSelection,
+  undoSlot,
+  undoLastDelete,
+  runUndoCleanup,
 });

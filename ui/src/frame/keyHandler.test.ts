@@ -82,7 +82,7 @@ describe("keys of the active pane", () => {
   const moves: [string, string, KeyboardEventInit, number, string, number, boolean][] = [
     ["⌫ goes up", "Backspace", {}, 3, "/", 0, true],
     ["⌘↑ goes up", "ArrowUp", { ctrlKey: true }, 3, "/", 0, true],
-    ["⌘⌫ does not go up", "Backspace", { ctrlKey: true }, 3, "/d", 3, false],
+    ["⌘⌫ does not go up: it is the delete key", "Backspace", { ctrlKey: true }, 3, "/d", 3, true],
     ["↑ moves the cursor up", "ArrowUp", {}, 3, "/d", 2, true],
     ["↑ stops at the first row", "ArrowUp", {}, 0, "/d", 0, true],
     ["↓ moves the cursor down", "ArrowDown", { shiftKey: true }, 3, "/d", 4, true],

@@ -58,6 +58,8 @@ export const anyModifierRows: readonly KeyRow[] = [
   { keys: ["F6"], act: () => void frameParts.copyMoveToOtherPane?.("move") },
   { keys: ["F2"], act: () => void frameParts.startInlineRename?.() },
   { keys: ["F7"], act: () => void frameParts.createFolderPrompt?.() },
+  // ⇧ only skips the question.
+  { keys: ["F8", "Delete"], act: (_, event) => void frameParts.deleteSelection?.(held(event, "⇧")) },
 ];
 
 /** Keys that act with ⌘ held. */
@@ -74,6 +76,15 @@ export const commandRows: readonly KeyRow[] = [
   { keys: ["d", "D"], act: () => void frameParts.duplicateSelection?.() },
   { keys: ["e", "E"], act: () => void frameParts.zipOrExtract?.() },
   { keys: ["v", "V"], act: (pane) => void frameParts.pasteFromClipboard?.(pane) },
+  { keys: ["Backspace"], act: (_, event) => void frameParts.deleteSelection?.(held(event, "⇧")) },
+  {
+    keys: ["z"],
+    act: () => {
+      // Without a deletion to undo, the key keeps its default.
+      if (!frameParts.undoLastDelete || frameParts.undoSlot?.() == null) return false;
+      void frameParts.undoLastDelete();
+    },
+  },
 ];
 
 // Runs the first row for the key; true when one answered it.

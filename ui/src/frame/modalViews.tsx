@@ -101,7 +101,8 @@ export function ConfirmView(props: { request: OpenConfirm; answer: (yes: boolean
       ref={(el) => (box = el)}
     >
       <Show when={props.request.message !== undefined}>
-        <p>{props.request.message}</p>
+        {/* Questions hold blank lines of their own ("…\n\nPermanently delete as administrator?"). */}
+        <p class="pre-wrap">{props.request.message}</p>
       </Show>
       <div class="modal-actions">
         <button type="button" classList={{ danger: props.request.danger }} onClick={() => props.answer(true)}>

@@ -1,0 +1,203 @@
+// Deleting from the page: one flow for every way the user deletes, the undo slot that keeps the
+// latest local deletion of this window undoable for ten minutes, and the routes a refused
+// staging takes (an explanation, the Trash, a plain error, or deleting as administrator).
+import { createSignal } from "solid-js";
+import { commandBridge } from "../frame/commandBridge";
+import { displayName } from "../frame/displayName";
+import { objectStorageDeleteTarget, remoteDeleteTarget } from "../frame/driveResolvers";
+import { confirmDialog, errorDialog, type ConfirmRequest } from "../frame/modalDialogs";
+import { appStore, reloadPane } from "../frame/store";
+import type { DirEntry } from "../frame/storeTypes";
+import { showTrashMarkerAlert } from "../frame/trashMarkers";
+import { errorText, translate } from "../i18n";
+import { endJob, forgetCancel, newJobId, showJob } from "../jobs/jobControl";
+import { selectedOrCursorEntries } from "./paneSelection";
+
+/** How long a local deletion stays undoable. */
+export const undoKeepMs = 600_000;
+
+/** One staged item: where it was and where it waits. */
+export interface UndoDeleteItem {
+  original: string;
+  staged: string;
+}
+
+export interface UndoSlot {
+  items: UndoDeleteItem[];
+  /** Milliseconds since the epoch at which the slot runs out. */
+  expiresAt: number;
+  timer: ReturnType<typeof setTimeout>;
+}
+
+type Entry = Pick<DirEntry, "path" | "name" | "isDir">;
+
+const [slot, setSlot] = createSignal<UndoSlot | null>(null, { equals: false });
+
+/** The window's undo slot: null, or the latest local deletion that can still be undone. */
+export const undoSlot = slot;
+
+function finalize(items: UndoDeleteItem[]): void {
+  // A failed finalizing leaves the items staged; the expiry clean-up takes them later.
+  commandBridge.finalizeStagedDelete(items).catch(() => {});
+}
+
+/** A slot record whose timer ends it at `expiresAt`; a timer of a record no longer the slot does nothing. */
+export function makeUndoSlot(items: UndoDeleteItem[], expiresAt: number): UndoSlot {
+  const record: UndoSlot = { items, expiresAt, timer: undefined as unknown as ReturnType<typeof setTimeout> };
+  record.timer = setTimeout(() => {
+    if (slot() !== record) return;
+    setSlot(null);
+    finalize(items);
+  }, Math.max(0, expiresAt - Date.now()));
+  return record;
+}
+
+/** Makes `items` the undoable deletion; the previous one goes to the Trash at once. */
+export function setUndoSlot(items: UndoDeleteItem[]): void {
+  const previous = slot();
+  if (previous) {
+    clearTimeout(previous.timer);
+    finalize(previous.items);
+  }
+  setSlot(makeUndoSlot(items, Date.now() + undoKeepMs));
+}
+
+function reloadBothPanes(): Promise<unknown> {
+  return Promise.all([reloadPane("left"), reloadPane("right")]);
+}
+
+/** Brings back the latest local deletion; a failure keeps the slot with its remaining time. */
+export async function undoLastDelete(): Promise<void> {
+  const record = slot();
+  if (!record) return;
+  clearTimeout(record.timer);
+  try {
+    await commandBridge.undoStagedDelete(record.items);
+    if (slot() === record) setSlot(null);
+    await reloadBothPanes();
+  } catch (error) {
+    if (slot() === record) setSlot(makeUndoSlot(record.items, record.expiresAt));
+    await reloadBothPanes();
+    void errorDialog(errorText(error));
+  }
+}
+
+/** Sends staged deletions whose time ran out to the Trash; passes a failure on. */
+export function runUndoCleanup(): Promise<unknown> {
+  return commandBridge.cleanupExpiredUndo();
+}
+
+// True when every path lies on a network location; asks in order and stops at the first that
+// does not (or whose answer fails), so a mixed selection is staged and refused as a whole.
+async function allOnNetwork(paths: string[]): Promise<boolean> {
+  for (const path of paths) {
+    const network = await commandBridge.pathIsNetwork(path).catch(() => false);
+    if (network !== true) return false;
+  }
+  return true;
+}
+
+function confirmation(entries: Entry[], network: boolean): ConfirmRequest {
+  const one = entries.length === 1;
+  const params = { name: displayName(entries[0].name), count: String(entries.length) };
+  if (network) {
+    return {
+      title: translate("jobs.trash.deletePermTitle"),
+      message: translate(one ? "jobs.trash.permOne" : "jobs.trash.permMany", params),
+      okLabel: translate("jobs.trash.deletePerm"),
+      danger: true,
+    };
+  }
+  return {
+    title: translate("jobs.trash.title"),
+    message: translate(one ? "jobs.trash.one" : "jobs.trash.many", params),
+    okLabel: translate("common.delete"),
+    danger: true,
+  };
+}
+
+function showError(text: string): void {
+  void errorDialog(translate("common.error", { msg: text }));
+}
+
+async function deleteOnNetwork(jobId: string, entries: Entry[]): Promise<void> {
+  const paths = entries.map((entry) => entry.path);
+  let objectStorage: unknown;
+  let remoteStorage: unknown;
+  try {
+    objectStorage = await objectStorageDeleteTarget(paths, entries.filter((e) => e.isDir).map((e) => e.path));
+    if (!objectStorage) remoteStorage = await remoteDeleteTarget(paths);
+  } catch {
+    objectStorage = remoteStorage = undefined;
+  }
+  await commandBridge.runNetworkDelete(jobId, paths, objectStorage, remoteStorage);
+}
+
+async function stageLocally(paths: string[]): Promise<void> {
+  const staged = await commandBridge.stageDeleteForUndo<{ items?: UndoDeleteItem[] }>(paths);
+  const items = Array.isArray(staged?.items) ? staged.items : [];
+  if (items.length > 0) setUndoSlot(items);
+}
+
+// Turns a refused deletion into its alert, a Trash move, an error, or the administrator offer.
+async function handleFailure(text: string, entries: Entry[], network: boolean): Promise<void> {
+  const paths = entries.map((entry) => entry.path);
+  if (await showTrashMarkerAlert(text)) return;
+  if (text.includes("UNDO_UNAVAILABLE")) {
+    await commandBridge.moveToTrash(paths).catch((error) => showError(errorText(error)));
+    return;
+  }
+  if (network || text.includes("NETWORK_DELETE_DIRECT")) {
+    showError(text);
+    return;
+  }
+  const message = text.includes("NEEDS_ADMIN")
+    ? translate("jobs.trash.protectedAdmin", { count: String(entries.length), name: displayName(entries[0].name) })
+    : translate("jobs.trash.forceAdmin", { msg: text });
+  const confirmed = await confirmDialog({
+    title: translate("jobs.trash.title"),
+    message,
+    okLabel: translate("jobs.trash.deleteAsAdmin"),
+    danger: true,
+  });
+  if (!confirmed) return;
+  await commandBridge.forceDeleteAdmin(paths).catch((error) => showError(errorText(error)));
+}
+
+/**
+ * Deletes the active pane's selection (or cursor entry): staged with undo on local folders, for
+ * good as a job on network locations. `skipConfirm` (⇧ held) asks nothing. Shows its failures
+ * itself and never rejects.
+ */
+export async function deleteSelection(skipConfirm = false): Promise<void> {
+  if (appStore.job) return;
+  const pane = appStore.active;
+  const entries: Entry[] = selectedOrCursorEntries(pane);
+  if (entries.length === 0) return;
+  const paths = entries.map((entry) => entry.path);
+  const network = await allOnNetwork(paths);
+  if (!skipConfirm && !(await confirmDialog(confirmation(entries, network)))) return;
+
+  const jobId = network ? newJobId() : null;
+  try {
+    if (jobId) {
+      showJob(jobId, "delete", 0);
+      await deleteOnNetwork(jobId, entries);
+    } else {
+      await stageLocally(paths);
+    }
+  } catch (error) {
+    try {
+      await handleFailure(errorText(error), entries, network);
+    } catch (failure) {
+      console.error("delete flow failed", failure);
+    }
+  } finally {
+    // Only this flow's own job: one started meanwhile (during the offer) keeps its bar.
+    if (jobId) {
+      endJob(jobId);
+      forgetCancel(jobId);
+    }
+    await reloadPane(pane).catch(() => {});
+  }
+}
