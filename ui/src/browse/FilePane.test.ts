@@ -89,8 +89,12 @@ describe("rows", () => {
   it("asks no icons for rows a fast scroll carries past, and keeps the waiting ones to the rows drawn", async () => {
     kit.shell.on("read_file_icon", (args) => `data:image/png;base64,${args.path}`);
     const gate = kit.shell.hold("read_file_icon");
-    await open("/home/u/many", names(100_000));
+    // Fake timers from the start: the first screen's rows wait on the same clock as the steps,
+    // however long the listing itself takes on a busy machine.
     vi.useFakeTimers();
+    kit.shell.folder("/home/u/many", names(100_000));
+    await kit.store.navigateTo("left", "/home/u/many");
+    for (let i = 0; i < 5; i++) await vi.advanceTimersByTimeAsync(0);
     for (let step = 1; step <= 10; step++) {
       kit.scroll(step * 22 * 27);
       await vi.advanceTimersByTimeAsync(20);
