@@ -358,5 +358,25 @@ TEST(ChildProcess, RequestForATableProgramRunsTheOverriddenFake) {
   EXPECT_EQ(calls[0].input, std::string("secret\0bytes\n", 13));
 }
 
+TEST(ChildProcess, TheFakeRecordsNamedVariablesAndCanHoldUntilKilled) {
+  TempFolder dir;
+  FakeProgram fake(dir.path(), "rclone");
+  fake.record_env({"TX_FAKE_SET", "TX_FAKE_EMPTY", "TX_FAKE_UNSET"});
+  fake.set_output("ready\n");
+  fake.hold();
+  ChildRequest request;
+  request.program = fake.path();
+  request.args = {"mount"};
+  request.env = {{"TX_FAKE_SET", "a=b c\nd"}, {"TX_FAKE_EMPTY", ""}, {"TX_FAKE_UNSET", std::nullopt}};
+  request.timeout = milliseconds(1500);
+  auto outcome = run_ok(request);
+  EXPECT_EQ(outcome.end, ChildEnd::TimedOut) << "held until killed";
+  EXPECT_EQ(outcome.out, "ready\n");
+  const auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].env, (std::map<std::string, std::string>{{"TX_FAKE_EMPTY", ""},
+                                                              {"TX_FAKE_SET", "a=b c\nd"}}));
+}
+
 }  // namespace
 }  // namespace tandemix
