@@ -36,6 +36,11 @@ std::string bytes_to_text(std::string_view bytes);
 // together would be well-formed UTF-8), so every byte string has exactly one text.
 std::optional<std::string> text_to_bytes(std::string_view text);
 
+// The text without white space at either end: the Unicode White_Space characters (ASCII blanks
+// and line ends, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F,
+// U+3000), as users type them into names and paths.
+std::string_view trim_white_space(std::string_view text);
+
 // The bytes with each NUL shown as U+2400 (␀), for error texts that quote a path: a raw NUL
 // would cut the text short in C strings and hide what followed.
 std::string show_nul_bytes(std::string_view bytes);

@@ -5,6 +5,7 @@
 
 #include "browse/browse_commands.h"
 #include "core/record_readers.h"
+#include "remote/remote_spec.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
 // the command is not built. A body is a function (or captureless lambda) of the form
@@ -147,7 +148,7 @@ std::vector<CommandRow> build_table() {
        kAsync,
        kInterim},
       {"mount_remote",
-       {record("spec", "RemoteSpec", records::read_remote_spec), secret_text("password"),
+       {record("spec", "RemoteSpec", remote::read_remote_spec), secret_text("password"),
         boolean("allowInsecure")},
        kAsync,
        kInterim,
@@ -165,11 +166,11 @@ std::vector<CommandRow> build_table() {
        kInterim,
        "err.remote.keyscan"},
       {"save_remote_password",
-       {record("spec", "RemoteSpec", records::read_remote_spec), secret_text("password")},
+       {record("spec", "RemoteSpec", remote::read_remote_spec), secret_text("password")},
        kSync,
        kInterim},
       {"load_remote_password",
-       {record("spec", "RemoteSpec", records::read_remote_spec)},
+       {record("spec", "RemoteSpec", remote::read_remote_spec)},
        kSync,
        kInterim},
       {"mount_object_storage",
