@@ -32,15 +32,9 @@ std::string object_storage_root(const std::string& path, const remote::ObjectSto
 
 // Stage 3: the deepest of the program's own server drives holding the path.
 std::optional<std::string> remote_drive_root(const std::string& path) {
-  const std::string normalized = normalize_path(path);
-  std::optional<std::string> best;
-  // Paths are resolved on copies, without the registry lock.
-  for (const remote::MountRecord& r : remote::copy_mount_records()) {
-    if (!r.spec) continue;
-    if (!same_or_below(normalized, normalize_path(r.mount_path))) continue;
-    if (!best || r.mount_path.size() >= best->size()) best = r.mount_path;
-  }
-  return best;
+  auto drive = remote::find_deepest_drive(path, [](const remote::MountRecord& r) { return r.spec.has_value(); });
+  if (!drive) return std::nullopt;
+  return drive->mount_path;
 }
 
 // Stage 4: the longest WebDAV mount point at or above the path.

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <glib.h>
+
 #include <optional>
 
 namespace tandemix {
@@ -190,6 +192,22 @@ std::string_view trim_white_space(std::string_view text) {
     }
   }
   return text;
+}
+
+bool is_letter_or_number(std::uint32_t code_point) {
+  switch (g_unichar_type(code_point)) {
+    case G_UNICODE_UPPERCASE_LETTER:
+    case G_UNICODE_LOWERCASE_LETTER:
+    case G_UNICODE_TITLECASE_LETTER:
+    case G_UNICODE_MODIFIER_LETTER:
+    case G_UNICODE_OTHER_LETTER:
+    case G_UNICODE_DECIMAL_NUMBER:
+    case G_UNICODE_LETTER_NUMBER:
+    case G_UNICODE_OTHER_NUMBER:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace tandemix

@@ -41,6 +41,9 @@ std::optional<std::string> text_to_bytes(std::string_view text);
 // U+3000), as users type them into names and paths.
 std::string_view trim_white_space(std::string_view text);
 
+// True for letters and numbers of any script (the Unicode general categories L and N).
+bool is_letter_or_number(std::uint32_t code_point);
+
 // The bytes with each NUL shown as U+2400 (␀), for error texts that quote a path: a raw NUL
 // would cut the text short in C strings and hide what followed.
 std::string show_nul_bytes(std::string_view bytes);

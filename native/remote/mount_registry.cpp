@@ -6,6 +6,7 @@
 #include <cctype>
 #include <thread>
 
+#include "core/path_functions.h"
 #include "platform/text.h"
 #include "remote/path_components.h"
 
@@ -56,6 +57,22 @@ MountRegistryLock lock_mount_registry() {
 std::vector<MountRecord> copy_mount_records() {
   MountRegistryLock registry = lock_mount_registry();
   return registry.records();
+}
+
+std::optional<MountRecord> find_deepest_drive(const std::string& path,
+                                              const std::function<bool(const MountRecord&)>& counts) {
+  std::vector<MountRecord> candidates;
+  for (MountRecord& r : copy_mount_records()) {
+    if (counts(r)) candidates.push_back(std::move(r));
+  }
+  if (candidates.empty()) return std::nullopt;
+  const std::string normalized = normalize_path(path);
+  std::optional<MountRecord> best;
+  for (MountRecord& r : candidates) {
+    if (!path_starts_with(normalized, normalize_path(r.mount_path))) continue;
+    if (!best || r.mount_path.size() >= best->mount_path.size()) best = std::move(r);
+  }
+  return best;
 }
 
 Status unmount_path(const std::string& path, std::optional<std::chrono::milliseconds> limit) {

@@ -3,6 +3,7 @@
 // unmounting a drive folder and forgetting a drive.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,6 +72,12 @@ MountRegistryLock lock_mount_registry();
 // these copies after the lock is released: a drive whose server hangs can block the look-up that
 // touches it, never every other reader of the registry.
 std::vector<MountRecord> copy_mount_records();
+
+// Among the records that `counts` accepts, the one whose normalised folder holds the normalised
+// path; the deepest folder wins, and of equally long folders the later record. With no record
+// that counts, the path is not even normalised. Resolved after the lock is released.
+std::optional<MountRecord> find_deepest_drive(const std::string& path,
+                                              const std::function<bool(const MountRecord&)>& counts);
 
 // Unmounts the folder: nothing to do when it is not a mount point; else umount, and when that
 // fails fusermount3 -u (the drives served through FUSE). Fails with own message

@@ -1,0 +1,20 @@
+#include "remote/own_mount.h"
+
+#include "remote/drive_folders.h"
+#include "remote/mount_registry.h"
+#include "remote/path_components.h"
+
+namespace tandemix::remote {
+
+bool is_own_mount(const std::string& path) {
+  const std::string canonical = canonical_or_unchanged(path);
+  for (const MountRecord& record : copy_mount_records()) {
+    if (path_starts_with(canonical, canonical_or_unchanged(record.mount_path))) return true;
+  }
+  const Result<std::string> root = app_volumes_dir();
+  if (!root) return false;
+  const std::string mount_root = canonical_or_unchanged(root.value());
+  return path_starts_with(canonical, mount_root) && !path_equals(canonical, mount_root);
+}
+
+}  // namespace tandemix::remote
