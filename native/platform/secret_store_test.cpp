@@ -11,20 +11,6 @@ namespace {
 
 constexpr const char* kService = "com.example.tandemix-test";
 
-// Locks the default collection, as the desktop does when the user locks the keyring.
-void lock_default_collection() {
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, nullptr);
-  ASSERT_NE(service, nullptr);
-  SecretCollection* login =
-      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
-  ASSERT_NE(login, nullptr);
-  GList* objects = g_list_append(nullptr, login);
-  EXPECT_TRUE(secret_service_lock_sync(service, objects, nullptr, nullptr, nullptr));
-  g_list_free(objects);
-  g_object_unref(login);
-  g_object_unref(service);
-}
-
 TEST(SecretStore, AddUpdateFindAndDeleteInAKeyring) {
   TX_RERUN_IN_KEYRING_SESSION();
   EXPECT_FALSE(find_secret(kService, "ann").has_value());
@@ -61,7 +47,7 @@ TEST(SecretStore, FindsAnItemThatAnotherProgramStoredUnderItsOwnSchema) {
 TEST(SecretStore, ALockedKeyringReadsAsAbsentAndRefusesWrites) {
   TX_RERUN_IN_KEYRING_SESSION();
   ASSERT_TRUE(store_secret(kService, "ann", "pw"));
-  lock_default_collection();
+  ASSERT_TRUE(test_support::lock_default_keyring());
   EXPECT_FALSE(find_secret(kService, "ann").has_value());
   Status stored = store_secret(kService, "ann", "new");
   ASSERT_FALSE(stored);

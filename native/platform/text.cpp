@@ -210,4 +210,13 @@ bool is_letter_or_number(std::uint32_t code_point) {
   }
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t n = utf8_sequence_length(bytes.substr(pos));
+    if (n == 0) return false;
+    pos += n;
+  }
+  return true;
+}
+
 }  // namespace tandemix

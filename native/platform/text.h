@@ -21,6 +21,9 @@ namespace tandemix {
 // becomes U+FFFD. Overlong forms, surrogates and values above U+10FFFF count as ill-formed.
 std::string lossy_utf8(std::string_view bytes);
 
+// True when the bytes are well-formed UTF-8 throughout.
+bool is_valid_utf8(std::string_view bytes);
+
 // Length of the well-formed UTF-8 sequence that starts `bytes` (not empty), or 0 when the first
 // byte starts none.
 std::size_t utf8_sequence_length(std::string_view bytes);

@@ -13,6 +13,7 @@
 //     ...
 //   }
 
+#include <libsecret/secret.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -65,6 +66,24 @@ inline std::string rerun_without_session_bus(const std::string& test_name) {
                      {"XDG_RUNTIME_DIR", home.path()},
                      {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
                      {"DISPLAY", std::nullopt}});
+}
+
+// Locks the default collection, as the desktop does when the user locks the keyring; true when
+// it is locked afterwards.
+inline bool lock_default_keyring() {
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, nullptr);
+  if (!service) return false;
+  SecretCollection* login = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                             SECRET_COLLECTION_NONE, nullptr, nullptr);
+  bool locked = false;
+  if (login) {
+    GList* objects = g_list_append(nullptr, login);
+    locked = secret_service_lock_sync(service, objects, nullptr, nullptr, nullptr);
+    g_list_free(objects);
+    g_object_unref(login);
+  }
+  g_object_unref(service);
+  return locked;
 }
 
 }  // namespace tandemix::test_support
