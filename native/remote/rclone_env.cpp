@@ -52,36 +52,31 @@ EnvPairs build_remote_rclone_env(const RemoteSpec& spec, const std::string& obsc
   const auto set = [&](std::string_view key, std::string value) {
     settings.emplace_back(rclone_config_env_name(key), std::move(value));
   };
+  // Every protocol but WebDAV names the server by host and port.
+  const auto server = [&](std::string_view type) {
+    set("type", std::string(type));
+    set("host", spec.host);
+    set("user", spec.username);
+    set("pass", obscured_password);
+    set("port", port);
+  };
   switch (spec.protocol) {
-    case RemoteProtocol::Sftp: {
-      set("type", "sftp");
-      set("host", spec.host);
-      set("user", spec.username);
-      set("pass", obscured_password);
-      set("port", port);
+    case RemoteProtocol::Sftp:
+      server("sftp");
       set("set_modtime", "false");
       // Without a file rclone accepts any host key. A path that can never exist makes it refuse
       // every key when the program's own file cannot be had.
       set("known_hosts_file", known_hosts_file().value_or("/dev/null/known_hosts"));
       break;
-    }
     case RemoteProtocol::Ftp:
     case RemoteProtocol::FtpsExplicit:
     case RemoteProtocol::FtpsImplicit:
-      set("type", "ftp");
-      set("host", spec.host);
-      set("user", spec.username);
-      set("pass", obscured_password);
-      set("port", port);
+      server("ftp");
       if (spec.protocol == RemoteProtocol::FtpsExplicit) set("explicit_tls", "true");
       if (spec.protocol == RemoteProtocol::FtpsImplicit) set("tls", "true");
       break;
     case RemoteProtocol::Smb: {
-      set("type", "smb");
-      set("host", spec.host);
-      set("user", spec.username);
-      set("pass", obscured_password);
-      set("port", port);
+      server("smb");
       const std::string_view domain = trim_white_space(spec.domain);
       if (!domain.empty()) set("domain", std::string(domain));
       break;
