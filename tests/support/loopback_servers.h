@@ -129,13 +129,19 @@ inline bool make_tls_certificate(const std::string& dir) {
                       dir + "/cert.pem"});
 }
 
-// rclone serving `root` (files made on disk show at once) under a login from the environment.
+// Whether files a test makes on disk must show on the server at once. Without the folder cache
+// every look-up of one file lists its whole folder again, which a folder of thousands of files
+// cannot bear.
+enum class DiskChanges { ShowAtOnce, Cached };
+
+// rclone serving `root` under a login from the environment.
 inline ChildRequest rclone_serve_request(const std::string& protocol, const std::string& root,
                                          const std::string& user, const std::string& pass, int port,
-                                         std::vector<std::string> extra) {
+                                         std::vector<std::string> extra, DiskChanges changes) {
   ChildRequest request;
   request.program = "/usr/bin/rclone";
-  request.args = {"serve", protocol, root, "--addr", "127.0.0.1:" + std::to_string(port), "--dir-cache-time", "0s"};
+  request.args = {"serve", protocol, root, "--addr", "127.0.0.1:" + std::to_string(port)};
+  if (changes == DiskChanges::ShowAtOnce) request.args.insert(request.args.end(), {"--dir-cache-time", "0s"});
   request.args.insert(request.args.end(), extra.begin(), extra.end());
   request.env = {{"RCLONE_USER", user}, {"RCLONE_PASS", pass}, {"RCLONE_CONFIG", ""}};
   return request;
@@ -144,20 +150,23 @@ inline ChildRequest rclone_serve_request(const std::string& protocol, const std:
 inline BackgroundServer serve_rclone_sftp(const std::string& root, const std::string& user, const std::string& pass,
                                           const std::string& host_key, int port = free_tcp_port()) {
   std::filesystem::create_directories(root);
-  return BackgroundServer(rclone_serve_request("sftp", root, user, pass, port, {"--key", host_key}), port,
-                          root + ".sftp.log");
+  return BackgroundServer(
+      rclone_serve_request("sftp", root, user, pass, port, {"--key", host_key}, DiskChanges::ShowAtOnce), port,
+      root + ".sftp.log");
 }
 
 // WebDAV over HTTPS with the certificate of make_tls_certificate(`tls_dir`); clients trust it
 // through RCLONE_CA_CERT=<tls_dir>/cert.pem.
 inline BackgroundServer serve_rclone_webdav(const std::string& root, const std::string& user, const std::string& pass,
-                                            const std::string& tls_dir, int port = free_tcp_port()) {
+                                            const std::string& tls_dir, DiskChanges changes = DiskChanges::ShowAtOnce,
+                                            int port = free_tcp_port()) {
   std::filesystem::create_directories(root);
   return BackgroundServer(rclone_serve_request("webdav", root, user, pass, port,
-                                               {"--cert", tls_dir + "/cert.pem", "--key", tls_dir + "/key.pem"}),
+                                               {"--cert", tls_dir + "/cert.pem", "--key", tls_dir + "/key.pem"}, changes),
                           port, root + ".webdav.log");
 }
 
+#ifdef TANDEMIX_SOURCE_DIR
 // FTP (ftp-srv) serving `root`, the login landing in `root`/`login_folder`.
 inline BackgroundServer serve_ftp(const std::string& root, const std::string& login_folder, const std::string& user,
                                   const std::string& pass, int port = free_tcp_port()) {
@@ -169,6 +178,7 @@ inline BackgroundServer serve_ftp(const std::string& root, const std::string& lo
   request.env = {{"FTP_TEST_USER", user}, {"FTP_TEST_PASS", pass}};
   return BackgroundServer(std::move(request), port, root + ".ftp.log");
 }
+#endif
 
 // A private sshd on 127.0.0.1 and ::1 with the given host keys (private key paths), for host-key
 // scans only. Needs root (sshd's privilege separation folder /run/sshd is made when missing).
