@@ -184,44 +184,6 @@ TEST_F(HostKeysTest, FingerprintsThatCannotBeMadeLeaveAnEmptyListButNoTrust) {
   }
 }
 
-// A listener on 127.0.0.1 that accepts and then either closes at once or says nothing.
-class RawListener {
- public:
-  explicit RawListener(bool close_at_once) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 8);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this, close_at_once] {
-      while (!stop_) {
-        const int client = accept(fd_, nullptr, nullptr);
-        if (client < 0) return;
-        if (close_at_once) close(client); else held_.push_back(client);
-      }
-    });
-  }
-  ~RawListener() {
-    stop_ = true;
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
-    thread_.join();
-    for (int c : held_) close(c);
-  }
-  std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::vector<int> held_;
-  std::thread thread_;
-};
-
 TEST(HostKeyScan, AClosingServerHasNoKeyAndASilentOneTimesOut) {
   TempFolder tmp;
   ScopedEnv data("XDG_DATA_HOME", tmp.path());

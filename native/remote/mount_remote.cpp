@@ -1,9 +1,12 @@
 #include "remote/mount_remote.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,22 +50,66 @@ struct DriveFolder {
   }
 };
 
+// The folder's listing reads to its end without an error.
 bool can_list(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return false;
+  errno = 0;
+  while (readdir(dir) != nullptr) {
+  }
+  const bool read = errno == 0;
   closedir(dir);
-  return true;
+  return read;
+}
+
+// A working drive: a mount whose server answers, listed to the end, still mounted afterwards.
+// sshfs mounts before its login completes and unmounts when the login is refused, so a single
+// look at the folder could see the mount, or the plain folder left behind, and take either for a
+// working drive.
+bool serves_its_folder(const std::string& folder) {
+  return is_answering_mount_point(folder) && can_list(folder) && is_answering_mount_point(folder);
 }
 
 enum class Waited { Ready, Exited, TimedOut };
 
-// Until the folder is a mount point that can be listed (and `also_ready` agrees), the helper has
-// ended, or the deadline has passed; checked every 200 ms.
+// One look at the folder, on a thread of its own: while a login hangs, the first request to the
+// mount blocks until the helper gives up or is killed, and the deadline must still count.
+class FolderCheck {
+ public:
+  explicit FolderCheck(std::string folder) : state_(std::make_shared<State>()) {
+    std::thread([state = state_, folder = std::move(folder)] {
+      const bool serving = serves_its_folder(folder);
+      std::lock_guard lock(state->mu);
+      state->result = serving;
+      state->done.notify_all();
+    }).detach();
+  }
+  // The answer, or none when the deadline came first.
+  std::optional<bool> wait_until(Clock::time_point deadline) {
+    std::unique_lock lock(state_->mu);
+    state_->done.wait_until(lock, deadline, [&] { return state_->result.has_value(); });
+    return state_->result;
+  }
+
+ private:
+  struct State {
+    std::mutex mu;
+    std::condition_variable done;
+    std::optional<bool> result;  // guarded by mu
+  };
+  std::shared_ptr<State> state_;
+};
+
+// Until the folder serves its listing (and `also_ready` agrees), the helper has ended, or the
+// deadline has passed; checked every 200 ms.
 Waited wait_for_mount(const std::string& folder, const ChildHandle& helper, Clock::time_point deadline,
                       const std::function<bool()>& also_ready) {
   for (;;) {
-    if (is_mount_point(folder) && can_list(folder) && (!also_ready || also_ready())) return Waited::Ready;
+    const std::optional<bool> serving = FolderCheck(folder).wait_until(deadline);
+    if (!serving) return helper.poll() ? Waited::Exited : Waited::TimedOut;
+    // A helper that has ended serves nothing, whatever the folder showed a moment ago.
     if (helper.poll()) return Waited::Exited;
+    if (*serving && (!also_ready || also_ready())) return Waited::Ready;
     if (Clock::now() >= deadline) return Waited::TimedOut;
     std::this_thread::sleep_for(kWaitStep);
   }

@@ -11,6 +11,7 @@
 #include "../../tests/support/loopback_servers.h"
 #include "../../tests/support/rerun_test.h"
 #include "remote/host_keys.h"
+#include "remote/known_hosts.h"
 #include "remote/mount_remote.h"
 #include "remote/remote_mounts.h"
 #include "remote/remote_test_support.h"
@@ -101,6 +102,21 @@ TEST_F(SftpMountTest, RefusalsLeaveNoFolderInPrivateNamespace) {
   for (const auto& e : fs::directory_iterator(support())) {
     EXPECT_EQ(e.path().filename().string().rfind("sshfs-askpass-", 0), std::string::npos) << e.path();
   }
+}
+
+TEST_F(SftpMountTest, AServerThatNeverAnswersTheLoginIsGivenUpWithoutADeadMountInPrivateNamespace) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  RawListener silent(false);
+  // Known, so that the mount starts; the server accepts the connection and then says nothing.
+  std::ofstream(known_hosts_file().value()) << "[127.0.0.1]:" << silent.port() << " ssh-ed25519 AAAA\n";
+  MountLimits limits;
+  limits.ready = std::chrono::milliseconds(1500);
+  auto never = mount_remote(spec(RemoteProtocol::Sftp, silent.port()), "pw", false, limits);
+  ASSERT_FALSE(never);
+  EXPECT_EQ(never.error().text(), "err.remote.mountTimeout");
+  EXPECT_TRUE(drive_folders().empty());
+  EXPECT_TRUE(copy_mount_records().empty());
+  EXPECT_EQ(testing::read_text("/proc/self/mountinfo").find(volumes()), std::string::npos);
 }
 
 TEST_F(SftpMountTest, AnOpenFileKeepsTheDriveAndAForeignPathIsNotOursInPrivateNamespace) {
