@@ -5,7 +5,12 @@
 #include "browse/local_listing.h"
 #include "browse/remote_entries.h"
 #include "browse/webdav_repair.h"
+#include "remote/keychain.h"
 #include "remote/object_storage_lookup.h"
+#include "remote/rclone_list.h"
+#include "remote/rclone_paths.h"
+#include "remote/rclone_run.h"
+#include "remote/sftp_login.h"
 #include "core/error_text.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
@@ -14,9 +19,33 @@ namespace tandemix {
 
 Result<std::vector<RemoteEntry>> list_remote_dir_rclone(const std::string& folder,
                                                         const remote::RemoteMountMatch& drive) {
-  // The direct listing runs rclone against the drive's server; that runner is not part of this
-  // build yet, and no drive can be registered without it. The caller then reads the folder locally.
-  return IoError::own(IoErrorKind::Other, "Remote drive access is not available yet");
+  Result<std::string> remote_path = remote::remote_rclone_path(folder, drive.mount_path, drive.spec);
+  if (!remote_path) return remote_path.error();
+  Result<ChildOutcome> run = remote::run_remote_rclone(
+      drive.spec, drive.obscured_password,
+      {"lsjson", "--no-mimetype", "--contimeout", "15s", "--timeout", "2m", "--retries", "2", remote_path.value()});
+  if (!run) return run.error();
+  if (!run.value().succeeded()) {
+    // Masked in case the server repeats the password; an unreadable one masks nothing.
+    const auto password = remote::read_remote_password(drive.spec);
+    const std::string secret = password && password.value() ? *password.value() : std::string();
+    return IoError::own(IoErrorKind::Other, remote::sftp_failure_message(run.value().err, secret));
+  }
+  auto listed = remote::parse_rclone_list(run.value().out, "Die Antwort des Netzlaufwerks konnte nicht gelesen werden");
+  if (!listed) return listed.error();
+  const std::string base = normalize_path(folder);
+  std::vector<RemoteEntry> entries;
+  entries.reserve(listed.value().size());
+  for (auto& item : listed.value()) {
+    RemoteEntry entry;
+    entry.path = join_path(base, item.name);
+    entry.name = std::move(item.name);
+    entry.size = item.size < 0 ? 0 : static_cast<uint64_t>(item.size);
+    entry.mtime = parse_rfc3339_secs(item.mod_time);
+    entry.is_dir = item.is_dir;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 Result<DirListing> list_dir(const std::string& path, bool show_hidden) {

@@ -20,8 +20,8 @@ bool same_or_below(const std::string& path, const std::string& base) {
 // Stage 2: the drive's home when the path lies in it, else the drive folder itself.
 std::string object_storage_root(const std::string& path, const remote::ObjectStorageMount& found) {
   const std::string canonical_path = remote::canonical_or_unchanged(path);
-  remote::MountRegistryLock lock = remote::lock_mount_registry();
-  for (const remote::MountRecord& r : lock.records()) {
+  // Paths are resolved on copies, without the registry lock.
+  for (const remote::MountRecord& r : remote::copy_mount_records()) {
     if (!r.object_storage || !r.home_path) continue;
     if (!remote::path_equals(remote::canonical_or_unchanged(r.mount_path), found.mount_path)) continue;
     if (same_or_below(canonical_path, remote::canonical_or_unchanged(*r.home_path))) return *r.home_path;
@@ -32,16 +32,9 @@ std::string object_storage_root(const std::string& path, const remote::ObjectSto
 
 // Stage 3: the deepest of the program's own server drives holding the path.
 std::optional<std::string> remote_drive_root(const std::string& path) {
-  const std::string normalized = normalize_path(path);
-  remote::MountRegistryLock lock = remote::lock_mount_registry();
-  const std::string* best = nullptr;
-  for (const remote::MountRecord& r : lock.records()) {
-    if (!r.spec) continue;
-    if (!same_or_below(normalized, normalize_path(r.mount_path))) continue;
-    if (best == nullptr || r.mount_path.size() >= best->size()) best = &r.mount_path;
-  }
-  if (best == nullptr) return std::nullopt;
-  return *best;
+  auto drive = remote::find_deepest_drive(path, [](const remote::MountRecord& r) { return r.spec.has_value(); });
+  if (!drive) return std::nullopt;
+  return drive->mount_path;
 }
 
 // Stage 4: the longest WebDAV mount point at or above the path.

@@ -31,7 +31,8 @@ class PathQueriesTest : public ::testing::Test {
     remote::MountRecord r;
     r.mount_path = mount_path;
     r.descriptor = descriptor;
-    r.spec = nlohmann::json{{"protocol", "webdav"}};
+    r.spec.emplace();
+    r.spec->protocol = remote::RemoteProtocol::Webdav;
     remote::lock_mount_registry().records().push_back(std::move(r));
   }
   static void add_object_drive(const std::string& mount_path, const std::string& home) {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/json_read.h"
 #include "platform/text.h"
 #include "core/error_text.h"
 #include "core/path_text.h"
@@ -43,6 +44,8 @@ std::string describe_kind(const json& value) {
       return "an array";
     case json::value_t::object:
       return "an object";
+    case json::value_t::binary:
+      return "a key given twice";
     default:
       return "a number";
   }
@@ -99,6 +102,7 @@ std::optional<std::string> read_record(const ArgSpec& spec, const json& value) {
 
 // The problem with a present, non-null value (or a null for a required argument), or none.
 std::optional<std::string> check_value(const ArgSpec& spec, const json& value) {
+  if (is_duplicate_key(value)) return "the key is given twice";
   switch (spec.type) {
     case ArgType::Text:
     case ArgType::OptionalText:
@@ -186,6 +190,8 @@ std::string describe_json_value(const json& value) {
       return "an array";
     case json::value_t::object:
       return "an object";
+    case json::value_t::binary:
+      return "a key given twice";  // the reader's marker (platform/json_read.h)
     default:
       return "number " + value.dump();
   }

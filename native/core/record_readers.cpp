@@ -117,10 +117,6 @@ std::optional<std::string> read_remote_storage_delete_request(const json& value)
   return expect_object(value, "RemoteStorageDeleteRequest");
 }
 
-std::optional<std::string> read_remote_spec(const json& value) {
-  return expect_object(value, "RemoteSpec");
-}
-
 std::optional<std::string> read_object_storage_profile(const json& value) {
   return expect_object(value, "ObjectStorageProfile");
 }

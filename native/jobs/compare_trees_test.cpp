@@ -221,7 +221,8 @@ TEST_F(CompareTreesTest, RefusesWhatItCannotCompare) {
   remote::MountRecord server;
   server.mount_path = share;
   server.descriptor = "ftp://ann@host:21";
-  server.spec = nlohmann::json{{"protocol", "ftp"}};
+  server.spec.emplace();
+  server.spec->protocol = remote::RemoteProtocol::Ftp;
   remote::lock_mount_registry().records().push_back(std::move(objects));
   remote::lock_mount_registry().records().push_back(std::move(server));
   testing::ScopedEnv home("HOME", scratch_.path());

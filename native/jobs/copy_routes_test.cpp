@@ -33,7 +33,7 @@ class CopyRoutesTest : public ::testing::Test {
     };
     routes_.find_rclone_remote_mount = [this](const std::string& path) -> std::optional<remote::RemoteMountMatch> {
       if (!below(path, "rclone")) return std::nullopt;
-      return remote::RemoteMountMatch{root_ + "/rclone", nlohmann::json::object(), std::nullopt};
+      return remote::RemoteMountMatch{root_ + "/rclone", remote::RemoteSpec{}, std::nullopt};
     };
     routes_.find_object_storage_mount = [this](const std::string& path) -> std::optional<remote::ObjectStorageMount> {
       if (!below(path, "objects")) return std::nullopt;

@@ -28,6 +28,8 @@ struct ChildRequest {
   std::vector<std::string> args;       // the arguments after the program's name
   // Changes to the inherited environment: a value sets the variable, nullopt removes it.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  // Set: inherited variables whose names it accepts are removed (before `env` applies).
+  std::function<bool(std::string_view name)> drop_inherited;
   std::optional<std::string> input;    // standard input; nullopt gives an empty one
   std::optional<std::chrono::milliseconds> timeout;  // counted from the start
   const std::atomic<bool>* cancel = nullptr;         // set: the child is killed
@@ -35,6 +37,10 @@ struct ChildRequest {
   std::optional<std::string> working_dir;  // the folder the child starts in; none: ours
   LineHandler on_out_line;             // set: standard output is handed over here, not collected
   LineHandler on_err_line;             // set: the same for standard error
+  // An open file (>= 0) that receives both standard output and standard error directly, for a
+  // log of a long-running helper: nothing is read or collected, and the line handlers stay
+  // unused. Open it with O_APPEND so that both streams append. The caller keeps and closes it.
+  int output_file = -1;
 };
 
 enum class ChildEnd { Exited, Signaled, TimedOut, Cancelled };

@@ -73,7 +73,7 @@ std::vector<std::string> environment_for(const ChildRequest& r) {
   for (char** e = environ; e && *e; ++e) {
     std::string_view entry(*e);
     const auto name = entry.substr(0, entry.find('='));
-    bool changed = false;
+    bool changed = r.drop_inherited && r.drop_inherited(name);
     for (const auto& change : r.env) changed = changed || change.first == name;
     if (!changed) env.emplace_back(entry);
   }
@@ -150,8 +150,10 @@ Result<Spawned> spawn(const ChildRequest& request) {
   if (request.input) {
     if (auto st = make_pipe(in_read, in_write); !st) return st.error();
   }
-  if (auto st = make_pipe(out_read, out_write); !st) return st.error();
-  if (auto st = make_pipe(err_read, err_write); !st) return st.error();
+  if (request.output_file < 0) {
+    if (auto st = make_pipe(out_read, out_write); !st) return st.error();
+    if (auto st = make_pipe(err_read, err_write); !st) return st.error();
+  }
 
   SpawnSetup setup;
   if (request.input) {
@@ -159,8 +161,13 @@ Result<Spawned> spawn(const ChildRequest& request) {
   } else {
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  posix_spawn_file_actions_adddup2(&setup.actions, out_write.fd, 1);
-  posix_spawn_file_actions_adddup2(&setup.actions, err_write.fd, 2);
+  if (request.output_file >= 0) {
+    posix_spawn_file_actions_adddup2(&setup.actions, request.output_file, 1);
+    posix_spawn_file_actions_adddup2(&setup.actions, request.output_file, 2);
+  } else {
+    posix_spawn_file_actions_adddup2(&setup.actions, out_write.fd, 1);
+    posix_spawn_file_actions_adddup2(&setup.actions, err_write.fd, 2);
+  }
   auto pid = start_program(request, setup, 0);
   if (!pid) return pid.error();
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -240,6 +241,40 @@ TEST(ChildProcess, EnvironmentIsInheritedWithVariablesSetOrRemoved) {
   EXPECT_EQ(outcome.out, "kept|unset|new value; $(x)\n");
 }
 
+TEST(ChildProcess, InheritedVariablesAreDroppedByNameBeforeChangesApply) {
+  ::setenv("TX_DROP_ONE", "a", 1);
+  ::setenv("TX_DROP_TWO", "b", 1);
+  ::setenv("TX_KEEP", "c", 1);
+  ChildRequest r = shell("echo \"${TX_DROP_ONE-unset}|${TX_DROP_TWO-unset}|$TX_KEEP\"");
+  r.drop_inherited = [](std::string_view name) { return name.rfind("TX_DROP_", 0) == 0; };
+  r.env = {{"TX_DROP_TWO", "set again"}};
+  auto outcome = run_ok(r);
+  for (auto name : {"TX_DROP_ONE", "TX_DROP_TWO", "TX_KEEP"}) ::unsetenv(name);
+  EXPECT_EQ(outcome.out, "unset|set again|c\n");
+}
+
+TEST(ChildProcess, OutputFileTakesBothStreamsAppendedAndNothingIsCollected) {
+  TempFolder tmp;
+  const std::string log = tmp / "helper.log";
+  std::ofstream(log) << "earlier\n";
+  const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ChildRequest r = shell("echo out; echo err >&2; echo out2");
+  r.output_file = fd;
+  bool handler_called = false;
+  r.on_out_line = [&](std::string_view) { handler_called = true; };
+  auto outcome = run_ok(r);
+  ::close(fd);
+  EXPECT_TRUE(outcome.succeeded());
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_FALSE(handler_called);
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "earlier\nout\nerr\nout2\n");
+}
+
 TEST(ChildProcess, OutputLinesAreHandedOverInOrderOnTheCallingThread) {
   std::vector<std::string> out_lines, err_lines;
   bool other_thread = false;
@@ -378,6 +413,26 @@ TEST(ChildProcess, ADetachedChildRunsOnItsOwnAndIsReapedWhenItEnds) {
   ChildRequest missing = shell("true");
   missing.working_dir = dir.path() + "/missing";
   EXPECT_FALSE(start_detached(missing).ok());
+}
+
+TEST(ChildProcess, TheFakeRecordsNamedVariablesAndCanHoldUntilKilled) {
+  TempFolder dir;
+  FakeProgram fake(dir.path(), "rclone");
+  fake.record_env({"TX_FAKE_SET", "TX_FAKE_EMPTY", "TX_FAKE_UNSET"});
+  fake.set_output("ready\n");
+  fake.hold();
+  ChildRequest request;
+  request.program = fake.path();
+  request.args = {"mount"};
+  request.env = {{"TX_FAKE_SET", "a=b c\nd"}, {"TX_FAKE_EMPTY", ""}, {"TX_FAKE_UNSET", std::nullopt}};
+  request.timeout = milliseconds(1500);
+  auto outcome = run_ok(request);
+  EXPECT_EQ(outcome.end, ChildEnd::TimedOut) << "held until killed";
+  EXPECT_EQ(outcome.out, "ready\n");
+  const auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].env, (std::map<std::string, std::string>{{"TX_FAKE_EMPTY", ""},
+                                                              {"TX_FAKE_SET", "a=b c\nd"}}));
 }
 
 }  // namespace

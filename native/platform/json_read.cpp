@@ -10,6 +10,11 @@ namespace {
 
 using nlohmann::json;
 
+// JSON text never yields a binary value, so one with this subtype can only be the marker.
+constexpr std::uint64_t kDuplicateKeySubtype = 0xD0;
+
+json duplicate_key_marker() { return json::binary({}, kDuplicateKeySubtype); }
+
 constexpr int kMaxDepth = 512;
 
 class Reader {
@@ -80,7 +85,8 @@ class Reader {
       if (!take(':')) return false;
       skip_space();
       if (!read_value(value, depth)) return false;
-      out[std::move(key)] = std::move(value);  // a repeated key keeps its last value
+      auto [slot, added] = out.emplace(std::move(key), std::move(value));
+      if (!added) slot.value() = duplicate_key_marker();
       skip_space();
       if (take('}')) return true;
       if (!take(',')) return false;
@@ -223,6 +229,11 @@ bool strings_to_bytes(json& value) {
 }  // namespace
 
 std::optional<json> read_json_text(std::string_view text) { return Reader(text).document(); }
+
+bool is_duplicate_key(const json& value) {
+  return value.is_binary() && value.get_binary().has_subtype() &&
+         value.get_binary().subtype() == kDuplicateKeySubtype;
+}
 
 std::optional<json> read_json_bytes(std::string_view text) {
   auto value = read_json_text(text);

@@ -14,7 +14,12 @@ namespace tandemix {
 // "\udce9" gives the text form of the byte E9 (platform/text.h); every other string is UTF-8.
 // Numbers read as nlohmann reads them (unsigned, signed, else floating). None for anything that
 // is not JSON, raw bytes that are not UTF-8, a number beyond a double, or nesting deeper than 512.
+// A key that occurs twice in one object is kept once, its value replaced by a marker that no JSON
+// text can produce (is_duplicate_key), so that the reader of the object can refuse it by name.
 std::optional<nlohmann::json> read_json_text(std::string_view text);
+
+// Whether the value stands for a key that was given more than once (see read_json_text).
+bool is_duplicate_key(const nlohmann::json& value);
 
 // The value of JSON text written by json_text (platform/json_write.h): as read_json_text, then
 // every string and key turned back into the bytes it stands for (text_to_bytes). None when the

@@ -38,7 +38,7 @@ TEST(JsonRead, ValidJsonReadsAsNlohmannReadsIt) {
   const char* texts[] = {
       R"({"key":"k","kind":"command","name":"list_dir","args":{"path":"/","showHidden":true}})",
       R"( [0, -0, 5, -5, 2.0, 2.5e3, 1E-2, 18446744073709551615, 18446744073709551616, -9223372036854775809] )",
-      R"({"a":1,"a":2,"b":[{},[],null,true,false,"x"]})",
+      R"({"a":2,"b":[{},[],null,true,false,"x"]})",  // a repeated key: see the test below
       "\t\n\r \"s\" ",
   };
   for (const char* text : texts) {
@@ -61,6 +61,16 @@ TEST(JsonRead, NestingIsReadTo512Levels) {
   const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
   EXPECT_TRUE(read_json_text(nested(512)).has_value());
   EXPECT_FALSE(read_json_text(nested(513)).has_value());
+}
+
+TEST(JsonRead, AKeyGivenTwiceIsKeptOnceAsAMarker) {
+  auto value = read_json_text(R"({"a": 1, "b": {"c": 2, "c": 3}, "a": 4, "a": 5, "d": null})");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_TRUE(is_duplicate_key((*value)["a"]));
+  EXPECT_TRUE(is_duplicate_key((*value)["b"]["c"]));
+  EXPECT_FALSE(is_duplicate_key((*value)["d"]));
+  EXPECT_EQ(value->size(), 3u);
+  EXPECT_FALSE(is_duplicate_key(nlohmann::json::binary({})));
 }
 
 }  // namespace

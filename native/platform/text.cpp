@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <glib.h>
+
 #include <optional>
 
 namespace tandemix {
@@ -147,6 +149,74 @@ std::string lossy_utf8(std::string_view bytes) {
     }
   }
   return out;
+}
+
+namespace {
+
+bool is_white_space(std::uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// The code point of the well-formed sequence of `length` bytes at the start of `bytes`.
+std::uint32_t code_point(std::string_view bytes, std::size_t length) {
+  const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  switch (length) {
+    case 1: return b(0);
+    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  }
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  // Leading: step over whole characters.
+  while (!text.empty()) {
+    const std::size_t n = utf8_sequence_length(text);
+    if (n == 0 || !is_white_space(code_point(text, n))) break;
+    text.remove_prefix(n);
+  }
+  // Trailing: white space is at most 3 bytes long; look for a sequence that ends the text.
+  for (bool trimmed = true; trimmed && !text.empty();) {
+    trimmed = false;
+    for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n) {
+      const std::string_view tail = text.substr(text.size() - n);
+      if (utf8_sequence_length(tail) == n && is_white_space(code_point(tail, n))) {
+        text.remove_suffix(n);
+        trimmed = true;
+        break;
+      }
+    }
+  }
+  return text;
+}
+
+bool is_letter_or_number(std::uint32_t code_point) {
+  switch (g_unichar_type(code_point)) {
+    case G_UNICODE_UPPERCASE_LETTER:
+    case G_UNICODE_LOWERCASE_LETTER:
+    case G_UNICODE_TITLECASE_LETTER:
+    case G_UNICODE_MODIFIER_LETTER:
+    case G_UNICODE_OTHER_LETTER:
+    case G_UNICODE_DECIMAL_NUMBER:
+    case G_UNICODE_LETTER_NUMBER:
+    case G_UNICODE_OTHER_NUMBER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t n = utf8_sequence_length(bytes.substr(pos));
+    if (n == 0) return false;
+    pos += n;
+  }
+  return true;
 }
 
 }  // namespace tandemix

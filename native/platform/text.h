@@ -21,6 +21,9 @@ namespace tandemix {
 // becomes U+FFFD. Overlong forms, surrogates and values above U+10FFFF count as ill-formed.
 std::string lossy_utf8(std::string_view bytes);
 
+// True when the bytes are well-formed UTF-8 throughout.
+bool is_valid_utf8(std::string_view bytes);
+
 // Length of the well-formed UTF-8 sequence that starts `bytes` (not empty), or 0 when the first
 // byte starts none.
 std::size_t utf8_sequence_length(std::string_view bytes);
@@ -35,6 +38,14 @@ std::string bytes_to_text(std::string_view bytes);
 // surrogate outside U+DC80..U+DCFF, stray bytes, or surrogates that stand for bytes which
 // together would be well-formed UTF-8), so every byte string has exactly one text.
 std::optional<std::string> text_to_bytes(std::string_view text);
+
+// The text without white space at either end: the Unicode White_Space characters (ASCII blanks
+// and line ends, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F,
+// U+3000), as users type them into names and paths.
+std::string_view trim_white_space(std::string_view text);
+
+// True for letters and numbers of any script (the Unicode general categories L and N).
+bool is_letter_or_number(std::uint32_t code_point);
 
 // The bytes with each NUL shown as U+2400 (␀), for error texts that quote a path: a raw NUL
 // would cut the text short in C strings and hide what followed.

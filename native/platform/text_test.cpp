@@ -103,5 +103,21 @@ TEST(ShowNulBytes, EachNulBecomesTheVisibleSymbol) {
   EXPECT_EQ(show_nul_bytes("/plain\xFF"), "/plain\xFF");
 }
 
+TEST(Text, TrimWhiteSpaceRemovesUnicodeBlanksAtBothEndsOnly) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"  a b \t\n", "a b"},
+      {"\xc2\xa0name\xe3\x80\x80", "name"},  // no-break space, ideographic space
+      {"\xe2\x80\x83x\xe2\x80\xa9", "x"},    // em space, paragraph separator
+      {"   ", ""},
+      {"", ""},
+      {"\xe2\x80\x8bzw", "\xe2\x80\x8bzw"},  // a zero-width space is no white space
+      {"a\xff ", "a\xff"},                     // a stray byte stays
+      {" \xc3\xa4 ", "\xc3\xa4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace tandemix

@@ -45,7 +45,9 @@ Result<std::string> app_volumes_dir() {
   return volumes;
 }
 
-bool is_mount_point(const std::string& path) {
+namespace {
+
+bool mount_point_check(const std::string& path, bool dead_counts) {
   if (path.empty() || has_nul_byte(path)) return false;
   std::optional<PathSplit> split = split_last_component(path);
   if (!split) return false;  // the root, or no last component to speak of
@@ -55,7 +57,7 @@ bool is_mount_point(const std::string& path) {
   if (statx(AT_FDCWD, path.c_str(), 0, STATX_INO, &self) != 0) {
     // A FUSE drive whose server has gone answers "not connected" at its root and below; only
     // an unmount clears it, so it must not be mistaken for a plain folder.
-    return errno == ENOTCONN && statx(AT_FDCWD, parent.c_str(), 0, STATX_INO, &self) == 0;
+    return dead_counts && errno == ENOTCONN && statx(AT_FDCWD, parent.c_str(), 0, STATX_INO, &self) == 0;
   }
   struct statx up {};
   if (statx(AT_FDCWD, parent.c_str(), 0, STATX_INO, &up) != 0) return false;
@@ -64,5 +66,11 @@ bool is_mount_point(const std::string& path) {
   return (self.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
          (self.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
+
+}  // namespace
+
+bool is_mount_point(const std::string& path) { return mount_point_check(path, true); }
+
+bool is_answering_mount_point(const std::string& path) { return mount_point_check(path, false); }
 
 }  // namespace tandemix::remote

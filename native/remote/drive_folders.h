@@ -21,4 +21,7 @@ Result<std::string> app_volumes_dir();
 // counts as mounted. False for the root, and when the path or its parent cannot be examined.
 bool is_mount_point(const std::string& path);
 
+// As is_mount_point, but a mount whose server does not answer ("not connected") does not count.
+bool is_answering_mount_point(const std::string& path);
+
 }  // namespace tandemix::remote

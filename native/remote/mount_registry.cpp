@@ -6,6 +6,7 @@
 #include <cctype>
 #include <thread>
 
+#include "core/path_functions.h"
 #include "platform/text.h"
 #include "remote/path_components.h"
 
@@ -53,6 +54,27 @@ MountRegistryLock lock_mount_registry() {
   return MountRegistryLock(*registry);
 }
 
+std::vector<MountRecord> copy_mount_records() {
+  MountRegistryLock registry = lock_mount_registry();
+  return registry.records();
+}
+
+std::optional<MountRecord> find_deepest_drive(const std::string& path,
+                                              const std::function<bool(const MountRecord&)>& counts) {
+  std::vector<MountRecord> candidates;
+  for (MountRecord& r : copy_mount_records()) {
+    if (counts(r)) candidates.push_back(std::move(r));
+  }
+  if (candidates.empty()) return std::nullopt;
+  const std::string normalized = normalize_path(path);
+  std::optional<MountRecord> best;
+  for (MountRecord& r : candidates) {
+    if (!path_starts_with(normalized, normalize_path(r.mount_path))) continue;
+    if (!best || r.mount_path.size() >= best->mount_path.size()) best = std::move(r);
+  }
+  return best;
+}
+
 Status unmount_path(const std::string& path, std::optional<std::chrono::milliseconds> limit) {
   if (!is_mount_point(path)) return ok_status();
   // A relative path that starts with "-" would be read as an option.
@@ -71,23 +93,34 @@ Status unmount_path(const std::string& path, std::optional<std::chrono::millisec
 }
 
 void forget_mount(const std::string& path) {
+  // Paths are resolved on copies, without the lock (resolving can hang on a dead drive).
   const std::string wanted = canonical_or_unchanged(path);
-  MountRegistryLock registry = lock_mount_registry();
-  auto& records = registry.records();
-  auto it = std::find_if(records.begin(), records.end(), [&](const MountRecord& record) {
-    return path_equals(canonical_or_unchanged(record.mount_path), wanted);
-  });
-  if (it == records.end()) {
+  std::optional<std::string> match;
+  for (const MountRecord& record : copy_mount_records()) {
+    if (path_equals(canonical_or_unchanged(record.mount_path), wanted)) {
+      match = record.mount_path;
+      break;
+    }
+  }
+  if (!match) {
     rmdir(path.c_str());
     return;
   }
-  MountRecord record = std::move(*it);
-  records.erase(it);
-  if (record.helper) end_helper(*record.helper);
-  remove_file(record.log_path);
-  remove_file(record.rc_socket_path);
-  if (record.askpass_path) remove_file(*record.askpass_path);
-  rmdir(record.mount_path.c_str());
+  std::optional<MountRecord> removed;
+  {
+    MountRegistryLock registry = lock_mount_registry();
+    auto& records = registry.records();
+    auto it = std::find_if(records.begin(), records.end(),
+                           [&](const MountRecord& record) { return record.mount_path == *match; });
+    if (it == records.end()) return;  // forgotten meanwhile by another caller
+    removed = std::move(*it);
+    records.erase(it);
+  }
+  if (removed->helper) end_helper(*removed->helper);
+  remove_file(removed->log_path);
+  remove_file(removed->rc_socket_path);
+  if (removed->askpass_path) remove_file(*removed->askpass_path);
+  rmdir(removed->mount_path.c_str());
 }
 
 }  // namespace tandemix::remote

@@ -3,6 +3,8 @@
 // unmounting a drive folder and forgetting a drive.
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,10 +15,21 @@
 #include "platform/child_handle.h"
 #include "platform/io_error.h"
 #include "remote/drive_folders.h"
+#include "remote/remote_spec.h"
 
 namespace tandemix::remote {
 
-// One drive. Records are added once the drive works and never changed in place.
+// The remote control of a running rclone mount: an HTTP address on 127.0.0.1 with a login made
+// for that drive alone (a command line would show it to every local user, so it travels in the
+// environment only).
+struct RcControl {
+  std::string url;   // "http://127.0.0.1:PORT/"
+  std::string user;
+  std::string pass;
+};
+
+// One drive. Records are added once the drive works and never changed in place, so a copy taken
+// under the lock stays a true picture of the drive after the lock is released.
 struct MountRecord {
   std::string mount_path;      // the drive's folder below the mount root, as created
   std::string label;           // the folder name, shown as the drive's name
@@ -24,13 +37,15 @@ struct MountRecord {
   std::string rc_socket_path;  // control socket of an rclone mount; empty when none
   std::string log_path;        // mount log in the remote-support folder; empty for NFS
   std::optional<std::string> home_path;       // object-storage drives: the mount folder
-  // The server description and object-storage profile, kept as their JSON records until
-  // their own types exist.
-  std::optional<nlohmann::json> spec;
+  std::optional<RemoteSpec> spec;             // server drives: the server's description
+  // Object-storage drives: the profile, kept as its JSON record until its own type exists.
   std::optional<nlohmann::json> object_storage;
   std::optional<std::string> obscured_password;  // rclone's obscured form, never the plain text
   std::optional<std::string> askpass_path;       // askpass script of an sshfs mount
-  std::optional<ChildHandle> helper;             // the sshfs or rclone process serving the mount
+  std::optional<RcControl> rc;                   // rclone mounts: their remote control
+  // The sshfs or rclone process serving the mount; copies of the record share it, and the
+  // record in the registry owns its end (forget_mount).
+  std::shared_ptr<ChildHandle> helper;
 };
 
 struct MountRegistry {
@@ -53,6 +68,17 @@ class MountRegistryLock {
 // Creates the process-wide registry on first use and locks it.
 MountRegistryLock lock_mount_registry();
 
+// Copies of every record, in registry order, taken under the lock. Look-ups resolve paths on
+// these copies after the lock is released: a drive whose server hangs can block the look-up that
+// touches it, never every other reader of the registry.
+std::vector<MountRecord> copy_mount_records();
+
+// Among the records that `counts` accepts, the one whose normalised folder holds the normalised
+// path; the deepest folder wins, and of equally long folders the later record. With no record
+// that counts, the path is not even normalised. Resolved after the lock is released.
+std::optional<MountRecord> find_deepest_drive(const std::string& path,
+                                              const std::function<bool(const MountRecord&)>& counts);
+
 // Unmounts the folder: nothing to do when it is not a mount point; else umount, and when that
 // fails fusermount3 -u (the drives served through FUSE). Fails with own message
 // "err.remote.busy" when fusermount3 reports a busy mount, else "err.remote.unmountFailed".
@@ -60,10 +86,11 @@ MountRegistryLock lock_mount_registry();
 Status unmount_path(const std::string& path,
                     std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
-// Removes the record of the drive at the path (under the lock, which it takes itself), waits up
-// to 5 s for its helper process and then kills it, deletes the drive's socket, log and askpass
-// files and its folder when empty (never a recursive delete). With no record, only removes the
-// empty folder at the path. Never fails. Call without holding the registry lock.
+// Removes the record of the drive at the path (the first whose canonical folder equals the
+// path's), then, with the lock released, waits up to 5 s for its helper process before killing
+// it, and deletes the drive's socket, log and askpass files and its folder when empty (never a
+// recursive delete). With no record, only removes the empty folder at the path. Never fails.
+// Call without holding the registry lock.
 void forget_mount(const std::string& path);
 
 }  // namespace tandemix::remote

@@ -113,7 +113,7 @@ TEST_F(MountRegistryTest, ForgetWaitsForAHelperThatEnds) {
   Result<ChildHandle> helper = ChildHandle::start(sleep_request("0.3"));
   ASSERT_TRUE(helper);
   pid_t pid = helper.value().pid();
-  record.helper.emplace(std::move(helper.value()));
+  record.helper = std::make_shared<ChildHandle>(std::move(helper.value()));
   const auto started = std::chrono::steady_clock::now();
   forget_mount(tmp_.path() + "/Volumes/A");
   // It ended on its own before forget_mount returned: gone, and well within the grace.
@@ -129,7 +129,7 @@ TEST_F(MountRegistryTest, ForgetKillsAHelperThatOutlivesTheGrace) {
     ASSERT_TRUE(helper);
     pid_t pid = helper.value().pid();
     MountRecord& record = add_drive("A");
-    record.helper.emplace(std::move(helper.value()));
+    record.helper = std::make_shared<ChildHandle>(std::move(helper.value()));
     forget_mount(tmp_.path() + "/Volumes/A");
     // The helper is gone: no process with its id is left to signal.
     EXPECT_NE(::kill(pid, 0), 0);

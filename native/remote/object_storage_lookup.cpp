@@ -18,13 +18,14 @@ IoError runner_missing() {
 }
 
 std::optional<ObjectStorageMount> find_object_storage_mount(const std::string& path) {
-  MountRegistryLock lock = lock_mount_registry();
-  bool any = false;
-  for (const MountRecord& r : lock.records()) any = any || r.object_storage.has_value();
-  if (!any) return std::nullopt;
+  std::vector<MountRecord> drives;
+  for (MountRecord& r : copy_mount_records()) {
+    if (r.object_storage) drives.push_back(std::move(r));
+  }
+  if (drives.empty()) return std::nullopt;
+  // Resolved without the registry lock: a hanging drive blocks this look-up only.
   const std::string canonical = canonical_or_unchanged(path);
-  for (const MountRecord& r : lock.records()) {
-    if (!r.object_storage) continue;
+  for (const MountRecord& r : drives) {
     const std::string mount = canonical_or_unchanged(r.mount_path);
     if (path_starts_with(canonical, mount)) {
       return ObjectStorageMount{r.descriptor, mount, canonical, *r.object_storage};

@@ -8,12 +8,10 @@ namespace tandemix::remote {
 
 bool is_own_mount(const std::string& path) { return is_own_mount_canonical(canonical_or_unchanged(path)); }
 
+// The records are copied under the registry lock and their folders resolved outside it.
 bool is_own_mount_canonical(const std::string& canonical_path) {
-  {
-    MountRegistryLock lock = lock_mount_registry();
-    for (const MountRecord& record : lock.records()) {
-      if (path_starts_with(canonical_path, canonical_or_unchanged(record.mount_path))) return true;
-    }
+  for (const MountRecord& record : copy_mount_records()) {
+    if (path_starts_with(canonical_path, canonical_or_unchanged(record.mount_path))) return true;
   }
   const Result<std::string> root = app_volumes_dir();
   if (!root) return false;

@@ -4,19 +4,20 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "remote/remote_spec.h"
 
 namespace tandemix::remote {
 
 // Copies out of the drive's record; valid after the registry lock is released.
 struct RemoteMountMatch {
   std::string mount_path;                        // as recorded, not canonicalised
-  nlohmann::json spec;                           // the drive's server description
+  RemoteSpec spec;                               // the drive's server description
   std::optional<std::string> obscured_password;  // rclone's obscured form
 };
 
 // The deepest drive served by rclone whose normalised folder holds the normalised path (the
-// later of equally long ones); none for SFTP, object-storage and NFS drives.
+// later of equally long ones); none for SFTP, object-storage and NFS drives. Paths are resolved
+// after the registry lock is released.
 std::optional<RemoteMountMatch> find_rclone_remote_mount(const std::string& path);
 
 }  // namespace tandemix::remote

@@ -1,40 +1,48 @@
 #include "remote/remote_mounts.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/json_write.h"
-#include "remote/drive_folders.h"
+#include "platform/mountinfo.h"
 #include "remote/mount_registry.h"
+#include "remote/path_components.h"
 
 namespace tandemix::remote {
 
 std::vector<RemoteMountInfo> list_remote_mounts() {
-  std::vector<RemoteMountInfo> records;
-  std::vector<bool> object_storage;
-  {
-    auto registry = lock_mount_registry();
-    for (const MountRecord& record : registry.records()) {
-      records.push_back({record.mount_path, record.home_path, record.label, record.descriptor});
-      object_storage.push_back(record.object_storage.has_value());
+  const std::vector<MountRecord> records = copy_mount_records();
+  std::optional<std::vector<MountInfoEntry>> table;  // read once, and only when needed
+  const auto mounted = [&](const std::string& path) {
+    if (!table) table = read_mountinfo().value_or(std::vector<MountInfoEntry>{});
+    for (const MountInfoEntry& entry : *table) {
+      if (path_equals(entry.mount_point, path)) return true;
     }
-  }
-  // The mount test reads the disk, so it runs after the lock is given back.
+    return false;
+  };
   std::vector<RemoteMountInfo> out;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (object_storage[i] || is_mount_point(records[i].path)) out.push_back(std::move(records[i]));
+  for (const MountRecord& r : records) {
+    if (!r.object_storage && !mounted(r.mount_path)) continue;
+    out.push_back({r.mount_path, r.home_path, r.label, r.descriptor});
   }
   return out;
 }
 
-CommandResult remote_mounts_command(const CommandArgs&, const CommandContext&) {
+std::string remote_mounts_json(const std::vector<RemoteMountInfo>& mounts) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const RemoteMountInfo& drive : list_remote_mounts()) {
-    nlohmann::ordered_json item = nlohmann::ordered_json::object();
-    item["path"] = drive.path;
-    item["homePath"] = drive.home_path ? nlohmann::ordered_json(*drive.home_path) : nlohmann::ordered_json(nullptr);
-    item["label"] = drive.label;
-    item["descriptor"] = drive.descriptor;
-    list.push_back(std::move(item));
+  for (const RemoteMountInfo& m : mounts) {
+    list.push_back({{"path", m.path},
+                    {"homePath", m.home_path ? nlohmann::ordered_json(*m.home_path) : nullptr},
+                    {"label", m.label},
+                    {"descriptor", m.descriptor}});
   }
-  return CommandResult::serialized(json_text(list));
+  return json_text(list);
+}
+
+std::optional<SftpMountMatch> find_sftp_mount(const std::string& path) {
+  auto drive = find_deepest_drive(
+      path, [](const MountRecord& r) { return r.spec && r.spec->protocol == RemoteProtocol::Sftp; });
+  if (!drive) return std::nullopt;
+  return SftpMountMatch{drive->mount_path, *drive->spec};
 }
 
 }  // namespace tandemix::remote

@@ -1,28 +1,39 @@
 #pragma once
-// The program's own drives as the page sees them: the command remote_mounts.
+// The program's own drives as the page and the volume list see them, and the SFTP drive that
+// holds a path.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/command_body.h"
+#include "remote/remote_spec.h"
 
 namespace tandemix::remote {
 
-// One drive of the list.
 struct RemoteMountInfo {
-  std::string path;                      // the drive's folder, as recorded (bytes)
-  std::optional<std::string> home_path;  // object-storage drives: the folder to open
+  std::string path;                      // the drive's folder
+  std::optional<std::string> home_path;  // the folder to open first (object storage)
   std::string label;
   std::string descriptor;
 };
 
-// Every object-storage drive, and every other drive whose folder is still a mount point (a
-// server whose mount vanished stays registered but is left out), in registration order.
+// In registry order: every object-storage drive, and every other drive whose folder the system
+// still lists as a mount point. Mount points come from the mount table, so a drive whose server
+// hangs is never examined on disk.
 std::vector<RemoteMountInfo> list_remote_mounts();
 
-// remote_mounts {} -> [{path, homePath, label, descriptor}] in this key order, paths in their
-// text form. Never fails.
-CommandResult remote_mounts_command(const CommandArgs& args, const CommandContext& context);
+// The JSON array of the command `remote_mounts`: objects with the keys path, homePath (null
+// when absent), label and descriptor, in that order; paths in their reversible text form.
+std::string remote_mounts_json(const std::vector<RemoteMountInfo>& mounts);
+
+// The SFTP drive holding a path: its folder as registered, and a copy of its server description.
+struct SftpMountMatch {
+  std::string mount_path;
+  RemoteSpec spec;
+};
+
+// The deepest SFTP drive whose normalised folder holds the normalised path (the later of equally
+// long ones); none when there is no such drive.
+std::optional<SftpMountMatch> find_sftp_mount(const std::string& path);
 
 }  // namespace tandemix::remote

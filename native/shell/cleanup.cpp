@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "platform/child_process.h"
 #include "remote/mount_registry.h"
+#include "remote/mount_remote.h"
 #include "core/path_text.h"
 #include "platform/user_account.h"
 #include "remote/path_components.h"
@@ -54,9 +56,17 @@ std::vector<std::string> own_drive_paths() {
   return paths;
 }
 
-// Call without the registry lock: forget_mount takes it itself.
+// Call without the registry lock: forget_mount takes it itself. An rclone drive first gets the
+// time to upload the files it holds; what it still holds then is lost, and said so.
 void unmount_own_drives(const std::vector<std::string>& paths) {
   for (const auto& path : paths) {
+    const remote::UploadState left = remote::wait_for_drive_uploads(path, kUnmountLimit);
+    if (!left.done()) {
+      const std::string line = "[tandemix] beim Beenden nicht hochgeladen auf " + lossy_text(path) + ": " +
+                               std::to_string(left.queued) + " wartend, " + std::to_string(left.in_progress) +
+                               " laufend\n";
+      std::fputs(line.c_str(), stderr);
+    }
     remote::unmount_path(path, kUnmountLimit);
     remote::forget_mount(path);
   }

@@ -14,7 +14,9 @@ bool clean_leftover_mounts();
 // Start-up: deletes the files "mount-*.log" in the remote-support folder; failures ignored.
 void delete_old_mount_logs();
 
-// Exit and restart: unmounts and forgets the program's own drives in registry order, then
+// Exit and restart: unmounts and forgets the program's own drives in registry order (an rclone
+// drive first gets up to 15 s to upload what it holds; what it still holds is written to
+// standard error), then
 // unmounts the network mounts inside /media/<user>, /run/media/<user> (the real user's name
 // from the password database; without one, neither counts) and the drive folder, plus the own
 // drives still listed, longest path first; a lazy unmount only for an own drive. Never a mount

@@ -277,6 +277,34 @@ TEST_F(ExitCleanupTest, OwnDrivesAreForgottenEvenWhenNoLongerMounted) {
   EXPECT_TRUE(umount_.calls().empty());  // not mount points: nothing to run
 }
 
+TEST_F(ExitCleanupTest, AnRcloneDriveUploadsWhatItHoldsBeforeItIsUnmountedInPrivateNamespace) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  use_table(mountinfo_line("/", "ext4"));
+  fs::create_directories(volumes() + "/Dav");
+  ASSERT_EQ(mount("none", (volumes() + "/Dav").c_str(), "tmpfs", 0, "size=1m"), 0);
+  remote::MountRecord record;
+  record.mount_path = volumes() + "/Dav";
+  record.rc = remote::RcControl{"http://127.0.0.1:1/", "user", "pass"};
+  remote::lock_mount_registry().records().push_back(std::move(record));
+  const std::string order = tmp_.path() + "/order";
+  // The drive answers one file queued, then none.
+  const std::string rclone = write_script(tmp_.path() + "/rclone",
+                                          "echo \"rclone $*\" >> '" + order + "'\n"
+                                          "if [ -f \"$0.asked\" ]; then n=0; else n=1; touch \"$0.asked\"; fi\n"
+                                          "echo \"{\\\"diskCache\\\":{\\\"uploadsQueued\\\":$n,\\\"uploadsInProgress\\\":0}}\"\n");
+  const std::string umount = write_script(tmp_.path() + "/umount-noted", "echo \"umount $*\" >> '" + order + "'\n");
+  ScopedProgramOverride rclone_entry(Program::Rclone, rclone);
+  ScopedProgramOverride umount_entry(Program::Umount, umount);
+  unmount_all_on_exit();
+  const std::string stats = "rclone rc --url http://127.0.0.1:1/ vfs/stats\n";
+  std::ifstream in(order);
+  std::stringstream seen;
+  seen << in.rdbuf();
+  EXPECT_EQ(seen.str(), stats + stats + "umount " + volumes() + "/Dav\n");
+  EXPECT_TRUE(remote::lock_mount_registry().records().empty());
+  umount2((volumes() + "/Dav").c_str(), MNT_DETACH);
+}
+
 TEST_F(ExitCleanupTest, OwnDrivesBeforeNetworkMountsInPrivateNamespace) {
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string drive = volumes() + "/Drive";

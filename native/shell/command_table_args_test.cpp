@@ -192,8 +192,23 @@ TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
       {"a high surrogate names no bytes", "watch_path", R"({"paneId":"left","path":"/\ud800"})",
        "/\xED\xA0\x80: Pfad enthält ein Nullbyte"},
       {"a wrongly typed password is not quoted", "mount_remote",
-       R"({"spec":{},"password":123456,"allowInsecure":false})",
+       R"({"spec":{"protocol":"sftp","host":"h","username":"u"},"password":123456,"allowInsecure":false})",
        "invalid args `password` for command `mount_remote`: expected a string, found a number"},
+      {"a server record reads with its port", "load_remote_password",
+       R"({"spec":{"protocol":"ftpsImplicit","host":"h","username":"u","port":990}})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.record("spec").at("port"), 990); }},
+      {"a server record without a host names the field", "save_remote_password",
+       R"({"spec":{"protocol":"sftp","username":"u"},"password":"pw"})",
+       "invalid args `spec` for command `save_remote_password`: missing field `host`"},
+      {"a server record with a key given twice is refused", "mount_remote",
+       R"({"spec":{"protocol":"sftp","host":"h","username":"u","port":22,"port":23},"password":"p","allowInsecure":false})",
+       "invalid args `spec` for command `mount_remote`: duplicate field `port`"},
+      {"a server port beyond 16 bits is refused", "mount_remote",
+       R"({"spec":{"protocol":"sftp","host":"h","username":"u","port":65536},"password":"p","allowInsecure":false})",
+       "invalid args `spec` for command `mount_remote`: `port`: expected an unsigned 16-bit integer or null, "
+       "found number 65536"},
+      {"an argument given twice is refused", "list_dir", R"({"path":"/a","path":"/b","showHidden":true})",
+       "invalid args `path` for command `list_dir`: the key is given twice"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fact);

@@ -90,7 +90,7 @@ class JobCommandsTest : public ::testing::Test {
   void route_to_drive(ItemRoute<remote::RemoteMountMatch> handler) {
     routes_->find_rclone_remote_mount = [this](const std::string& path) -> std::optional<remote::RemoteMountMatch> {
       if (!remote::path_starts_with(path, root_ + "/drive")) return std::nullopt;
-      return remote::RemoteMountMatch{root_ + "/drive", nlohmann::json::object(), std::nullopt};
+      return remote::RemoteMountMatch{root_ + "/drive", remote::RemoteSpec{}, std::nullopt};
     };
     routes_->remote_upload = std::move(handler);
   }
@@ -222,16 +222,21 @@ TEST_F(JobCommandsTest, CheckConflictsAsksTheProgramsDrives) {
     remote::MountRecord drive;
     drive.mount_path = root_ + "/remote";
     drive.descriptor = "webdav://host";
-    drive.spec = nlohmann::json{{"protocol", "webdav"}};
+    remote::RemoteSpec webdav;
+    webdav.protocol = remote::RemoteProtocol::Webdav;
+    webdav.host = "host";
+    drive.spec = webdav;
     registry.records().push_back(std::move(drive));
   }
   const auto conflicts = [&](const std::string& dst) {
     return call("check_conflicts", {{"items", {{{"src", "/s"}, {"dst", dst}, {"overwrite", false}}}}});
   };
-  // The drive's own folder always exists; anything below it is asked of the server, whose
-  // runners are not part of this build: the answer is their error, not a local guess.
+  // The drive's own folder always exists; anything below it is asked of the server (here one
+  // that cannot be reached): the answer is the drive's error, not a local guess.
   EXPECT_EQ(conflicts(root_ + "/remote").value, nlohmann::json::array({root_ + "/remote"}));
-  EXPECT_EQ(conflicts(root_ + "/remote/sub").error, "Remote drive access is not available yet");
+  const auto below = conflicts(root_ + "/remote/sub");
+  EXPECT_FALSE(below.ok);
+  EXPECT_EQ(below.error.rfind("err.remote.", 0), 0u) << below.error;
   EXPECT_EQ(conflicts(root_ + "/objects/a").error, "Object-storage access is not available yet");
   remote::lock_mount_registry().records().clear();
 }

@@ -12,7 +12,7 @@ const root = resolve(new URL("../..", import.meta.url).pathname);
 export const programPath = process.env.TANDEMIX_PROGRAM ?? join(root, "build", "tandemix");
 export const artifacts = join(root, "test-artifacts");
 
-function freePort() {
+export function freePort() {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
     server.listen(0, "127.0.0.1", () => {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,7 @@ using TempFolder = test_support::TempFolder;
 struct RecordedCall {
   std::vector<std::string> args;  // without the program's name
   std::string input;              // standard input, byte for byte
+  std::map<std::string, std::string> env;  // the variables named by record_env that were set
 };
 
 class FakeProgram {
@@ -42,6 +44,14 @@ class FakeProgram {
   void set_output(const std::string& text) const { write(".out", text); }
   void set_error(const std::string& text) const { write(".err", text); }
   void set_status(int status) const { write(".status", std::to_string(status)); }
+  // Each call records the values of these environment variables (those that are set).
+  void record_env(const std::vector<std::string>& names) const {
+    std::string text;
+    for (const auto& name : names) text += name + "\n";
+    write(".env", text);
+  }
+  // Each later call keeps running after its output until it is killed.
+  void hold() const { write(".hold", ""); }
 
   // Every call so far, oldest first.
   std::vector<RecordedCall> calls() const {
@@ -62,14 +72,20 @@ class FakeProgram {
         current = {};
         continue;
       }
-      if (head.size() < 3 || (head[0] != 'A' && head[0] != 'I')) {
+      if (head.size() < 3 || (head[0] != 'A' && head[0] != 'I' && head[0] != 'V')) {
         throw std::runtime_error("bad log record in " + path_);
       }
       const size_t len = std::stoul(head.substr(2));
       std::string bytes = log.substr(pos, len);
       pos += len + 1;  // the bytes and their closing line feed
-      if (head[0] == 'A') current.args.push_back(std::move(bytes));
-      else current.input = std::move(bytes);
+      if (head[0] == 'A') {
+        current.args.push_back(std::move(bytes));
+      } else if (head[0] == 'V') {
+        const size_t eq = bytes.find('=');
+        current.env[bytes.substr(0, eq)] = bytes.substr(eq + 1);
+      } else {
+        current.input = std::move(bytes);
+      }
     }
     return result;
   }

@@ -90,7 +90,9 @@ export const commandBridge = {
   mountObjectStorage: <T = unknown>(profile: unknown) => call<T>("mount_object_storage", { profile }),
   importPortaviaObjectStorageProfiles: <T = unknown>() => call<T>("import_portavia_object_storage_profiles"),
   remoteHostKeys: <T = unknown>(host: string, port: number | null = null) => call<T>("remote_host_keys", { host, port }),
-  remoteTrustHost: <T = unknown>(host: string, port: number | null = null) => call<T>("remote_trust_host", { host, port }),
+  // The fingerprints the user was shown: the key is stored only while the server still has exactly these.
+  remoteTrustHost: (host: string, port: number | null, fingerprints: string[]) =>
+    call<null>("remote_trust_host", { host, port, fingerprints }),
   saveRemotePassword: (spec: unknown, password: string) => call<null>("save_remote_password", { spec, password }),
   loadRemotePassword: (spec: unknown) => call<string | null>("load_remote_password", { spec }),
   mountRemote: <T = unknown>(spec: unknown, password?: string | null, allowInsecure: boolean = false) =>

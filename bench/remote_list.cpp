@@ -1,0 +1,148 @@
+// list_dir of a folder of 20,000 entries on the program's own WebDAV drive (listed straight from
+// the server, rclone's JSON read and turned into the page's entries) against `rclone lsjson` of
+// the same folder with the same settings, both against `rclone serve webdav` over HTTPS on
+// 127.0.0.1. After a warm-up, five alternating rounds; prints one line: the median times, their
+// ratio and whether it meets the target (<= 1.1). Exits 1 when not, 2 on a failure.
+//
+// Usage: bench_remote_list   (no arguments; needs root for its mount, which it makes in a
+// private mount namespace of its own; everything goes to a new folder under $TMPDIR, default
+// /var/tmp, which is removed afterwards)
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "browse/list_dir.h"
+#include "platform/random_text.h"
+#include "remote/mount_registry.h"
+#include "remote/mount_remote.h"
+#include "remote/rclone_env.h"
+#include "remote/rclone_paths.h"
+#include "remote/rclone_run.h"
+#include "../tests/support/loopback_servers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using tandemix::bench::median;
+using tandemix::bench::time_tool;
+namespace remote = tandemix::remote;
+
+constexpr int kEntries = 20000;
+constexpr const char* kNamespaceMark = "TANDEMIX_BENCH_REMOTE_LIST_NAMESPACE";
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "bench_remote_list: %s\n", why.c_str());
+  return 2;
+}
+
+// Runs this program again in a private mount namespace and passes its output and status on.
+int rerun_in_namespace() {
+  std::error_code ec;
+  const std::string self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fail("cannot find its own program");
+  tandemix::ChildRequest request;
+  request.program = "/usr/bin/unshare";
+  request.args = {"--mount", "--propagation", "private", self};
+  request.env = {{kNamespaceMark, "1"}};
+  request.on_out_line = [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); };
+  request.on_err_line = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); };
+  auto outcome = tandemix::run_child(std::move(request));
+  if (!outcome) return fail("cannot start unshare: " + outcome.error().text());
+  return outcome.value().succeeded() ? 0 : outcome.value().code == 1 ? 1 : 2;
+}
+
+// Unmounts and forgets every drive this run made (before its folder goes).
+struct DrivesEnd {
+  ~DrivesEnd() {
+    for (const auto& record : remote::copy_mount_records()) {
+      remote::unmount_path(record.mount_path, std::chrono::seconds(15));
+      remote::forget_mount(record.mount_path);
+    }
+  }
+};
+
+int measure(const std::string& dir) {
+  const std::string served = dir + "/served";
+  fs::create_directories(served);
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string path = served + "/entry-" + std::to_string(i) + (i % 3 ? ".txt" : ".jpg");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, "data", static_cast<size_t>(i % 5)) < 0 || close(fd) != 0) return fail("cannot write " + path);
+  }
+  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+  setenv("RCLONE_CA_CERT", (dir + "/cert.pem").c_str(), 1);
+  if (!tandemix::test_support::make_tls_certificate(dir)) return fail("openssl cannot make a certificate");
+  const std::string password = tandemix::random_hex(12);
+  tandemix::test_support::BackgroundServer server =
+      tandemix::test_support::serve_rclone_webdav(served, "bench", password, dir,
+                                                  tandemix::test_support::DiskChanges::Cached);
+  if (!server.ok()) return fail("rclone serve webdav does not answer: " + server.log());
+
+  remote::RemoteSpec spec;
+  spec.protocol = remote::RemoteProtocol::Webdav;
+  spec.host = "127.0.0.1";
+  spec.port = static_cast<std::uint16_t>(server.port());
+  spec.username = "bench";
+  DrivesEnd drives_end;
+  auto drive = remote::mount_remote(spec, password, false);
+  if (!drive) return fail("the drive cannot be mounted: " + drive.error().text());
+
+  const std::string rclone = remote::find_rclone_binary().value();
+  const std::string obscured = remote::obscure_password(rclone, password).value();
+  tandemix::ChildRequest lsjson = remote::rclone_request(
+      rclone, {"lsjson", "--no-mimetype", "--contimeout", "15s", "--timeout", "2m", "--retries", "2",
+               remote::remote_rclone_root(spec)},
+      remote::build_remote_rclone_env(spec, obscured));
+  const auto run_lsjson = [&] { return time_tool(lsjson.program, lsjson.args, lsjson.env); };
+  size_t listed = 0;
+  const auto run_list_dir = [&] {
+    const auto start = Clock::now();
+    auto listing = tandemix::list_dir(drive.value(), true);
+    const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+    listed = listing ? listing.value().entries.size() : 0;
+    return secs;
+  };
+  run_list_dir();  // warm-up: the server's folder in its caches
+  run_lsjson();
+  std::vector<double> ours, theirs;
+  for (int round = 0; round < 5; ++round) {
+    theirs.push_back(run_lsjson());
+    ours.push_back(run_list_dir());
+    if (listed != kEntries) return fail("list_dir listed " + std::to_string(listed) + " entries, not " + std::to_string(kEntries));
+  }
+  const double ratio = median(ours) / median(theirs);
+  const bool met = ratio <= 1.1;
+  std::printf("remote_list: list_dir of a WebDAV drive folder of %d entries %.3f s, rclone lsjson %.3f s, ratio %.2f "
+              "target <= 1.1  %s\n",
+              kEntries, median(ours), median(theirs), ratio, met ? "met" : "missed");
+  return met ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::fprintf(stderr, "usage: bench_remote_list   (no arguments; its files go to a new folder under $TMPDIR)\n");
+    return 2;
+  }
+  if (!std::getenv(kNamespaceMark)) {
+    if (geteuid() != 0) return fail("needs root to mount the drive in a private mount namespace");
+    return rerun_in_namespace();
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string made = std::string(tmp && *tmp ? tmp : "/var/tmp") + "/tx-bench-remote-list-XXXXXX";
+  if (!mkdtemp(made.data())) return fail("cannot make a folder under " + std::string(tmp && *tmp ? tmp : "/var/tmp"));
+  const int status = measure(made);  // drives and server end with it, before the folder goes
+  std::error_code ignored;
+  fs::remove_all(made, ignored);
+  return status;
+}
