@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <semaphore>
+#include <string_view>
 
 #include "platform/write_all.h"
 
@@ -31,26 +32,29 @@ class DecodeSlot {
   DecodeSlot& operator=(const DecodeSlot&) = delete;
 };
 
-struct Fit {
-  int edge;
+// What the loader told about the picture while it was decoded.
+struct Progress {
   bool too_large = false;
+  int bottom = 0;  // the lowest row decoded so far, plus one
 };
 
-int fitted(int length, double scale) { return std::max(1, static_cast<int>(std::lround(length * scale))); }
-
-// Called by the loader once the header is read, before any pixel memory is taken. A size of
-// 0 x 0 tells the loader to stop there.
+// Called once the header is read, before any pixel memory is taken. A size of 0 x 0 tells the
+// loader to stop there.
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-  auto* fit = static_cast<Fit*>(data);
-  if (width <= 0 || height <= 0 ||
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxThumbnailSourcePixels) {
-    fit->too_large = true;
-    gdk_pixbuf_loader_set_size(loader, 0, 0);
+  if (width > 0 && height > 0 &&
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxThumbnailSourcePixels) {
     return;
   }
-  const double scale = std::min({1.0, double(fit->edge) / width, double(fit->edge) / height});
-  if (scale < 1.0) gdk_pixbuf_loader_set_size(loader, fitted(width, scale), fitted(height, scale));
+  static_cast<Progress*>(data)->too_large = true;
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
+
+void on_area_updated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
+  auto* progress = static_cast<Progress*>(data);
+  progress->bottom = std::max(progress->bottom, y + height);
+}
+
+int fitted(int length, double scale) { return std::max(1, static_cast<int>(std::lround(length * scale))); }
 
 struct Unref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -60,11 +64,14 @@ using PixbufRef = std::unique_ptr<GdkPixbuf, Unref>;
 
 IoError no_thumbnail() { return IoError::own(IoErrorKind::Other, kNoThumbnailText); }
 
-// The decoded picture, or none when the content gives none.
-Result<PixbufRef> decode(int fd, int edge) {
+// The decoded picture at its own size, or none when the content gives no whole picture. The
+// loader is given no smaller size: it would then report no rows as they come, and a picture cut
+// short would pass for a whole one.
+Result<PixbufRef> decode(int fd) {
   LoaderRef loader(gdk_pixbuf_loader_new());
-  Fit fit{edge};
-  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &fit);
+  Progress progress;
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &progress);
+  g_signal_connect(loader.get(), "area-updated", G_CALLBACK(on_area_updated), &progress);
   auto buffer = std::make_unique<guchar[]>(kChunkBytes);
   bool failed = false;
   for (;;) {
@@ -76,20 +83,26 @@ Result<PixbufRef> decode(int fd, int edge) {
       return IoError::from_errno(error);
     }
     if (n == 0) break;
-    if (!gdk_pixbuf_loader_write(loader.get(), buffer.get(), static_cast<gsize>(n), nullptr) || fit.too_large) {
+    if (!gdk_pixbuf_loader_write(loader.get(), buffer.get(), static_cast<gsize>(n), nullptr) ||
+        progress.too_large) {
       failed = true;
       break;
     }
   }
-  // A picture cut short fails here; its partial pixels are never shown.
-  if (!gdk_pixbuf_loader_close(loader.get(), nullptr) || failed || fit.too_large) return no_thumbnail();
+  if (!gdk_pixbuf_loader_close(loader.get(), nullptr) || failed || progress.too_large) return no_thumbnail();
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (!pixbuf) return no_thumbnail();
+  // Some loaders accept a picture cut short and leave its missing rows blank. A GIF's first frame
+  // may cover less than the picture, and its loader refuses a cut file itself.
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader.get());
+  gchar* format_name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+  const bool is_gif = format_name && std::string_view(format_name) == "gif";
+  g_free(format_name);
+  if (!is_gif && progress.bottom < gdk_pixbuf_get_height(pixbuf)) return no_thumbnail();
   return PixbufRef(GDK_PIXBUF(g_object_ref(pixbuf)));
 }
 
-// The picture within edge x edge (a loader that ignored the size it was given is scaled here),
-// then turned upright.
+// The picture fitted into edge x edge, then turned upright.
 PixbufRef fit_and_orient(PixbufRef picture, int edge) {
   const int width = gdk_pixbuf_get_width(picture.get()), height = gdk_pixbuf_get_height(picture.get());
   const double scale = std::min({1.0, double(edge) / width, double(edge) / height});
@@ -121,7 +134,7 @@ Status write_thumbnail_png(int fd, int edge, const std::string& png_path) {
   PixbufRef picture;
   {
     DecodeSlot slot;
-    auto decoded = decode(fd, edge);
+    auto decoded = decode(fd);
     if (!decoded) return decoded.error();
     picture = fit_and_orient(std::move(decoded.value()), edge);
   }
