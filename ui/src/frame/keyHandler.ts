@@ -1,6 +1,7 @@
 // The window's keyboard: one handler that drives the active pane. Keys are looked up in two
 // tables, the keys that act whatever modifiers are held and the ⌘ table; each flow adds its own
 // rows there. Modifiers are read through `held`, so ⌘ is Ctrl on this system.
+import { frameParts } from "./frameParts";
 import { held } from "./keys";
 import { reloadPane } from "./navigation";
 import { copyPathsToClipboard, goUp, openCursorEntry, quickLookCursor } from "./paneActions";
@@ -66,6 +67,18 @@ export const commandRows: readonly KeyRow[] = [
   { keys: ["t"], act: (pane) => void newTab(pane) },
   { keys: ["w"], act: (pane) => void closeActiveTab(pane) },
   { keys: ["1", "2", "3", "4", "5", "6", "7", "8", "9"], act: (pane, event) => void switchTab(pane, Number(event.key) - 1) },
+  // Flows wired in other modules: while one is missing, the key keeps its default.
+  { keys: ["f", "F"], act: () => (frameParts.openSearch ? void frameParts.openSearch() : false) },
+  {
+    keys: ["i", "I"],
+    when: withHeld("⌥"),
+    act: (pane) => {
+      const open = frameParts.openProperties;
+      const entry = appStore[pane].entries[appStore[pane].cursor];
+      if (!open || !entry) return false;
+      void open(entry.path);
+    },
+  },
 ];
 
 // Runs the first row for the key; true when one answered it.
