@@ -2,12 +2,7 @@
 
 #include <utility>
 
-#ifndef TANDEMIX_UPDATE_ENDPOINT
-#define TANDEMIX_UPDATE_ENDPOINT ""
-#endif
-#ifndef TANDEMIX_UPDATE_PUBKEY
-#define TANDEMIX_UPDATE_PUBKEY ""
-#endif
+#include "config/update_feed.h"
 
 namespace tandemix::config {
 namespace {
@@ -41,14 +36,6 @@ std::vector<CspDirective> policy() {
   };
 }
 
-UpdaterConfig updater_config() {
-  UpdaterConfig u;
-  std::string endpoint = TANDEMIX_UPDATE_ENDPOINT;
-  if (!endpoint.empty()) u.endpoints.push_back(std::move(endpoint));
-  u.pubkey = TANDEMIX_UPDATE_PUBKEY;
-  return u;
-}
-
 }  // namespace
 
 std::string_view app_version() { return kVersion; }
@@ -61,7 +48,7 @@ AppContext build_app_context(AssetSet assets) {
   c.build = {"http://localhost:5173", "../ui/dist"};
   c.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns"};
   c.bundle.external_binaries = {"binaries/rclone"};
-  c.updater = updater_config();
+  c.updater = update_feed_settings();
   // The version is a constant of this file: it always parses.
   c.package = {"Tandemix", SemVer::parse(kVersion).value(), "Tandemix \u2014 Dual-Pane File Manager f\u00fcr macOS",
                "tandemix"};

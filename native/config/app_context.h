@@ -92,6 +92,9 @@ struct BundleConfig {
 struct UpdaterConfig {
   std::vector<std::string> endpoints;  // empty when the build sets none
   std::string pubkey;                  // base64 of a minisign public-key file; empty when unset
+  // Plain http to 127.0.0.1 for feed and package: only the test variant of the program, built for
+  // a throwaway key and a feed on loopback, sets it; the program itself never does.
+  bool allow_loopback_http = false;
 };
 
 struct Icon {

@@ -66,6 +66,8 @@ TEST_F(AppContextTest, KeepsBundleDataAndUpdaterSettingsOfTheBuild) {
   // An unset build setting leaves no endpoint at all rather than an empty address.
   for (const auto& endpoint : ctx.updater.endpoints) EXPECT_FALSE(endpoint.empty());
   EXPECT_LE(ctx.updater.endpoints.size(), 1u);
+  // Plain http to loopback belongs to the test variant of the program only.
+  EXPECT_FALSE(ctx.updater.allow_loopback_http);
 }
 
 TEST_F(AppContextTest, HoldsA32By32RgbaIconWithVisiblePixels) {

@@ -77,7 +77,7 @@ bool link_texts_equal(const std::string& a, const std::string& b) {
 
 void add(std::vector<SyncPreviewEntry>& entries, std::string_view rel, SyncAction action, bool is_dir,
          std::uint64_t size) {
-  entries.push_back(SyncPreviewEntry{lossy_text(rel), action, is_dir, size});
+  entries.push_back(SyncPreviewEntry{std::string(rel), action, is_dir, size});
 }
 
 }  // namespace

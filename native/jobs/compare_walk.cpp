@@ -31,7 +31,7 @@ bool excluded(const CompareWalk& walk, const std::string& rel) {
 }
 
 void add_folder_copy(CompareWalk& walk, const std::string& rel) {
-  walk.entries.push_back(SyncPreviewEntry{lossy_text(rel), SyncAction::Copy, true, 0});
+  walk.entries.push_back(SyncPreviewEntry{rel, SyncAction::Copy, true, 0});
 }
 
 // The folder rule: a source folder against whatever the target has at its place.
@@ -201,7 +201,7 @@ Status collect_extra_entries(CompareWalk& walk, const std::string& rel) {
       if (Status status = read_meta(); !status) return status;
       if (!meta || !considered(meta->st_mode & S_IFMT)) continue;
     }
-    walk.entries.push_back(SyncPreviewEntry{lossy_text(entry_rel), SyncAction::Delete, S_ISDIR(meta->st_mode),
+    walk.entries.push_back(SyncPreviewEntry{entry_rel, SyncAction::Delete, S_ISDIR(meta->st_mode),
                                             static_cast<std::uint64_t>(meta->st_size)});
   }
   return ok_status();

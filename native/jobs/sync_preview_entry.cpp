@@ -1,5 +1,7 @@
 #include "jobs/sync_preview_entry.h"
 
+#include "platform/json_write.h"
+
 namespace tandemix {
 
 std::string_view sync_action_text(SyncAction action) {
@@ -21,6 +23,12 @@ nlohmann::ordered_json to_json(const SyncPreviewEntry& entry) {
   out["isDir"] = entry.is_dir;
   out["size"] = entry.size;
   return out;
+}
+
+std::string preview_json_text(const std::vector<SyncPreviewEntry>& entries) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const SyncPreviewEntry& entry : entries) list.push_back(to_json(entry));
+  return json_text(list);
 }
 
 }  // namespace tandemix

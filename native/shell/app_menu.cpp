@@ -9,7 +9,7 @@
 #include "bridge/bridge_strings.h"
 #include "bridge/dock_state.h"
 #include "bridge/tx_bridge.h"
-#include "config/app_context.h"
+#include "shell/about_dialog.h"
 #include "shell/menu_events.h"
 #include "shell/menu_model.h"
 #include "webview/shell_app.h"
@@ -24,8 +24,7 @@ GtkWindow* active_window(GtkApplication* application) { return gtk_application_g
 void run_standard(GtkApplication* application, std::string_view id) {
   GtkWindow* window = active_window(application);
   if (id == "about") {
-    gtk_show_about_dialog(window, "program-name", "Tandemix", "version",
-                          std::string(config::app_version()).c_str(), nullptr);
+    gtk_widget_show(new_about_dialog(window));
   } else if (id == "hide") {
     for (GList* w = gtk_application_get_windows(application); w; w = w->next) gtk_window_iconify(GTK_WINDOW(w->data));
   } else if (id == "quit") {

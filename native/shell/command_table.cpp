@@ -9,6 +9,8 @@
 #include "browse/inspect_commands.h"
 #include "core/record_readers.h"
 #include "jobs/job_commands.h"
+#include "jobs/sync_preview_commands.h"
+#include "remote/remote_mounts.h"
 #include "shell/app_menu.h"
 #include "shell/desktop_commands.h"
 #include "shell/icon_commands.h"
@@ -122,12 +124,12 @@ std::vector<CommandRow> build_table() {
        {text("previewId"), path("src"), path("dst"), boolean("deleteExtra"),
         text_list("ignorePatterns"), boolean("verifyChecksums"), optional_u64("maxFileSize")},
        kAsync,
-       kInterim},
+       sync_preview_command},
       {"sync_two_way_preview",
        {text("previewId"), path("left"), path("right"), text_list("ignorePatterns"),
         boolean("verifyChecksums"), optional_u64("maxFileSize")},
        kAsync,
-       kInterim},
+       sync_two_way_preview_command},
       {"path_is_network", {path("path")}, kAsync, kInterim},
       {"list_volumes", {}, kAsync, kInterim},
       {"eject_volume", {path("path")}, kAsync, kInterim},
@@ -162,7 +164,7 @@ std::vector<CommandRow> build_table() {
        kInterim,
        "err.remote.mountFailed"},
       {"unmount_remote", {path("path")}, kAsync, kInterim, "err.remote.unmountFailed"},
-      {"remote_mounts", {}, kSync, kInterim},
+      {"remote_mounts", {}, kSync, remote::remote_mounts_command},
       {"remote_host_keys",
        {text("host"), optional_u16("port")},
        kAsync,

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "shell/cleanup.h"
+#include "webview/updater.h"
 
 namespace tandemix {
 
@@ -21,8 +22,13 @@ CommandResult restart_application_command(const CommandArgs&, const CommandConte
   if (!context.app) {
     return CommandError{"invalid args `app` for command `restart_application`: no application handle"};
   }
-  run_exit_cleanup_once();
-  context.app->restart();
+  // An update being written into the program file must end before the clean-up and the new
+  // start; the main loop keeps running meanwhile.
+  AppHandle* app = context.app;
+  webview::after_update_installs([app] {
+    run_exit_cleanup_once();
+    app->restart();
+  });
   return CommandResult::unanswered();
 }
 

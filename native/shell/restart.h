@@ -9,8 +9,9 @@ namespace tandemix {
 // loop ends, and the Exit event then finds it done).
 void run_exit_cleanup_once();
 
-// restart_application {} -> never answered: the clean-up, marked done; the event loop ends the
-// normal way (pages write their storage); the program then starts anew in this process.
+// restart_application {} -> never answered: once no update install runs, the clean-up, marked
+// done; the event loop ends the normal way (pages write their storage); the program then starts
+// anew in this process.
 CommandResult restart_application_command(const CommandArgs& args, const CommandContext& context);
 
 }  // namespace tandemix

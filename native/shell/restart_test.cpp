@@ -10,12 +10,15 @@
 #include <sstream>
 
 #include "../../tests/support/own_arguments.h"
+#include "../../tests/support/scoped_env.h"
+#include "core/dispatch_test_util.h"
 #include "../../tests/support/temp_folder.h"
 #include "platform/child_process.h"
 #include "platform/mountinfo.h"
 #include "platform/program_paths.h"
 #include "shell/startup.h"
 #include "webview/shell_app.h"
+#include "webview/updater.h"
 
 namespace tandemix {
 namespace {
@@ -92,6 +95,43 @@ TEST(Restart, UnmountsEachMountOnceAndTheSameProcessShowsANewMainWindow) {
   const std::string log = outcome.value().out + outcome.value().err;
   EXPECT_EQ(read_text(folder / "umount.calls"), folder / "data/Tandemix/Remote/Volumes/Share\n") << log;
   EXPECT_EQ(read_text(folder / "second"), read_text(folder / "first-pid") + " shows main\n") << log;
+}
+
+// A restart while an update is being written into the program file would start a half-written
+// program, or clean up under it: it waits, with the main loop running, until the install ends.
+TEST(Restart, WaitsForARunningInstallBeforeItsCleanUpAndNewStart) {
+  struct RestartCounter : testing_support::FakeApp {
+    int restarts = 0;
+    void restart() override { ++restarts; }
+  } app;
+  test_support::TempFolder folder;
+  std::ofstream(folder / "umount") << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$0.calls\"\n";
+  fs::permissions(folder / "umount", fs::perms::owner_all);
+  // A network share in the program's drive folder, which the clean-up unmounts.
+  test_support::ScopedEnv data("XDG_DATA_HOME", folder / "data");
+  const std::string share = folder / "data/Tandemix/Remote/Volumes/Share";
+  ScopedMountInfoOverride table("100 1 0:99 / " + share + " rw - nfs srv:/x rw\n");
+  ScopedProgramOverride umount(Program::Umount, folder / "umount");
+  auto spin = [](int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      g_usleep(10 * 1000);
+    }
+  };
+
+  auto hold = std::make_unique<webview::UpdateInstallHold>();
+  const CommandResult result =
+      restart_application_command(CommandArgs("restart_application"), CommandContext{&app, nullptr});
+  EXPECT_TRUE(result.is_unanswered());
+  spin(20);
+  EXPECT_EQ(app.restarts, 0);
+  EXPECT_FALSE(fs::exists(folder / "umount.calls")) << "the clean-up ran while the install was still running";
+
+  hold.reset();
+  for (int i = 0; i < 500 && app.restarts == 0; ++i) spin(1);
+  EXPECT_EQ(app.restarts, 1);
+  EXPECT_EQ(read_text(folder / "umount.calls"), share + "\n");
 }
 
 }  // namespace

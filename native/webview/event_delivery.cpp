@@ -31,6 +31,7 @@ void ShellApp::Impl::queue_event(PendingEvent event) {
   bool schedule = false;
   {
     std::lock_guard<std::mutex> lock(events_mu);
+    if (shutting_down) return;  // the pages are closing; nothing may reach them any more
     events.push_back(std::move(event));
     schedule = !drain_scheduled;
     drain_scheduled = true;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,13 @@ gboolean on_termination_signal(gpointer data) {
 
 void on_shutdown(GApplication*, gpointer data) {
   auto* impl = static_cast<ShellApp::Impl*>(data);
+  {
+    std::lock_guard<std::mutex> lock(impl->events_mu);
+    impl->shutting_down = true;
+  }
+  // A check or download still running is cancelled; its thread gets a second to end.
+  if (!impl->updater_runs->shut_down(std::chrono::seconds(1)))
+    std::fprintf(stderr, "Tandemix: an update call did not end in time; it is left behind\n");
   if (impl->run_event_hook) impl->run_event_hook(*impl->self, RunEvent::Exit);
   // Close the pages so that their storage is handed to WebKit's storage process before we go.
   std::vector<GtkWidget*> open;
@@ -108,6 +116,7 @@ ShellApp::ShellApp(ShellConfig config, CommandHandler handler, std::shared_ptr<M
   impl_->self = this;
   impl_->config = std::move(config);
   impl_->handler = std::move(handler);
+  impl_->updater_runs = std::make_unique<UpdaterRuns>(impl_->config.updater);
   impl_->state = std::move(state);
   impl_->invocation_key = new_invocation_key();
   // The file as the link named it at start; `run` prefers the path the program was launched by.
@@ -194,6 +203,12 @@ bool ShellApp::any_window_visible() const {
 // The loop ends as at any exit, so pages hand their storage to WebKit; `run` then starts the
 // program again in this process.
 void ShellApp::restart() {
+  {
+    // A restart that was waiting (for an update being installed) when the user quit is dropped:
+    // the program ends as asked.
+    std::lock_guard<std::mutex> lock(impl_->events_mu);
+    if (impl_->shutting_down) return;
+  }
   impl_->restart_requested = true;
   if (impl_->gtk_app) g_application_quit(G_APPLICATION(impl_->gtk_app));
 }

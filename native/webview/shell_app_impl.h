@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "webview/shell_app.h"
+#include "webview/updater_runs.h"
 
 namespace tandemix::webview {
 
@@ -64,9 +65,12 @@ struct ShellApp::Impl {
   bool ready = false;                                // main thread only
   bool setup_failed = false;
 
-  std::mutex events_mu;                 // guards events and drain_scheduled
+  std::unique_ptr<UpdaterRuns> updater_runs;  // made with the shell from config.updater
+
+  std::mutex events_mu;                 // guards events, drain_scheduled and shutting_down
   std::deque<PendingEvent> events;
   bool drain_scheduled = false;
+  bool shutting_down = false;           // set once the application shuts down: no event is queued after
 
   AppWindow* create_window(const std::string& label);
   AppWindow* find_window(const std::string& label);

@@ -103,6 +103,28 @@ TEST(ShellAppStartUp, AFailedSetupEndsTheRunWithItsReasonAndNotZero) {
       << printed;
 }
 
+// A restart that waited for an update install and arrives once the user has quit must not start
+// the program again.
+TEST(ShellAppStartUp, ARestartAskedForWhileQuittingEndsTheProgram) {
+  TX_RERUN_WITH_DISPLAY();
+  ShellConfig config;
+  config.application_id = "com.tovik.tandemix.quitrestart";
+  ShellApp app(config, nullptr, std::make_shared<ManagedState>());
+  app.set_setup_hook([](ShellApp& running, std::string*) {
+    g_application_quit(G_APPLICATION(running.gtk_application()));
+    return true;
+  });
+  int exits = 0;
+  app.set_run_event_hook([&](ShellApp& running, RunEvent event) {
+    if (event != RunEvent::Exit) return;
+    ++exits;
+    running.restart();
+  });
+  test_support::OwnArguments arguments;
+  EXPECT_EQ(app.run(arguments.argc(), arguments.argv()), 0);  // returns: no new start
+  EXPECT_EQ(exits, 1);
+}
+
 TEST(ShellAppWindows, AWindowThatCannotBeCreatedStillUsesUpItsNumber) {
   ShellApp app(ShellConfig{}, nullptr, std::make_shared<ManagedState>());
   ::testing::internal::CaptureStderr();

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/cancel_flag.h"
+
 namespace tandemix::webview {
 
 struct WindowSettings {
@@ -26,13 +28,16 @@ struct WindowSettings {
 // operation name. Implemented outside the shell so that grants stay data of the configuration.
 using GrantCheck = std::function<bool(std::string_view label, std::string_view family, std::string_view op)>;
 
-// The updater plugin as the shell offers it to pages. Both calls block; the shell runs them on the
-// blocking pool. `check` answers null or the update record; `install` reports progress events
-// ({"event":"Started"|"Progress"|"Finished","data":{…}}) and answers null when installed.
+// The updater plugin as the shell offers it to pages. Both calls block; the shell runs each on a
+// thread of its own and sets the cancel flag when the program quits. `check` answers null or the
+// update record; `install` reports progress events ({"event":"Started"|"Progress"|"Finished",
+// "data":{…}}) and returns once installed. Both throw std::runtime_error with the message on
+// failure.
 struct UpdaterHooks {
-  std::function<nlohmann::json()> check;  // throws std::runtime_error with the message on failure
-  std::function<void(const nlohmann::json& update, const std::function<void(const nlohmann::json&)>& on_event)>
-      install;                            // throws std::runtime_error with the message on failure
+  std::function<nlohmann::json(const CancelFlag& cancel)> check;
+  std::function<void(const nlohmann::json& update, const std::function<void(const nlohmann::json&)>& on_event,
+                     const CancelFlag& cancel)>
+      install;
 };
 
 struct ShellConfig {

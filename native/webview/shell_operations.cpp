@@ -1,10 +1,10 @@
 // The shell's own operations that pages may call ("family|op"): window geometry and title, event
 // subscription, the updater. Each is checked against the window's grants before it runs.
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "webview/shell_app_impl.h"
+#include "webview/updater_runs.h"
 #include "webview/window_placement.h"
 
 namespace tandemix::webview {
@@ -128,30 +128,20 @@ void run_window_operation(AppWindow* w, const std::string& op, const nlohmann::j
 
 void run_updater_operation(AppWindow* w, const std::string& op, const nlohmann::json& args,
                            const std::shared_ptr<Resolver>& resolver) {
-  const UpdaterHooks& hooks = w->app->config.updater;
-  ShellApp* app = w->app->self;
-  std::string label = w->label;
-  if (op == "check" && hooks.check) {
-    std::thread([check = hooks.check, resolver] {
-      try {
-        resolver->resolve(check());
-      } catch (const std::exception& e) {
-        resolver->reject(e.what());
-      }
-    }).detach();
-  } else if ((op == "download_and_install" || op == "install") && hooks.install) {
+  UpdaterRuns& runs = *w->app->updater_runs;
+  if (op == "check" && runs.can_check()) {
+    runs.check(resolver);
+  } else if ((op == "download_and_install" || op == "install") && runs.can_install()) {
     nlohmann::json update = args.is_object() && args.contains("update") ? args["update"] : nlohmann::json();
     nlohmann::json channel = args.is_object() && args.contains("channel") ? args["channel"] : nlohmann::json();
-    std::thread([install = hooks.install, resolver, app, label, update, channel] {
-      try {
-        install(update, [&](const nlohmann::json& event) {
+    ShellApp* app = w->app->self;
+    std::string label = w->label;
+    runs.install(
+        update,
+        [app, label, channel](const nlohmann::json& event) {
           app->emit_to(label, "shell://updater-progress", {{"channel", channel}, {"progress", event}});
-        });
-        resolver->resolve(nullptr);
-      } catch (const std::exception& e) {
-        resolver->reject(e.what());
-      }
-    }).detach();
+        },
+        resolver);
   } else {
     resolver->reject("updater." + op + " is not available on this system");
   }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/app_context.h"
+#include "core/cancel_flag.h"
 #include "platform/io_error.h"
 
 namespace tandemix::webview {
@@ -57,22 +58,48 @@ class Updater {
   Updater(config::UpdaterConfig config, std::string current_version, UpdaterOptions options = {});
 
   // The newer version the manifest offers, or nullopt when there is none. Fails, fetching
-  // nothing, when this build configures no endpoint or key.
-  Result<std::optional<UpdateInfo>> check();
+  // nothing, when this build configures no endpoint or key; a set `cancel` ends it early.
+  Result<std::optional<UpdateInfo>> check(const CancelFlag& cancel = CancelFlag());
 
-  // Downloads the update, reports each step, verifies the signature and installs it. Only one
-  // install runs in the process at a time; a second caller waits for the first to finish.
-  Status download_and_install(const UpdateInfo& update, const UpdateEventHandler& on_event);
+  // Downloads the update, reports each step, verifies the signature and installs it. Installs of
+  // different versions run one after the other. An install of a version that this process is
+  // installing or has installed joins that one: it downloads nothing, reports "Started" without
+  // a length, then "Finished" once that one ends, and has its outcome. A set `cancel` ends the
+  // call with nothing installed (unless the file was already being replaced). Every failure says
+  // that nothing was installed.
+  Status download_and_install(const UpdateInfo& update, const UpdateEventHandler& on_event,
+                              const CancelFlag& cancel = CancelFlag());
 
   // The same for the update of this version that the latest check offered.
-  Status download_and_install(const std::string& version, const UpdateEventHandler& on_event);
+  Status download_and_install(const std::string& version, const UpdateEventHandler& on_event,
+                              const CancelFlag& cancel = CancelFlag());
 
  private:
+  // The download, the check and the replacement, one install of the process at a time.
+  Status install_now(const UpdateInfo& update, const std::string& target, const UpdateEventHandler& on_event,
+                     const CancelFlag& cancel);
+
   config::UpdaterConfig config_;
   std::string current_version_;
   UpdaterOptions options_;
   std::mutex mu_;                        // guards last_offer_
   std::optional<UpdateInfo> last_offer_;
+};
+
+// Any thread. Whether an install (or a hold) runs in this process now.
+bool update_install_running();
+
+// Main thread. Runs `then` once no install runs: at once when none does, else on the main
+// context after the last one ends. The loop keeps running meanwhile.
+void after_update_installs(std::function<void()> then);
+
+// Tests only: counts as a running install while it lives.
+class UpdateInstallHold {
+ public:
+  UpdateInstallHold();
+  ~UpdateInstallHold();
+  UpdateInstallHold(const UpdateInstallHold&) = delete;
+  UpdateInstallHold& operator=(const UpdateInstallHold&) = delete;
 };
 
 }  // namespace tandemix::webview

@@ -52,6 +52,38 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// Runs the transfer to its end, looking at the cancel flag at least every 100 ms: an idle
+// connection would otherwise hold a quitting program for up to a second per progress call.
+CURLcode perform(CURL* c, const CancelFlag& cancel) {
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    if (cancel.is_cancelled()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      CURLMsg* msg = curl_multi_info_read(multi.get(), &left);
+      result = msg && msg->msg == CURLMSG_DONE ? msg->data.result : CURLE_RECV_ERROR;
+      break;
+    }
+    curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+  }
+  curl_multi_remove_handle(multi.get(), c);
+  return result;
+}
+
 }  // namespace
 
 Status check_update_address(std::string_view url, const FetchPolicy& policy) {
@@ -98,7 +130,8 @@ Status fetch_streamed(const std::string& url, const FetchPolicy& policy, const O
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   if (policy.max_bytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(policy.max_bytes));
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = perform(c, policy.cancel);
+  if (rc == CURLE_ABORTED_BY_CALLBACK) return fetch_error(kUpdateCancelled);
   if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
     return fetch_error("download of " + url + " failed: larger than " + std::to_string(policy.max_bytes) + " bytes");
   if (rc != CURLE_OK)

@@ -24,8 +24,8 @@ TEST(UpdateAddressTest, AllowsHttpsAndLoopbackHttpOnlyWhenTestsAskForIt) {
       {"", false, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(check_update_address(c.url, FetchPolicy{false}).ok(), c.strict) << c.url;
-    EXPECT_EQ(check_update_address(c.url, FetchPolicy{true}).ok(), c.loopback) << c.url;
+    EXPECT_EQ(check_update_address(c.url, FetchPolicy{false, 0, {}}).ok(), c.strict) << c.url;
+    EXPECT_EQ(check_update_address(c.url, FetchPolicy{true, 0, {}}).ok(), c.loopback) << c.url;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "webview/updater_manifest.h"
@@ -92,7 +94,8 @@ TEST_F(UpdaterTest, InstallsAVerifiedPackageWithEventsInOrder) {
   server.set("/tandemix", {package, true, 200, 4096});
   for (bool legacy : {false, true}) {
     write_file(target, "installed 0.5.18");
-    publish("0.6.0", keys.sign(package, legacy));
+    // Another version each time: a second install of an installed version would join the first.
+    publish(legacy ? "0.6.1" : "0.6.0", keys.sign(package, legacy));
     auto updater = make_updater();
     std::vector<nlohmann::json> events;
     auto done = check_and_install(updater, events);
@@ -196,7 +199,7 @@ TEST_F(UpdaterTest, RequiresHttpsUnlessLoopbackIsExplicitlyAllowed) {
   std::vector<nlohmann::json> events;
   auto done = check_and_install(updater, events);
   ASSERT_FALSE(done.ok());
-  EXPECT_EQ(done.error().text(), "update address must use https: http://localhost:1/tandemix");
+  EXPECT_EQ(done.error().text(), "update address must use https: http://localhost:1/tandemix; nothing was installed");
   EXPECT_TRUE(events.empty());
   expect_untouched();
 }
@@ -223,7 +226,7 @@ TEST_F(UpdaterTest, InstallsByVersionOnlyWhatTheLastCheckOffered) {
   auto noop = [](const UpdateEvent&) {};
   auto unchecked = updater.download_and_install(std::string("0.6.0"), noop);
   ASSERT_FALSE(unchecked.ok());
-  EXPECT_EQ(unchecked.error().text(), "version 0.6.0 was not offered by the last update check");
+  EXPECT_EQ(unchecked.error().text(), "version 0.6.0 was not offered by the last update check; nothing was installed");
   ASSERT_TRUE(updater.check().ok());
   EXPECT_FALSE(updater.download_and_install(std::string("0.7.0"), noop).ok());
   expect_untouched();
@@ -231,17 +234,25 @@ TEST_F(UpdaterTest, InstallsByVersionOnlyWhatTheLastCheckOffered) {
   EXPECT_EQ(read_file(target), package);
 }
 
-TEST_F(UpdaterTest, RunsTwoConcurrentInstallsOneAfterTheOther) {
+TEST_F(UpdaterTest, RunsInstallsOfTwoVersionsOneAfterTheOther) {
   // A slow download, so that the second install starts while the first one runs.
   server.set("/tandemix", {package, true, 200, 2000, std::chrono::milliseconds(20)});
-  publish("0.6.0", keys.sign(package));
+  const std::string versions[2] = {"0.6.0", "0.6.1"};
+  for (int i = 0; i < 2; ++i) {
+    nlohmann::json manifest = {
+        {"version", versions[i]},
+        {"platforms",
+         {{std::string(update_platform_key()), {{"url", server.url("/tandemix")}, {"signature", keys.sign(package)}}}}}};
+    server.set("/latest-" + std::to_string(i) + ".json", {manifest.dump()});
+  }
   std::mutex mu;
   std::vector<std::pair<int, std::string>> log;  // (install, event), guarded by mu
   Status results[2] = {ok_status(), ok_status()};
   std::vector<std::thread> threads;
   for (int i = 0; i < 2; ++i) {
     threads.emplace_back([&, i] {
-      auto updater = make_updater();
+      config::UpdaterConfig config{{server.url("/latest-" + std::to_string(i) + ".json")}, keys.pubkey_setting()};
+      Updater updater(config, "0.5.18", UpdaterOptions{target, true});
       auto offer = updater.check();
       if (!offer.ok() || !offer.value()) {
         results[i] = IoError::own(IoErrorKind::Other, "check failed");
@@ -268,6 +279,77 @@ TEST_F(UpdaterTest, RunsTwoConcurrentInstallsOneAfterTheOther) {
   for (std::size_t i = switch_at; i < log.size(); ++i) EXPECT_NE(log[i].first, first) << "interleaved at " << i;
   EXPECT_EQ(read_file(target), package);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"tandemix"});
+}
+
+// Two windows that each install the offered version: one download, one write, both succeed.
+TEST_F(UpdaterTest, TwoInstallsOfOneVersionShareOneDownload) {
+  server.set("/tandemix", {package, true, 200, 2000, std::chrono::milliseconds(20)});
+  publish("0.6.0", keys.sign(package));
+  auto updater = make_updater();
+  ASSERT_TRUE(updater.check().ok());
+
+  std::mutex mu;
+  std::vector<nlohmann::json> events[2];  // guarded by mu
+  Status results[2] = {ok_status(), ok_status()};
+  std::thread first([&] {
+    results[0] = updater.download_and_install(std::string("0.6.0"), [&](const UpdateEvent& e) {
+      std::lock_guard<std::mutex> lock(mu);
+      events[0].push_back(e.to_json());
+    });
+  });
+  // The second starts once the first is downloading.
+  for (int i = 0; i < 500; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!events[0].empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  results[1] = updater.download_and_install(std::string("0.6.0"), [&](const UpdateEvent& e) {
+    std::lock_guard<std::mutex> lock(mu);
+    events[1].push_back(e.to_json());
+  });
+  first.join();
+
+  ASSERT_TRUE(results[0].ok()) << results[0].error().text();
+  ASSERT_TRUE(results[1].ok()) << results[1].error().text();
+  auto package_requests = [&] {
+    auto requests = server.requests();
+    return std::count(requests.begin(), requests.end(), "/tandemix");
+  };
+  EXPECT_EQ(package_requests(), 1);
+  EXPECT_EQ(events[1], (std::vector<nlohmann::json>{{{"event", "Started"}, {"data", nlohmann::json::object()}},
+                                                    {{"event", "Finished"}}}));
+  EXPECT_EQ(events[0].front()["data"]["contentLength"], package.size());
+  EXPECT_EQ(read_file(target), package);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"tandemix"});
+
+  // Installed once, a later install of that version joins it at once.
+  std::vector<nlohmann::json> later;
+  ASSERT_TRUE(updater.download_and_install(std::string("0.6.0"), [&](const UpdateEvent& e) { later.push_back(e.to_json()); }).ok());
+  EXPECT_EQ(later.size(), 2u);
+  EXPECT_EQ(package_requests(), 1);
+}
+
+TEST_F(UpdaterTest, ACancelledDownloadInstallsNothing) {
+  // About ten seconds of package: it is still coming when the cancel arrives.
+  server.set("/tandemix", {package, true, 200, 100, std::chrono::milliseconds(50)});
+  publish("0.6.0", keys.sign(package));
+  auto updater = make_updater();
+  auto offer = updater.check();
+  ASSERT_TRUE(offer.ok() && offer.value());
+  CancelFlag cancel;
+  std::atomic<int> progress{0};
+  auto done = updater.download_and_install(
+      *offer.value(),
+      [&](const UpdateEvent& e) {
+        if (e.kind == UpdateEvent::Kind::Progress && ++progress == 2) cancel.cancel();
+      },
+      cancel);
+  ASSERT_FALSE(done.ok());
+  EXPECT_EQ(done.error().text(), "the update was cancelled; nothing was installed");
+  expect_untouched();
+  EXPECT_FALSE(update_install_running());
 }
 
 }  // namespace

@@ -200,22 +200,24 @@ class LoopbackServer {
     std::string head = "HTTP/1.0 " + std::to_string(route.status) + " X\r\nConnection: close\r\n";
     if (route.send_length) head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
     head += "\r\n";
-    send_all(client, head);
+    bool open = send_all(client, head);
     std::size_t step = route.chunk ? route.chunk : route.body.size();
-    for (std::size_t at = 0; at < route.body.size(); at += step) {
-      send_all(client, std::string_view(route.body).substr(at, step));
-      if (route.pause.count()) std::this_thread::sleep_for(route.pause);
+    for (std::size_t at = 0; open && at < route.body.size(); at += step) {
+      open = send_all(client, std::string_view(route.body).substr(at, step));
+      if (open && route.pause.count()) std::this_thread::sleep_for(route.pause);
     }
     ::shutdown(client, SHUT_WR);
     ::close(client);
   }
 
-  static void send_all(int fd, std::string_view data) {
+  // False once the client has gone.
+  static bool send_all(int fd, std::string_view data) {
     while (!data.empty()) {
       ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;
+      if (n <= 0) return false;
       data.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
   }
 
   int fd_ = -1;

@@ -2,33 +2,12 @@
 // events, and a run cancelled in the middle of its file.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { randomBytes } from "node:crypto";
 import { spawnSync } from "node:child_process";
-import { closeSync, fsyncSync, mkdirSync, mkdtempSync, openSync, readdirSync, rmSync, writeSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { GiB, writeBigFile } from "./big_files.mjs";
 import { startProgram, waitFor } from "./harness.mjs";
-
-const GiB = 1024 * 1024 * 1024;
-
-// A file of real, varied bytes (no holes), on disk and out of the page cache, so that the copy
-// reads it from the disk and takes long enough to show its progress.
-function writeBigFile(path, size) {
-  const block = randomBytes(1024 * 1024);
-  const fd = openSync(path, "w");
-  for (let offset = 0; offset < size; offset += block.length) {
-    block.writeUInt32LE(offset / block.length, 0);
-    writeSync(fd, block);
-  }
-  fsyncSync(fd);
-  closeSync(fd);
-  evictFromCache(path);
-}
-
-function evictFromCache(path) {
-  const dd = spawnSync("dd", [`if=${path}`, "iflag=nocache", "count=0", "status=none"]);
-  assert.equal(dd.status, 0, String(dd.stderr));
-}
 
 // Listens to "job-progress" in the page (keeping each payload and its key order), then starts
 // run_job without waiting for it; the answer lands in window.__jobAnswer.

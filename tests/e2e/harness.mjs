@@ -48,7 +48,8 @@ export function freshHome() {
 /**
  * Starts the program. Options: home (reused across restarts), env (extra variables),
  * args (extra program switches), binary (a script that execs the program, for what env cannot
- * set). Returns { session, home, stop }.
+ * set), program (the executable that runs, when it is not the build's: a copy, or what `binary`
+ * starts). Returns { session, home, stop }.
  */
 export async function startProgram(options = {}) {
   const home = options.home ?? freshHome();
@@ -105,7 +106,7 @@ export async function startProgram(options = {}) {
     async stop({ keepHome = false } = {}) {
       // The driver kills the program when its session ends; quit it the normal way first, as a
       // user would, so that it writes its storage and runs its exit clean-up.
-      await quitProgram(home);
+      await quitProgram(home, options.program ?? programPath);
       await session.close();
       await endProcesses(driver, home);
       if (!keepHome) await removeHome(home);
@@ -143,10 +144,11 @@ function processesOf(home) {
   return pids;
 }
 
-function programPids(home) {
+/** The pids of this run's processes that run `program`. */
+export function programPids(home, program = programPath) {
   return processesOf(home).filter((pid) => {
     try {
-      return readlinkSync(`/proc/${pid}/exe`) === programPath;
+      return readlinkSync(`/proc/${pid}/exe`) === program;
     } catch {
       return false;
     }
@@ -154,15 +156,15 @@ function programPids(home) {
 }
 
 // Asks the program to quit (SIGTERM ends it the normal way) and waits for it.
-async function quitProgram(home) {
-  for (const pid of programPids(home)) {
+async function quitProgram(home, program) {
+  for (const pid of programPids(home, program)) {
     try {
       process.kill(pid, "SIGTERM");
     } catch {
       // already gone
     }
   }
-  for (let i = 0; i < 100 && programPids(home).length > 0; i++) await sleep(100);
+  for (let i = 0; i < 100 && programPids(home, program).length > 0; i++) await sleep(100);
 }
 
 // Ends the driver, the program and every helper of this run: politely first, then for good.

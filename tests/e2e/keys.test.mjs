@@ -4,10 +4,10 @@
 // window's store.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freshHome, startProgram, stopProgram as stop, waitFor } from "./harness.mjs";
+import { keys, xWindow } from "./xkeys.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The C locale, where the web engine's default collation is the POSIX one.
@@ -42,26 +42,6 @@ async function start(home) {
   return program;
 }
 
-
-// The program's window as the X server sees it: content size and position, and the frame.
-function xWindow() {
-  const info = execFileSync("xwininfo", ["-name", "Tandemix"], { encoding: "utf8" });
-  const number = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
-  const id = /Window id: (0x[0-9a-f]+)/.exec(info)[1];
-  const extents = execFileSync("xprop", ["-id", id, "_NET_FRAME_EXTENTS"], { encoding: "utf8" });
-  const [left, , top] = (/=\s*(.*)$/m.exec(extents)?.[1] ?? "0, 0, 0, 0").split(",").map(Number);
-  const x = number("Absolute upper-left X");
-  const y = number("Absolute upper-left Y");
-  return { id, width: number("Width"), height: number("Height"), frameX: x - left, frameY: y - top, frameTop: top };
-}
-
-// Real key presses to the program's window; a pause between them keeps type-ahead's 800 ms apart
-// only where the test waits on purpose.
-function keys(...names) {
-  const { id } = xWindow();
-  execFileSync("xdotool", ["windowactivate", "--sync", id]);
-  execFileSync("xdotool", ["key", "--delay", "60", ...names]);
-}
 
 const pane = (session, side = "left") =>
   session.execute((side) => {

@@ -8,6 +8,39 @@ import { openProperties } from "./browse/properties";
 import { openSearch } from "./browse/search";
 import { SearchOverlay } from "./browse/SearchOverlay";
 import { frameParts } from "./frame/frameParts";
+import { AboutDialog } from "./frame/info/AboutDialog";
+import { HelpDialog, LicenseDialog } from "./frame/info/InfoWindows";
+import { openAbout, openHelp, openLicense } from "./frame/info/infoState";
+import { checkForUpdates } from "./frame/update";
+import { askConflict } from "./jobs/conflictQuestion";
+import { ConflictDialog } from "./jobs/ConflictDialog";
+import { copyMoveToOtherPane, runCopyMove } from "./jobs/copyMove";
+import { JobBar } from "./jobs/JobBar";
+import { SyncDialog } from "./jobs/SyncDialog";
+import { syncFolderToOtherPane, syncTowards } from "./jobs/syncFlows";
 
-Object.assign(frameParts, { FilePane, setDropEffect, setDropTarget });
-Object.assign(frameParts, { PreviewPane, SearchOverlay, PropertiesDialog, openSearch, openProperties });
+Object.assign(frameParts, {
+  FilePane,
+  setDropEffect,
+  setDropTarget,
+  JobBar,
+  ConflictDialog,
+  SyncDialog,
+  runCopyMove,
+  askConflict,
+  syncTowards,
+  copyMoveToOtherPane,
+  syncFolderToOtherPane,
+  checkForUpdates,
+  AboutDialog,
+  HelpDialog,
+  LicenseDialog,
+  openAbout,
+  openHelp,
+  openLicense,
+  PreviewPane,
+  SearchOverlay,
+  PropertiesDialog,
+  openSearch,
+  openProperties,
+});

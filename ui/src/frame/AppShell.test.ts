@@ -249,10 +249,11 @@ describe("toolbar", () => {
   });
 
   it("disables exactly the buttons whose action is not wired", async () => {
+    await import("../wiring");
     await mount();
     await startedUp();
     const disabled = buttons().flatMap((b, i) => (b.disabled ? [i + 1] : []));
-    expect(disabled).toEqual([4, 10, 11, 12, 16, 17, 18]);
+    expect(disabled).toEqual([4, 10]);  // undo and the drag mode: their flows are not wired yet
   });
 
   it("switches state and title on presses", async () => {

@@ -163,6 +163,20 @@ describe("keys of the active pane", () => {
     press("F1", { shiftKey: true });
     expect(S.appStore.helpVisible).toBe(false);
   });
+
+  it("F5 copies and F6 moves to the other pane through the wired flow, with any modifier", async () => {
+    const parts = (await import("./frameParts")).frameParts;
+    const kinds: string[] = [];
+    expect(press("F5")).toBe(true); // nothing wired yet: the key still never reloads the page
+    parts.copyMoveToOtherPane = (kind) => kinds.push(kind);
+    try {
+      expect(press("F5")).toBe(true);
+      expect(press("F6", { shiftKey: true })).toBe(true);
+    } finally {
+      delete parts.copyMoveToOtherPane;
+    }
+    expect(kinds).toEqual(["copy", "move"]);
+  });
 });
 
 describe("keys with ⌘", () => {

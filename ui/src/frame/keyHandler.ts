@@ -54,6 +54,8 @@ export const anyModifierRows: readonly KeyRow[] = [
       setFilter(pane, "");
     },
   },
+  { keys: ["F5"], act: () => void frameParts.copyMoveToOtherPane?.("copy") },
+  { keys: ["F6"], act: () => void frameParts.copyMoveToOtherPane?.("move") },
 ];
 
 /** Keys that act with ⌘ held. */

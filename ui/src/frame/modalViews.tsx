@@ -4,17 +4,17 @@ import { createSignal, onMount, Show, type JSX } from "solid-js";
 import { translate } from "../i18n";
 import type { OpenAlert, OpenConfirm, OpenPrompt } from "./modalDialogs";
 
-interface FrameProps {
+export interface FrameProps {
   title: string;
-  /** Enter outside a button; a focused button keeps Enter for itself. */
-  onEnter: () => void;
+  /** Enter outside a button; a focused button keeps Enter for itself. Without it Enter is left alone. */
+  onEnter?: () => void;
   onCancel: () => void;
   ref?: (box: HTMLDivElement) => void;
   children: JSX.Element;
 }
 
-// Backdrop and box. Key events end at the box, so the window's key handler never sees them.
-function DialogFrame(props: FrameProps) {
+/** Backdrop and box. Key events end at the box, so the window's key handler never sees them. */
+export function DialogFrame(props: FrameProps) {
   const keepKeys = (box: HTMLDivElement) => {
     const stop = (event: Event) => event.stopPropagation();
     box.addEventListener("keydown", (event) => {
@@ -22,7 +22,7 @@ function DialogFrame(props: FrameProps) {
       if (event.key === "Escape") {
         event.preventDefault();
         props.onCancel();
-      } else if (event.key === "Enter" && !event.isComposing && !(event.target instanceof HTMLButtonElement)) {
+      } else if (props.onEnter && event.key === "Enter" && !event.isComposing && !(event.target instanceof HTMLButtonElement)) {
         event.preventDefault();
         props.onEnter();
       }

@@ -61,3 +61,44 @@ export function setShellForTests(impl: {
   if (impl.listen) listenImpl = impl.listen;
   if (impl.shell) shellImpl = impl.shell;
 }
+
+/** An update the shell's updater offers. */
+export interface UpdateRecord {
+  version: string;
+  currentVersion: string;
+  date?: string | null;
+  body?: string;
+}
+
+/** One step of a download: "Started" (its size when known), "Progress" (one piece), "Finished". */
+export type UpdateProgress =
+  | { event: "Started"; data?: { contentLength?: number } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished"; data?: unknown };
+
+let nextUpdateChannel = 1;
+
+/** The shell's updater. */
+export const updater = {
+  /** The newer version the feed offers, or null when there is none. */
+  check: () => shellOperation<UpdateRecord | null>("updater", "check"),
+  /** Downloads and installs the update, telling each step; resolves once it is installed. */
+  async downloadAndInstall(update: UpdateRecord, onProgress: (progress: UpdateProgress) => void): Promise<void> {
+    // The channel tells this call's progress from another window's or an earlier call's.
+    const channel = nextUpdateChannel++;
+    const stop = await listen<{ channel?: unknown; progress?: UpdateProgress }>("shell://updater-progress", ({ payload }) => {
+      if (payload?.channel === channel && payload.progress) onProgress(payload.progress);
+    });
+    try {
+      await shellOperation("updater", "download_and_install", { update, channel });
+    } finally {
+      stop();
+    }
+  },
+};
+
+/** This window's title. */
+export const windowTitle = {
+  get: () => shellOperation<string>("window", "title"),
+  set: (title: string) => shellOperation<null>("window", "set_title", { title }),
+};

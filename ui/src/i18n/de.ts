@@ -466,6 +466,7 @@ export const de: Record<TextKey, string> = {
   "sync.conflictSkip": "Überspringen",
   "sync.conflictLeft": "Links übernehmen",
   "sync.conflictRight": "Rechts übernehmen",
+  "sync.extrasPromptPermanent": "{count} Element(e) sind im Ziel vorhanden, aber nicht (mehr) in der Quelle. Auch im Ziel löschen? Sie werden endgültig gelöscht: dieser Ort hat keinen Papierkorb.",
 
   // network.
   "network.connectTitle": "Mit Server verbinden",

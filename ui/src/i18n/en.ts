@@ -465,6 +465,7 @@ export const en = {
   "sync.conflictSkip": "Skip",
   "sync.conflictLeft": "Use left",
   "sync.conflictRight": "Use right",
+  "sync.extrasPromptPermanent": "{count} item(s) exist in the destination but not (any more) in the source. Delete them in the destination too? They are deleted permanently: this location has no Trash.",
 
   // network.
   "network.connectTitle": "Connect to server",

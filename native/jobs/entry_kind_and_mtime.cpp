@@ -1,0 +1,18 @@
+#include "jobs/entry_kind_and_mtime.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/path_text.h"
+
+namespace tandemix {
+
+Result<EntryKindAndTime> entry_kind_and_mtime(const std::string& path) {
+  if (has_nul_byte(path)) return nul_byte_error();
+  struct stat meta {};
+  if (stat(path.c_str(), &meta) != 0) return IoError::from_errno(errno, path);
+  return EntryKindAndTime{S_ISDIR(meta.st_mode), static_cast<std::int64_t>(meta.st_mtim.tv_sec)};
+}
+
+}  // namespace tandemix

@@ -1,0 +1,242 @@
+// Synchronising one folder into another: opening the dialog, making the preview in the
+// background, changing options, and carrying the preview out with copy jobs and deletions.
+import { selectedOrCursorEntries } from "../browse/paneSelection";
+import { commandBridge } from "../frame/commandBridge";
+import {
+  objectStorageDeleteTarget,
+  objectStorageTransferTarget,
+  remoteDeleteTarget,
+  remoteStorageTransferTarget,
+} from "../frame/driveResolvers";
+import { errorDialog } from "../frame/modalDialogs";
+import { isSameOrInside, joinPath, lastSegment, targetDirFor, trimTrailingSlashes } from "../frame/pathUtils";
+import { saveSyncProfile, syncProfiles } from "../frame/profileStores";
+import { appStore, navigateTo, reloadPane, setAppStore } from "../frame/store";
+import { otherPane, type PaneId } from "../frame/storeTypes";
+import { showTrashMarkerAlert } from "../frame/trashMarkers";
+import { errorText, translate } from "../i18n";
+import { endJob, forgetCancel, newJobId, showJob, wasCancelled } from "./jobControl";
+import {
+  ignorePatternList,
+  maxFileSizeBytes,
+  syncDialogState as S,
+  wholeMegabytes,
+  type SyncMode,
+  type SyncPreviewEntry,
+} from "./syncDialogState";
+
+const errorMessage = (error: unknown) => translate("common.error", { msg: errorText(error) });
+
+/** Opens the dialog for a source and a receiving folder with every option at its start; nothing while a job or a preview runs. */
+export function openSyncDialog(src: string, dst: string, srcName: string, target: PaneId): void {
+  if (appStore.job || S.busy()) return;
+  S.setMode("oneWay");
+  S.setDeleteExtra(false);
+  S.setVerifyChecksums(false);
+  S.setMaxFileSizeMb(0);
+  S.setIgnoreText("");
+  S.setLoadedProfileId(null);
+  S.setItems([]);
+  S.setConflictChoices({});
+  S.setReady(false);
+  S.setDestinationIsNetwork(false);
+  S.setTarget({ src, dst, srcName, target });
+}
+
+/** The pane's menu: the active pane's folder (first selected, else the cursor entry) into a folder of its name in the other pane. */
+export function syncFolderToOtherPane(): void {
+  const source = appStore.active;
+  const other = otherPane(source);
+  if (appStore.job || !appStore[other].cwd) return;
+  const entry = selectedOrCursorEntries(source)[0];
+  if (!entry?.isDir) {
+    void errorDialog(translate("sync.selectFolder"));
+    return;
+  }
+  openSyncDialog(entry.path, targetDirFor(entry.name, appStore[other].cwd), entry.name, other);
+}
+
+/** The sync centre's arrows: the other pane's folder towards `side` (navigation, or the dialog in merge mode). */
+export async function syncTowards(side: PaneId): Promise<void> {
+  const source = appStore[otherPane(side)].cwd;
+  if (!source) return;
+  if (appStore.syncMode !== "merge") {
+    await navigateTo(side, source);
+    return;
+  }
+  const folder = appStore[side].cwd;
+  if (!folder || trimTrailingSlashes(folder) === trimTrailingSlashes(source)) return;
+  const name = lastSegment(source);
+  openSyncDialog(source, targetDirFor(name, folder), name, side);
+}
+
+// ── Options: each but deleteExtra makes the preview stale ─────────────────
+
+export function setSyncMode(mode: SyncMode): void {
+  S.setMode(mode);
+  S.setReady(false);
+}
+
+export function setSyncVerifyChecksums(on: boolean): void {
+  S.setVerifyChecksums(on);
+  S.setReady(false);
+}
+
+export function setSyncIgnoreText(text: string): void {
+  S.setIgnoreText(text);
+  S.setReady(false);
+}
+
+export function setSyncMaxFileSizeMb(value: unknown): void {
+  S.setMaxFileSizeMb(wholeMegabytes(value));
+  S.setReady(false);
+}
+
+/** Ticks deletions; the preview stays valid (it always lists them), a loaded profile keeps the choice at once. */
+export function setSyncDeleteExtra(on: boolean): void {
+  S.setDeleteExtra(on);
+  const profile = syncProfiles().find((p) => p.id === S.loadedProfileId());
+  if (profile) saveSyncProfile({ ...profile, deleteExtra: on });
+}
+
+/** Chooses the side that wins a conflict of a two-way preview. */
+export function setConflictChoice(rel: string, side: "skip" | "left" | "right"): void {
+  S.setConflictChoices({ ...S.conflictChoices(), [rel]: side });
+}
+
+// ── Preview ────────────────────────────────────────────────────────────────
+
+function validEntries(answer: unknown): SyncPreviewEntry[] {
+  if (!Array.isArray(answer)) return [];
+  return answer.filter(
+    (e): e is SyncPreviewEntry =>
+      typeof e === "object" && e !== null && typeof e.rel === "string" && typeof e.action === "string" &&
+      typeof e.isDir === "boolean" && typeof e.size === "number",
+  );
+}
+
+/** Makes the preview for the open dialog in the background; an older preview's answer is dropped. */
+export async function runSyncPreview(): Promise<void> {
+  const target = S.target();
+  if (!target) return;
+  const generation = ++S.generation;
+  const id = "preview-" + newJobId();
+  S.runningPreviewId = id;
+  S.setReady(false);
+  S.setBusy(true);
+  const twoWay = S.mode() === "twoWay";
+  try {
+    const patterns = ignorePatternList();
+    const limit = maxFileSizeBytes();
+    const answer = twoWay
+      ? await commandBridge.syncTwoWayPreview(id, target.src, target.dst, patterns, S.verifyChecksums(), limit)
+      : await commandBridge.syncPreview(id, target.src, target.dst, true, patterns, S.verifyChecksums(), limit);
+    if (generation !== S.generation) return;
+    // The source itself, when the receiving folder holds it, is never offered for deletion.
+    const entries = validEntries(answer).filter(
+      (e) => e.action !== "delete" || !isSameOrInside(joinPath(target.dst, e.rel), target.src),
+    );
+    // Deletions on a network location are permanent; the prompt says so.
+    const network =
+      !twoWay && entries.some((e) => e.action === "delete")
+        ? await commandBridge.pathIsNetwork(target.dst).then((yes) => yes === true, () => false)
+        : false;
+    if (generation !== S.generation) return;
+    S.setItems(entries);
+    S.setConflictChoices(Object.fromEntries(entries.filter((e) => e.action === "conflict").map((e) => [e.rel, "skip"])));
+    S.setDestinationIsNetwork(network);
+    S.setReady(true);
+  } catch (error) {
+    if (generation !== S.generation) return;
+    void errorDialog(errorMessage(error));
+    closeSyncDialog();
+  } finally {
+    if (S.runningPreviewId === id) S.runningPreviewId = null;
+    if (generation === S.generation) S.setBusy(false);
+  }
+}
+
+/** Closes the dialog from any state; a running preview is cancelled and its answer dropped. */
+export function closeSyncDialog(): void {
+  S.generation++;
+  const running = S.runningPreviewId;
+  S.runningPreviewId = null;
+  if (running) commandBridge.cancelJob(running).catch(() => {});
+  S.setTarget(null);
+  S.setItems([]);
+  S.setReady(false);
+  S.setBusy(false);
+}
+
+// ── Carrying out ──────────────────────────────────────────────────────────
+
+async function copyRun(id: string, lines: SyncPreviewEntry[], from: string, to: string): Promise<void> {
+  const items = lines.map((e) => ({ src: joinPath(from, e.rel), dst: joinPath(to, e.rel), overwrite: true }));
+  showJob(id, "copy", items.length);
+  const objectStorage = await objectStorageTransferTarget(items).catch(() => undefined);
+  await commandBridge.runJob(id, "copy", items, objectStorage, await remoteStorageTransferTarget(items));
+}
+
+async function deleteRun(id: string, lines: SyncPreviewEntry[], dst: string): Promise<void> {
+  const paths = lines.map((e) => joinPath(dst, e.rel));
+  const network = await commandBridge.pathIsNetwork(dst).then((yes) => yes === true, () => false);
+  showJob(id, "delete", network ? 0 : paths.length);
+  if (network) {
+    const folders = lines.filter((e) => e.isDir).map((e) => joinPath(dst, e.rel));
+    const objectStorage = await objectStorageDeleteTarget(paths, folders).catch(() => undefined);
+    const remoteStorage = objectStorage ? undefined : await remoteDeleteTarget(paths).catch(() => undefined);
+    await commandBridge.runNetworkDelete(id, paths, objectStorage, remoteStorage);
+    return;
+  }
+  // Counted only once the Trash has taken every path: a refused item is never reported deleted.
+  await commandBridge.moveToTrash(paths);
+  if (appStore.job?.id === id) setAppStore("job", "done", paths.length);
+}
+
+/**
+ * Synchronize: closes the dialog and carries the preview out, copies first (two-way: left to
+ * right, then right to left), then a one-way preview's ticked deletions. Nothing while a job runs.
+ * A cancel in the job bar ends the whole apply. Both panes reload at the end.
+ */
+export async function applySync(): Promise<void> {
+  const target = S.target();
+  if (!target || !S.ready() || S.busy() || appStore.job) return;
+  const entries = S.items();
+  const choices = S.conflictChoices();
+  const twoWay = S.mode() === "twoWay";
+  const deletions = S.deleteExtra();
+  closeSyncDialog();
+
+  const id = newJobId();
+  const steps: (() => Promise<void>)[] = [];
+  if (twoWay) {
+    const chosen = (side: "left" | "right") => (e: SyncPreviewEntry) => e.action === "conflict" && choices[e.rel] === side;
+    const toRight = entries.filter((e) => e.action === "left_to_right" || chosen("left")(e));
+    const toLeft = entries.filter((e) => e.action === "right_to_left" || chosen("right")(e));
+    if (toRight.length > 0) steps.push(() => copyRun(id, toRight, target.src, target.dst));
+    if (toLeft.length > 0) steps.push(() => copyRun(id, toLeft, target.dst, target.src));
+  } else {
+    const copies = entries.filter((e) => e.action === "copy" || e.action === "update");
+    const extras = deletions ? entries.filter((e) => e.action === "delete") : [];
+    if (copies.length > 0) steps.push(() => copyRun(id, copies, target.src, target.dst));
+    if (extras.length > 0) steps.push(() => deleteRun(id, extras, target.dst));
+  }
+  if (steps.length === 0) return;
+  try {
+    for (const step of steps) {
+      if (wasCancelled(id)) break;
+      await step();
+    }
+  } catch (error) {
+    const text = errorText(error);
+    const explained = twoWay ? Promise.resolve(false) : showTrashMarkerAlert(text);
+    void explained.then((handled) => {
+      if (!handled) void errorDialog(translate("common.error", { msg: text }));
+    });
+  } finally {
+    endJob(id);
+    forgetCancel(id);
+    await reloadPane("left");
+    await reloadPane("right");
+  }
+}
