@@ -11,7 +11,7 @@
 #include <zip.h>
 
 #include "browse/delete_checks.h"
-#include "browse/write_all.h"
+#include "platform/write_all.h"
 #include "browse/zip_errors.h"
 #include "browse/zip_sources.h"
 #include "browse/zip_temp.h"

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "browse/write_all.h"
+#include "platform/write_all.h"
 #include "platform/io_error.h"
 
 namespace tandemix {

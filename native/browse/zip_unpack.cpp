@@ -11,7 +11,7 @@
 #include <zip.h>
 
 #include "browse/make_folders.h"
-#include "browse/write_all.h"
+#include "platform/write_all.h"
 #include "browse/zip_errors.h"
 #include "browse/zip_temp.h"
 #include "core/file_functions.h"

@@ -6,6 +6,7 @@
 #include "browse/browse_commands.h"
 #include "browse/delete_commands.h"
 #include "browse/file_commands.h"
+#include "browse/inspect_commands.h"
 #include "core/record_readers.h"
 #include "jobs/job_commands.h"
 #include "jobs/sync_preview_commands.h"
@@ -13,6 +14,7 @@
 #include "remote/remote_spec.h"
 #include "shell/app_menu.h"
 #include "shell/desktop_commands.h"
+#include "shell/icon_commands.h"
 #include "shell/open_commands.h"
 #include "shell/restart.h"
 
@@ -73,9 +75,9 @@ std::vector<CommandRow> build_table() {
       {"search_in_dir",
        {path("root"), text("query"), boolean("showHidden"), u64("maxResults")},
        kAsync,
-       kInterim},
-      {"get_properties", {path("path")}, kAsync, kInterim},
-      {"set_permissions", {path("path"), u32("mode")}, kAsync, kInterim},
+       search_in_dir_command},
+      {"get_properties", {path("path")}, kAsync, get_properties_command},
+      {"set_permissions", {path("path"), u32("mode")}, kAsync, set_permissions_command},
       {"watch_path", {text("paneId"), path("path")}, kAsync, watch_path_command},
       {"unwatch_pane", {text("paneId")}, kSync, unwatch_pane_command},
       {"load_favorites", {}, kSync, kInterim},
@@ -83,11 +85,11 @@ std::vector<CommandRow> build_table() {
        {record_list("favs", "Favorite", records::read_favorite)},
        kSync,
        kInterim},
-      {"preview_info", {path("path")}, kAsync, kInterim},
-      {"read_text_preview", {path("path"), u64("maxBytes")}, kAsync, kInterim},
-      {"read_image_thumb", {path("path"), u32("size")}, kAsync, kInterim},
-      {"read_file_icon", {path("path"), u32("size")}, kSync, kInterim},
-      {"quick_look", {path("path")}, kSync, kInterim},
+      {"preview_info", {path("path")}, kAsync, preview_info_command},
+      {"read_text_preview", {path("path"), u64("maxBytes")}, kAsync, read_text_preview_command},
+      {"read_image_thumb", {path("path"), u32("size")}, kAsync, read_image_thumb_command},
+      {"read_file_icon", {path("path"), u32("size")}, kSync, read_file_icon_command},
+      {"quick_look", {path("path")}, kSync, quick_look_command},
       {"create_dir", {path("path")}, kSync, create_dir_command},
       {"create_file", {path("path")}, kSync, create_file_command},
       {"rename_path", {path("oldPath"), path("newPath")}, kSync, rename_path_command},

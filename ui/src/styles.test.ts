@@ -73,6 +73,19 @@ describe("dialog kit and shared rules in both themes", () => {
     ['<input class="prompt-input">', "borderColor", "rgb(85, 85, 85)", "rgb(184, 184, 184)"],
     ['<div class="error"></div>', "color", "rgb(255, 107, 107)", "rgb(198, 40, 40)"],
     ['<div class="toolbar"><button class="tb-glyph active"></button></div>', "backgroundColor", "rgb(58, 58, 58)", "rgb(208, 208, 208)"],
+    // preview pane, search overlay, properties dialog
+    ['<aside class="preview-pane"></aside>', "flexDirection", "column", "column"],
+    ['<div class="pv-error"></div>', "color", "rgb(255, 122, 122)", "rgb(198, 40, 40)"],
+    ['<div class="pv-error"></div>', "whiteSpace", "pre-wrap", "pre-wrap"],
+    ['<img class="pv-image">', "backgroundColor", "rgb(17, 17, 17)", "rgb(243, 243, 243)"],
+    ['<img class="pv-image">', "maxHeight", "260px", "260px"],
+    ['<div class="pv-header"></div>', "textTransform", "uppercase", "uppercase"],
+    ['<div class="search-overlay"></div>', "backgroundColor", "rgba(0, 0, 0, 0.5)", "rgba(0, 0, 0, 0.25)"],
+    ['<div class="search-overlay"></div>', "zIndex", "100", "100"],
+    ['<div class="search-dialog"></div>', "width", "720px", "720px"],
+    ['<div class="modal modal-props"></div>', "minWidth", "480px", "480px"],
+    ['<div class="modal modal-props"></div>', "maxWidth", "640px", "640px"],
+    ['<table class="props-table"><tr class="props-error"><td></td></tr></table>', "color", "rgb(255, 107, 107)", "rgb(198, 40, 40)"],
   ];
 
   it.each(rules)("%s %s: dark %s, light %s", (markup, property, dark, light) => {

@@ -15,6 +15,11 @@ import {
   zipOrExtract,
 } from "./browse/fileFlows";
 import { dragMode, startMouseDrag, toggleDragMode } from "./browse/mouseDrag";
+import { PreviewPane } from "./browse/PreviewPane";
+import { PropertiesDialog } from "./browse/PropertiesDialog";
+import { openProperties } from "./browse/properties";
+import { openSearch } from "./browse/search";
+import { SearchOverlay } from "./browse/SearchOverlay";
 import { frameParts } from "./frame/frameParts";
 import { AboutDialog } from "./frame/info/AboutDialog";
 import { HelpDialog, LicenseDialog } from "./frame/info/InfoWindows";
@@ -62,4 +67,9 @@ Object.assign(frameParts, {
   undoSlot,
   undoLastDelete,
   runUndoCleanup,
+  PreviewPane,
+  SearchOverlay,
+  PropertiesDialog,
+  openSearch,
+  openProperties,
 });

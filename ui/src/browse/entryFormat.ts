@@ -3,17 +3,23 @@ import type { DirEntry } from "../frame/storeTypes";
 
 const units = ["KB", "MB", "GB", "TB"];
 
-/** "—" for a folder; "512 B"; else KB … TB with one decimal below 10 ("1.5 KB", "12 MB"). */
-export function formatEntrySize(size: number, isDir: boolean): string {
-  if (isDir) return "—";
-  if (size < 1024) return `${size} B`;
+/** A size of 1024 bytes or more divided by 1024 until it is below 1024 or its unit is TB. */
+export function scaledSize(size: number): { value: number; unit: string } {
   let value = size / 1024;
   let unit = 0;
   while (value >= 1024 && unit < units.length - 1) {
     value /= 1024;
     unit++;
   }
-  return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[unit]}`;
+  return { value, unit: units[unit] };
+}
+
+/** "—" for a folder; "512 B"; else KB … TB with one decimal below 10 ("1.5 KB", "12 MB"). */
+export function formatEntrySize(size: number, isDir: boolean): string {
+  if (isDir) return "—";
+  if (size < 1024) return `${size} B`;
+  const { value, unit } = scaledSize(size);
+  return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${unit}`;
 }
 
 const two = (n: number) => String(n).padStart(2, "0");

@@ -279,6 +279,28 @@ describe("keys with ⌘", () => {
     logged.mockRestore();
   });
 
+  it("⌘f and ⌘⇧f open the search, ⌘⌥i the properties of the cursor entry, once they are wired", async () => {
+    const parts = (await import("./frameParts")).frameParts;
+    expect([press("f", { ctrlKey: true }), press("i", { ctrlKey: true, altKey: true })]).toEqual([false, false]);
+    const seen: string[] = [];
+    parts.openSearch = () => seen.push("search");
+    parts.openProperties = (path) => seen.push(`properties ${path}`);
+    try {
+      expect(press("f", { ctrlKey: true })).toBe(true);
+      expect(press("F", { ctrlKey: true, shiftKey: true })).toBe(true);
+      S.selectOnly("left", 3);
+      expect(press("i", { ctrlKey: true, altKey: true })).toBe(true);
+      S.setActivePane("right");
+      S.selectOnly("right", 6);
+      press("I", { ctrlKey: true, altKey: true, shiftKey: true });
+      expect(seen).toEqual(["search", "search", "properties /d/banana", "properties /d/cherry"]);
+      expect(S.appStore.previewVisible).toBe(false);
+    } finally {
+      delete parts.openSearch;
+      delete parts.openProperties;
+    }
+  });
+
   it("a ⌘ key without a row keeps its default for the application menu", () => {
     for (const key of ["n", "q", "z"]) expect(press(key, { ctrlKey: true })).toBe(false);
     expect(left().cursor).toBe(0);

@@ -85,6 +85,18 @@ export const commandRows: readonly KeyRow[] = [
       void frameParts.undoLastDelete();
     },
   },
+  // Flows wired in other modules: while one is missing, the key keeps its default.
+  { keys: ["f", "F"], act: () => (frameParts.openSearch ? void frameParts.openSearch() : false) },
+  {
+    keys: ["i", "I"],
+    when: withHeld("⌥"),
+    act: (pane) => {
+      const open = frameParts.openProperties;
+      const entry = appStore[pane].entries[appStore[pane].cursor];
+      if (!open || !entry) return false;
+      void open(entry.path);
+    },
+  },
 ];
 
 // Runs the first row for the key; true when one answered it.

@@ -26,6 +26,7 @@ const debianPackages: Record<string, [name: string, licence: string][]> = {
   "libjavascriptcoregtk-4.1-0": [["JavaScriptCore", "LGPL-2.0-or-later"]],
   "libsoup-3.0-0": [["libsoup", "LGPL-2.0-or-later"]],
   "libsecret-1-0": [["libsecret", "LGPL-2.1-or-later"]],
+  "libgdk-pixbuf-2.0-0": [["GdkPixbuf", "LGPL-2.1-or-later"]],
   libsodium23: [["libsodium", "ISC"]],
   libzip4: [["libzip", "BSD-3-Clause"]],
   libbrotli1: [["brotli", "MIT"]],
