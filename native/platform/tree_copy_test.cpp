@@ -8,8 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "../../tests/support/file_bytes.h"
 #include "../../tests/support/temp_folder.h"
 
 namespace tandemix {
@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string content(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class TreeCopyTest : public ::testing::Test {
  protected:
@@ -44,7 +38,7 @@ TEST_F(TreeCopyTest, AFolderComesWithItsFilesLinksModesAndTimes) {
   bool made = false;
   ASSERT_TRUE(copy_tree_exclusive(tmp_ / "src", tmp_ / "dst", &made).ok());
   EXPECT_TRUE(made);
-  EXPECT_EQ(content(tmp_ / "dst/a.txt"), "alpha");
+  EXPECT_EQ(test_support::file_bytes(tmp_ / "dst/a.txt"), "alpha");
   EXPECT_EQ(fs::file_size(tmp_ / "dst/sub/deeper/b.bin"), 3u << 20);
   EXPECT_EQ(fs::read_symlink(tmp_ / "dst/rel-link"), "a.txt");
   EXPECT_EQ(fs::read_symlink(tmp_ / "dst/sub/dangling"), "/nowhere/at/all");
@@ -100,7 +94,7 @@ TEST_F(TreeCopyTest, RefusalsLeaveWhatIsThereAndSayWhoseTheTargetIs) {
     EXPECT_EQ(copied.error().code, c.code) << c.fact;
     EXPECT_EQ(made, c.made) << c.fact;
   }
-  EXPECT_EQ(content(tmp_ / "taken"), "old");
+  EXPECT_EQ(test_support::file_bytes(tmp_ / "taken"), "old");
   EXPECT_EQ(fs::read_symlink(tmp_ / "dangling"), "/nowhere");
   EXPECT_FALSE(fs::exists(tmp_ / "tree/sub/tree"));
   EXPECT_FALSE(fs::exists(tmp_ / "tree/tree"));
@@ -110,7 +104,7 @@ TEST_F(TreeCopyTest, ANameThatIsNotUtf8IsCopiedAsItself) {
   fs::create_directory(tmp_ / "d\xE9");
   std::ofstream(tmp_ / "d\xE9/f\xFF") << "bytes";
   ASSERT_TRUE(copy_tree_exclusive(tmp_ / "d\xE9", tmp_ / "c\xE9").ok());
-  EXPECT_EQ(content(tmp_ / "c\xE9/f\xFF"), "bytes");
+  EXPECT_EQ(test_support::file_bytes(tmp_ / "c\xE9/f\xFF"), "bytes");
 }
 
 }  // namespace
