@@ -1,38 +1,10 @@
-// The promise drag's C functions. Dragging files out as promises needs a drag protocol that this
-// system's toolkit lacks, so a drag never starts; the drops' resolution is the portable core.
-#include <gtk/gtk.h>
-
+// The promise drag's C functions. File promises have no counterpart in this system's drag and drop,
+// so a drag never starts; the resolution of requested files is the portable core.
+#include "bridge/active_window.h"
 #include "bridge/bridge_call.h"
 #include "bridge/main_thread.h"
 #include "bridge/promise_drops.h"
 #include "bridge/tx_bridge.h"
-
-namespace tandemix::bridge {
-
-namespace {
-
-// Main thread: the active window, else the first visible one; null when there is none.
-GtkWindow* drag_window() {
-  GList* windows = gtk_window_list_toplevels();
-  GtkWindow* found = nullptr;
-  for (GList* it = windows; it; it = it->next) {
-    auto* window = GTK_WINDOW(it->data);
-    if (gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL || !gtk_widget_get_visible(GTK_WIDGET(window))) {
-      continue;
-    }
-    if (gtk_window_is_active(window)) {
-      found = window;
-      break;
-    }
-    if (!found) found = window;
-  }
-  g_list_free(windows);
-  return found;
-}
-
-}  // namespace
-
-}  // namespace tandemix::bridge
 
 extern "C" void tx_set_drop_callback(tx_drop_callback callback) {
   tandemix::bridge::promise_drops().set_callback(callback);
@@ -49,7 +21,7 @@ extern "C" int32_t tx_start_promise_drag(const char* const* paths, int32_t count
   g_debug("[Tandemix] tx_start_promise_drag paths=%d", count);
   run_on_main_and_wait([&] {
     guarded(outcome, TX_EXCEPTION, [&] {
-      if (!drag_window()) {
+      if (!active_window()) {
         outcome.fail(TX_INVALID_ARGUMENTS, "no window");
         return;
       }
