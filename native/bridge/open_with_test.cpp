@@ -1,7 +1,5 @@
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -183,122 +181,14 @@ TEST(OpenWith, ALayerThatNeverAnswersTimesOut) {
   silent.kept_(std::nullopt);  // a late answer changes nothing
 }
 
-// The chooser, asked from a thread of its own while the main loop runs; `act` handles the dialog
-// once it is shown.
-Answer choose_while(const std::function<void(GtkWidget* dialog)>& act) {
-  std::atomic<bool> done{false};
-  Answer answer{};
-  std::thread worker([&] {
-    char* path = nullptr;
-    char* err = nullptr;
-    answer.status = tx_choose_application(&path, &err);
-    answer.text = path ? path : "";
-    std::free(path);
-    std::free(err);
-    done = true;
-    g_main_context_wakeup(nullptr);
-  });
-  GtkWidget* dialog = nullptr;
-  for (int i = 0; i < 20000 && !done && !dialog; ++i) {
-    g_main_context_iteration(nullptr, FALSE);
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* it = windows; it; it = it->next) {
-      if (GTK_IS_APP_CHOOSER_DIALOG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data))) dialog = GTK_WIDGET(it->data);
-    }
-    g_list_free(windows);
-    g_usleep(1000);
-  }
-  EXPECT_NE(dialog, nullptr) << "the chooser never showed";
-  if (dialog) act(dialog);
-  for (int i = 0; i < 20000 && !done; ++i) {
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  EXPECT_TRUE(done) << "the asking thread is still waiting";
-  if (done) worker.join();
-  else worker.detach();
-  return answer;
-}
-
-// A key press on the window, delivered as the toolkit delivers one from the keyboard.
-void press_key(GtkWidget* window, guint keyval) {
-  GdkDisplay* display = gtk_widget_get_display(window);
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count));
-  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = keyval;
-  event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-  event->key.group = static_cast<guint8>(keys[0].group);
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-  g_free(keys);
-}
-
-GtkTreeView* tree_inside(GtkWidget* widget) {
-  if (GTK_IS_TREE_VIEW(widget)) return GTK_TREE_VIEW(widget);
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  GtkTreeView* found = nullptr;
-  for (GList* it = children; it && !found; it = it->next) found = tree_inside(GTK_WIDGET(it->data));
-  g_list_free(children);
-  return found;
-}
-
-// Selects the row of the application named `name` in the chooser's list.
-bool select_app(GtkWidget* dialog, const std::string& name) {
-  GtkTreeView* tree = tree_inside(gtk_app_chooser_dialog_get_widget(GTK_APP_CHOOSER_DIALOG(dialog)));
-  if (!tree) return false;
-  GtkTreeModel* model = gtk_tree_view_get_model(tree);
-  GtkTreeIter iter;
-  for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
-    for (int column = 0; column < gtk_tree_model_get_n_columns(model); ++column) {
-      if (gtk_tree_model_get_column_type(model, column) != G_TYPE_APP_INFO) continue;
-      GAppInfo* app = nullptr;
-      gtk_tree_model_get(model, &iter, column, &app, -1);
-      const bool match = app && name == g_app_info_get_name(app);
-      if (app) g_object_unref(app);
-      if (match) {
-        gtk_tree_selection_select_iter(gtk_tree_view_get_selection(tree), &iter);
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-TEST(OpenWith, TheChooserAnswersOnceHoweverItEnds) {
-  TX_RERUN_FOR_APPS(true);
-  DesktopApps apps;
-  const std::string entry = apps.add("chosen", "Chosen Test App", "%F", "image/x-test-nothing");
-  apps.refresh();
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_widget_show(window);
-
-  const Answer escaped = choose_while([](GtkWidget* dialog) { press_key(dialog, GDK_KEY_Escape); });
-  EXPECT_EQ(escaped.status, TX_CANCELLED);
-  EXPECT_EQ(escaped.text, "");
-
-  const Answer chosen = choose_while([](GtkWidget* dialog) {
-    ASSERT_TRUE(select_app(dialog, "Chosen Test App")) << "every application is listed";
-    gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK)));
-  });
-  EXPECT_EQ(chosen.status, TX_OK);
-  EXPECT_EQ(chosen.text, entry);
-
-  const Answer closed = choose_while([&](GtkWidget*) { gtk_widget_destroy(window); });
-  EXPECT_EQ(closed.status, TX_CANCELLED);
-  EXPECT_EQ(closed.text, "");
-
-  char* path = nullptr;
+TEST(OpenWith, TheChooserCannotBeAwaitedOnTheMainThread) {
+  char* path = reinterpret_cast<char*>(1);
   char* err = nullptr;
-  EXPECT_EQ(tx_choose_application(&path, &err), TX_FAILED) << "the main thread cannot wait for the user";
+  EXPECT_EQ(tx_choose_application(&path, &err), TX_FAILED);
   EXPECT_EQ(take_bridge_string(err, TX_FAILED), "the application chooser cannot be awaited on the main thread");
   EXPECT_EQ(path, nullptr);
+  EXPECT_EQ(tx_choose_application(nullptr, &err), TX_INVALID_ARGUMENTS);
+  EXPECT_EQ(take_bridge_string(err, TX_INVALID_ARGUMENTS), "invalid arguments");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -21,6 +22,17 @@ inline void beside_main_loop(const std::function<void()>& worker) {
   });
   while (!done) g_main_context_iteration(nullptr, TRUE);
   thread.join();
+}
+
+// Iterates the main context until `done` answers true or `limit` passes; answers `done()`.
+inline bool iterate_until(const std::function<bool()>& done,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  return done();
 }
 
 }  // namespace tandemix::test_support
