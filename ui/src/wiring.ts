@@ -3,5 +3,8 @@
 import { FilePane } from "./browse/FilePane";
 import { setDropEffect, setDropTarget } from "./browse/dropIndicator";
 import { frameParts } from "./frame/frameParts";
+import { BatchRenameDialog } from "./browse/BatchRenameDialog";
+import { openBatchRename } from "./browse/batchRename";
 
 Object.assign(frameParts, { FilePane, setDropEffect, setDropTarget });
+Object.assign(frameParts, { BatchRenameDialog, openBatchRename });

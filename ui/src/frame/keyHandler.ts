@@ -1,6 +1,7 @@
 // The window's keyboard: one handler that drives the active pane. Keys are looked up in two
 // tables, the keys that act whatever modifiers are held and the ⌘ table; each flow adds its own
 // rows there. Modifiers are read through `held`, so ⌘ is Ctrl on this system.
+import { frameParts } from "./frameParts";
 import { held } from "./keys";
 import { reloadPane } from "./navigation";
 import { copyPathsToClipboard, goUp, openCursorEntry, quickLookCursor } from "./paneActions";
@@ -60,6 +61,8 @@ export const commandRows: readonly KeyRow[] = [
   { keys: ["."], act: () => void toggleHidden() },
   { keys: ["r"], when: withHeld("⇧"), act: (pane) => void reloadPane(pane) },
   { keys: ["R"], act: (pane) => void reloadPane(pane) },
+  // Without the flow wired the key stays the menu's.
+  { keys: ["r"], when: without("⇧"), act: () => (frameParts.openBatchRename ? void frameParts.openBatchRename() : false) },
   { keys: ["c", "C"], act: (pane) => void copyPathsToClipboard(pane) },
   { keys: ["b"], act: () => toggleSidebar() },
   { keys: ["i", "I"], when: without("⌥"), act: () => togglePreview() },
