@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freshHome, saveScreenshot, startProgram, stopProgram, waitFor } from "./harness.mjs";
-import { CTRL, ESCAPE, SHIFT, centreOf, clickAt, fillField } from "./pointer.mjs";
+import { CTRL, ESCAPE, SHIFT, centreOf, clickAt, fillField, setTheme } from "./pointer.mjs";
 
 const english = { LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined };
 const longName = `b${"x".repeat(235)}.txt`; // 240 bytes
@@ -75,13 +75,6 @@ const preview = (session) =>
   }));
 
 const names = (folder) => readdirSync(folder).sort();
-
-async function setTheme(session, theme) {
-  for (let i = 0; i < 3 && (await session.execute(() => document.documentElement.dataset.theme)) !== theme; i++) {
-    await session.execute(() => document.querySelector(".toolbar [title^='Theme']").click());
-  }
-  assert.equal(await session.execute(() => document.documentElement.dataset.theme), theme);
-}
 
 test("batch rename renumbers a selection, keeps its list, stops at a taken name and undoes a refused step", async () => {
   const fixture = homeWithPhotos();

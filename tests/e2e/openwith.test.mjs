@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freshHome, saveScreenshot, startProgram, stopProgram, waitFor } from "./harness.mjs";
-import { centreOf, clickAt, hoverAt } from "./pointer.mjs";
+import { centreOf, clickAt, hoverAt, setTheme } from "./pointer.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const english = { LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined, XDG_CURRENT_DESKTOP: undefined };
@@ -72,13 +72,6 @@ async function chooseApplication(session, n, name) {
   );
   assert.ok(!point.missing, point.missing);
   await clickAt(session, point);
-}
-
-async function setTheme(session, theme) {
-  for (let i = 0; i < 3 && (await session.execute(() => document.documentElement.dataset.theme)) !== theme; i++) {
-    await session.execute(() => document.querySelector(".toolbar [title^='Theme']").click());
-  }
-  assert.equal(await session.execute(() => document.documentElement.dataset.theme), theme);
 }
 
 test("Open With lists the type's applications, starts the chosen one, makes one the default and refuses one gone since", async () => {

@@ -1,5 +1,5 @@
-// Real pointer and key input for the end-to-end tests: where an element of a pane is, and clicks,
-// hovers and typing as WebDriver actions, which take the path a user's input takes.
+// Real input for the end-to-end tests: where an element is, and clicks, hovers and typing as
+// WebDriver actions, which take the path a user's input takes; the theme through its toolbar button.
 import assert from "node:assert/strict";
 
 export const CTRL = "\uE009";
@@ -69,4 +69,12 @@ export async function fillField(session, selector, text, n = 0) {
   await session.pressKeys(CTRL, "a");
   await session.pressKeys(BACKSPACE);
   if (text !== "") await typeText(session, text);
+}
+
+/** Clicks the toolbar's theme button until the page shows `theme` ("light" or "dark"). */
+export async function setTheme(session, theme) {
+  for (let i = 0; i < 3 && (await session.execute(() => document.documentElement.dataset.theme)) !== theme; i++) {
+    await session.execute(() => document.querySelector(".toolbar [title^='Theme']").click());
+  }
+  assert.equal(await session.execute(() => document.documentElement.dataset.theme), theme);
 }
