@@ -1,27 +1,13 @@
 // The batch rename dialog: presets above, the operations beside their live preview, the summary
 // and the buttons below. Shown while a rename target is set; mounted once by the frame.
 import { createMemo, createSignal, Index, onMount, Show } from "solid-js";
-import { displayName } from "../frame/displayName";
 import { held } from "../frame/keys";
 import { errorText, translate } from "../i18n";
 import { closeBatchRename, executeBatchRename, renameOps, renameTarget, type RenameTarget } from "./batchRename";
 import { RenameOpEditor } from "./RenameOpEditor";
 import { RenamePresetsBar } from "./RenamePresetsBar";
-import { planBatchRename, planSummary, type RenamePlanItem } from "./renamePlan";
-
-function PreviewRow(props: { row: RenamePlanItem }) {
-  const state = () => (props.row.error !== undefined ? "err" : props.row.changed ? "ok" : "noop");
-  return (
-    <div class={`rn-pv-row ${state()}`}>
-      <span class="rn-pv-old">
-        <span class="rn-icon">{props.row.src.isDir ? "📁" : "📄"}</span>
-        {displayName(props.row.src.name)}
-      </span>
-      <span class="rn-pv-arrow">{props.row.error !== undefined ? "⛔" : "➜"}</span>
-      <span class="rn-pv-new">{props.row.error ?? displayName(props.row.newName)}</span>
-    </div>
-  );
-}
+import { planBatchRename, planSummary } from "./renamePlan";
+import { RenamePreview } from "./RenamePreview";
 
 function RenameView(props: { target: RenameTarget }) {
   const [busy, setBusy] = createSignal(false);
@@ -68,9 +54,7 @@ function RenameView(props: { target: RenameTarget }) {
               {(op, index) => <RenameOpEditor op={op()} index={index} count={renameOps().ops.length} />}
             </Index>
           </div>
-          <div class="rn-preview">
-            <Index each={plan()}>{(row) => <PreviewRow row={row()} />}</Index>
-          </div>
+          <RenamePreview rows={plan()} />
         </div>
         <Show when={failure()}>
           <div class="rename-error">{failure()}</div>

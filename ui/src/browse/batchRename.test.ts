@@ -303,6 +303,25 @@ describe("the dialog", () => {
     expect(document.querySelector(".rename-error")!.textContent).toBe("Error: Permission denied (os error 13)");
   });
 
+  it("draws only the rows in view of a long preview, and the later ones once scrolled there", async () => {
+    const files = Array.from({ length: 2000 }, (_, i) => `n${String(i).padStart(4, "0")}`);
+    await openFolder(files);
+    await mountDialog();
+    engine.openBatchRename();
+    useOps({ ...newCaseOp(), caseMode: "upper" });
+    await settle();
+    const shown = () => [...document.querySelectorAll(".rn-pv-row .rn-pv-new")].map((e) => e.textContent);
+    expect(shown().length).toBeLessThan(100);
+    expect(shown()[0]).toBe("N0000");
+    expect(document.querySelector(".rn-status")!.textContent).toBe("Renaming 2000 of 2000 items");
+    const preview = document.querySelector<HTMLElement>(".rn-preview")!;
+    preview.scrollTop = 1500 * 24;
+    preview.dispatchEvent(new Event("scroll"));
+    await settle();
+    expect(shown()).toContain("N1500");
+    expect(shown()).not.toContain("N0000");
+  });
+
   it("closes on Escape and on the backdrop, not on a click inside", async () => {
     await openFolder(["a"]);
     await mountDialog();
