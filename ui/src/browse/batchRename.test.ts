@@ -362,11 +362,14 @@ describe("keys of the window", () => {
   it("the row menu offers the dialog for two or more entries once it is wired in", async () => {
     await openFolder(["a", "b", "c"], ["a", "b"]);
     const { rowMenu } = await import("./paneMenu");
-    const multi = () => rowMenu("left").find((entry) => entry.kind === "item" && entry.key === "pane.ctx.multiRename");
+    const multi = () =>
+      rowMenu("left").find((entry) => entry.kind === "item" && entry.key === "pane.ctx.multiRename") as
+        | { label: string; run?: () => void }
+        | undefined;
     expect(multi()).toMatchObject({ label: "Batch rename… (2) Ctrl+R" });
-    expect((multi() as { run?: unknown }).run).toBeUndefined();
+    expect(multi()!.run).toBeUndefined();
     await import("../wiring");
-    (multi() as { run: () => void }).run();
+    multi()!.run!();
     expect(engine.renameTarget()!.items.map((e) => e.name)).toEqual(["a", "b"]);
     store.setAppStore("left", "selected", new Set(["/w/a"]));
     expect(multi()).toBeUndefined();
