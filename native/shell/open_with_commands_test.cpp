@@ -144,6 +144,18 @@ bool select_app(GtkWidget* dialog, const std::string& name) {
   return false;
 }
 
+// Saves a picture of the window into test-artifacts/, once it has drawn itself.
+void save_picture(GtkWidget* window, const std::string& name) {
+  test_support::iterate_until([] { return false; }, std::chrono::milliseconds(300));
+  GdkWindow* drawn = gtk_widget_get_window(window);
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(drawn, 0, 0, gdk_window_get_width(drawn), gdk_window_get_height(drawn));
+  ASSERT_NE(picture, nullptr);
+  const std::string folder = std::string(TANDEMIX_SOURCE_DIR) + "/test-artifacts";
+  g_mkdir_with_parents(folder.c_str(), 0755);
+  EXPECT_TRUE(gdk_pixbuf_save(picture, (folder + "/" + name).c_str(), "png", nullptr, nullptr));
+  g_object_unref(picture);
+}
+
 TEST_F(OpenWithCommandsTest, TheChooserAnswersOnceFromThePoolHoweverItEnds) {
   TX_RERUN_FOR_APPS(true);
   DesktopApps apps;
@@ -158,6 +170,7 @@ TEST_F(OpenWithCommandsTest, TheChooserAnswersOnceFromThePoolHoweverItEnds) {
     GtkWidget* dialog = shown_chooser();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)) != nullptr, true) << "modal on the window";
+    save_picture(dialog, "app-chooser.png");
     press_key(dialog, GDK_KEY_Escape);
   });
   ASSERT_TRUE(escaped.ok) << escaped.error;
