@@ -16,7 +16,7 @@ char* heap_copy(const std::string& text) {
 }
 
 std::int32_t finish(const Outcome& outcome, char** err) {
-  if (outcome.status != 0 && err) {
+  if (outcome.status < 0 && err) {
     const bool readable = outcome.message &&
                           g_utf8_validate(outcome.message->data(),
                                           static_cast<gssize>(outcome.message->size()), nullptr);

@@ -58,8 +58,8 @@ std::int32_t await_on_main(const std::shared_ptr<PendingCall>& call, std::functi
 // A malloc copy of the text (null when out of memory).
 char* heap_copy(const std::string& text);
 
-// The outcome's status; when it is a failure and `err` is given, *err receives a heap copy of the
-// message, or of "unknown error" when there is none or it is not UTF-8.
+// The outcome's status; when it is a failure (negative) and `err` is given, *err receives a heap
+// copy of the message, or of "unknown error" when there is none or it is not UTF-8.
 std::int32_t finish(const Outcome& outcome, char** err);
 
 }  // namespace tandemix::bridge

@@ -1,14 +1,12 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../../tests/support/display.h"
+#include "../../tests/support/main_loop.h"
 #include "../../tests/support/temp_folder.h"
 #include "bridge/bridge_strings.h"
 #include "bridge/tx_bridge.h"
@@ -17,17 +15,7 @@
 namespace tandemix::bridge {
 namespace {
 
-// Runs `worker` beside the main loop (the clipboard's owner answers other programs from it).
-void beside_main_loop(const std::function<void()>& worker) {
-  std::atomic<bool> done{false};
-  std::thread thread([&] {
-    worker();
-    done = true;
-    g_main_context_wakeup(nullptr);
-  });
-  while (!done) g_main_context_iteration(nullptr, TRUE);
-  thread.join();
-}
+using test_support::beside_main_loop;
 
 // xclip, the other application: reads a target of CLIPBOARD, or offers a text under a target.
 std::string xclip_out(const std::string& target) {

@@ -85,6 +85,19 @@ TEST(FileIconPng, AMissingFileGetsTheIconOfItsTypeAndFoldersTheirOwn) {
   EXPECT_NE(folder.png, text.png);
 }
 
+TEST(FileIconPng, ADesktopEntryShowsItsApplicationsIcon) {
+  TX_RERUN_WITH_DISPLAY();
+  test_support::TempFolder dir;
+  std::ofstream(dir / "app.desktop") << "[Desktop Entry]\nType=Application\nName=App\nExec=/bin/true\nIcon=folder\n";
+  std::ofstream(dir / "plain.desktop") << "not an entry\n";
+  const Icon app = icon_of(dir / "app.desktop", 32);
+  const Icon plain = icon_of(dir / "plain.desktop", 32);
+  const Icon folder = icon_of(dir.path(), 32);
+  ASSERT_EQ(app.status, TX_OK) << app.err;
+  EXPECT_EQ(app.png, folder.png);
+  EXPECT_NE(plain.png, folder.png) << "a file that is no entry has the icon of its type";
+}
+
 TEST(FileIconPng, AWorkersCallIsRenderedOnTheMainLoop) {
   TX_RERUN_WITH_DISPLAY();
   Icon from_worker;

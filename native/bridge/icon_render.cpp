@@ -1,10 +1,12 @@
 #include "bridge/icon_render.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string_view>
 
 namespace tandemix::bridge {
 
@@ -45,6 +47,16 @@ GdkPixbuf* centred(GdkPixbuf* icon, int size) {
 }  // namespace
 
 GIcon* icon_for_path(const std::string& path) {
+  // A desktop entry stands for its application, as the open-with list shows it.
+  constexpr std::string_view kEntry = ".desktop";
+  if (path.size() > kEntry.size() && path.compare(path.size() - kEntry.size(), kEntry.size(), kEntry) == 0) {
+    if (GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(path.c_str())) {
+      GIcon* own = g_app_info_get_icon(G_APP_INFO(app));
+      GIcon* icon = own ? G_ICON(g_object_ref(own)) : nullptr;
+      g_object_unref(app);
+      if (icon) return icon;
+    }
+  }
   GFile* file = g_file_new_for_path(path.c_str());
   GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON, G_FILE_QUERY_INFO_NONE,
                                       nullptr, nullptr);

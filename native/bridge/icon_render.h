@@ -9,8 +9,8 @@
 
 namespace tandemix::bridge {
 
-// The icon of what is at the path (links followed); for a path that cannot be read, the icon of
-// the type its name suggests. A new reference.
+// The icon of what is at the path (links followed); a desktop entry's is its application's icon;
+// for a path that cannot be read, the icon of the type its name suggests. A new reference.
 GIcon* icon_for_path(const std::string& path);
 
 // The icon at size x size pixels, centred on a transparent square; "text-x-generic" when the

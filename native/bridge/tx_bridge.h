@@ -54,6 +54,55 @@ int32_t tx_clipboard_write_files(const char* const* paths, int32_t count, char**
 // malloc texts (null for 0), or -3 with the message. The caller frees each text, then the array.
 int32_t tx_clipboard_read_files(char*** paths, char** err);
 
+// Opening files with a chosen application. Applications are desktop entries, named by the path of
+// their .desktop file.
+
+// The applications that open the file's content type (from the file, or guessed from its name when
+// it is missing), as compact JSON: [{"name", "path", "isDefault"}], the default first, then by
+// name (case-folded, digit runs by value). 0 with *json a malloc text; -1 "invalid arguments".
+// *json and *err are cleared first when given.
+int32_t tx_open_with_apps(const char* path, char** json, char** err);
+
+// Opens the files (null and empty entries skipped) with the application in one launch, as its
+// entry asks: 0; -1 "invalid arguments" or "no valid paths"; -2 "not an application: <path>",
+// "<file>: <error>" for a file that is not there (nothing starts), or the launch's error; -4
+// "Zeitüberschreitung beim Öffnen" when the main thread did not answer within 30 s.
+int32_t tx_open_with(const char* const* paths, int32_t count, const char* app_path, char** err);
+
+// Shows the application chooser, modal on the active window, and waits for the user: 0 with
+// *path the chosen entry's malloc path; 1 when cancelled or closed; -2 on the main thread, which
+// cannot wait for the user. *path and *err are cleared first.
+int32_t tx_choose_application(char** path, char** err);
+
+// Makes the application the default for the file's content type (mimeapps.list of the user): 0;
+// -1 "invalid arguments"; -2 as tx_open_with, or the system's refusal; -4 "Zeitüberschreitung beim
+// Festlegen" after 30 s without an answer.
+int32_t tx_set_default_application(const char* app_path, const char* file_path, char** err);
+
+// Promise drags: files offered to other applications, written once they ask for them.
+
+// Answers to a promised file whose destination is taken.
+enum {
+  TX_DROP_OVERWRITE = 0,  // replace what is there, safely
+  TX_DROP_CANCEL = 1,     // write nothing; the receiver hears "Cancelled by user"
+  TX_DROP_KEEP_BOTH = 2,  // write under the first free numbered name beside it
+};
+
+// A requested file: its drop id, source and destination path. Called on the receiver's thread.
+typedef void (*tx_drop_callback)(uint64_t id, const char* src, const char* dest);
+
+// From now on hands every requested file to the callback instead of writing it at once.
+void tx_set_drop_callback(tx_drop_callback callback);
+
+// Would start a promise drag of the files from the active window: -1 "invalid arguments" (no
+// paths) or "no window"; otherwise -2 "file promise drags are not available on this system".
+int32_t tx_start_promise_drag(const char* const* paths, int32_t count, char** err);
+
+// Carries out the answer (TX_DROP_*) for a requested file on the main thread and completes the
+// receiver's request: 0 (also when the copy failed or the action is unknown: the receiver hears
+// it); -1 "unknown drop id" when the id is not waiting for an answer.
+int32_t tx_resolve_promise(uint64_t id, int32_t action, char** err);
+
 #ifdef __cplusplus
 }
 #endif

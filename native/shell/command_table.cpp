@@ -16,6 +16,8 @@
 #include "shell/desktop_commands.h"
 #include "shell/icon_commands.h"
 #include "shell/open_commands.h"
+#include "shell/open_with_commands.h"
+#include "shell/promise_commands.h"
 #include "shell/restart.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
@@ -59,15 +61,15 @@ std::vector<CommandRow> build_table() {
       {"open_privacy_settings", {}, kSync, open_privacy_settings_command},
       {"restart_application", {}, kSync, restart_application_command},
       {"set_dock_badge", {optional_text("label")}, kSync, set_dock_badge_command},
-      {"list_open_with_apps", {path("path")}, kSync, kInterim},
-      {"open_with_app", {path_list("paths"), path("appPath")}, kSync, kInterim},
-      {"choose_application_dialog", {}, kAsync, kInterim},
-      {"set_default_application_for", {path("appPath"), path("filePath")}, kAsync, kInterim},
+      {"list_open_with_apps", {path("path")}, kSync, list_open_with_apps_command},
+      {"open_with_app", {path_list("paths"), path("appPath")}, kSync, open_with_app_command},
+      {"choose_application_dialog", {}, kAsync, choose_application_dialog_command},
+      {"set_default_application_for", {path("appPath"), path("filePath")}, kAsync, set_default_application_for_command},
       {"clipboard_write_files", {path_list("paths")}, kAsync, clipboard_write_files_command},
       {"clipboard_read_files", {}, kAsync, clipboard_read_files_command},
-      {"drag_icon_path", {}, kSync, kInterim},
-      {"start_promise_drag", {path_list("paths")}, kSync, kInterim},
-      {"resolve_promise_drop", {u64("id"), text("action")}, kSync, kInterim},
+      {"drag_icon_path", {}, kSync, drag_icon_path_command},
+      {"start_promise_drag", {path_list("paths")}, kSync, start_promise_drag_command},
+      {"resolve_promise_drop", {u64("id"), text("action")}, kSync, resolve_promise_drop_command},
       {"list_dir", {path("path"), boolean("showHidden")}, kAsync, list_dir_command},
       {"home_dir", {}, kSync, home_dir_command},
       {"path_exists", {path("path")}, kAsync, path_exists_command},

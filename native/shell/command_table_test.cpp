@@ -147,13 +147,6 @@ TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
 // The commands whose bodies are not wired yet. Wiring a body removes its name here.
 TEST(CommandTable, InterimCommandsAreExactlyThese) {
   const std::set<std::string> interim = {
-      "list_open_with_apps",
-      "open_with_app",
-      "choose_application_dialog",
-      "set_default_application_for",
-      "drag_icon_path",
-      "start_promise_drag",
-      "resolve_promise_drop",
       "load_favorites",
       "save_favorites",
       "list_volumes",

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/tx_bridge.h"
 #include "browse/watcher_manager.h"
 #include "config/app_context.h"
 #include "config/asset_set.h"
@@ -19,6 +20,7 @@
 #include "shell/cleanup.h"
 #include "shell/restart.h"
 #include "shell/dispatcher.h"
+#include "shell/promise_commands.h"
 #include "core/path_functions.h"
 #include "shell/updater_hooks.h"
 #include "webview/bridge_script.h"
@@ -86,6 +88,7 @@ bool set_app_handle(AppHandle* app) {
 // Runs once on the main thread after the window "main" exists.
 bool setup_app(webview::ShellApp& app, std::string* error) {
   set_app_handle(&app);
+  tx_set_drop_callback(on_promise_drop);
   // Without a mount root the log clean-up is skipped too.
   if (clean_leftover_mounts()) delete_old_mount_logs();
   if (auto failed = build_app_menu(app.gtk_application(), detect_menu_language())) {

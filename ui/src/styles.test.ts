@@ -28,6 +28,15 @@ function inTheme(theme: "dark" | "light"): CSSStyleDeclaration {
   return getComputedStyle(document.documentElement);
 }
 
+// The computed property of the markup's innermost first element in the theme.
+function styleOf(markup: string, property: keyof CSSStyleDeclaration, theme: "dark" | "light"): unknown {
+  document.body.innerHTML = markup;
+  let element = document.body.firstElementChild!;
+  while (element.firstElementChild) element = element.firstElementChild;
+  inTheme(theme);
+  return getComputedStyle(element)[property];
+}
+
 describe("palettes", () => {
   // property, dark, light
   const palette: [string, string, string][] = [
@@ -89,14 +98,7 @@ describe("dialog kit and shared rules in both themes", () => {
   ];
 
   it.each(rules)("%s %s: dark %s, light %s", (markup, property, dark, light) => {
-    document.body.innerHTML = markup;
-    let element = document.body.firstElementChild!;
-    while (element.firstElementChild) element = element.firstElementChild;
-    const value = (theme: "dark" | "light") => {
-      inTheme(theme);
-      return getComputedStyle(element)[property];
-    };
-    expect([value("dark"), value("light")]).toEqual([dark, light]);
+    expect([styleOf(markup, property, "dark"), styleOf(markup, property, "light")]).toEqual([dark, light]);
   });
 
   it("draws the toolbar glyphs with this system's colour emoji font after the designed one", () => {
@@ -141,5 +143,54 @@ describe("the sheet's structure", () => {
     }
     expect(depth).toBe(0);
     expect(nested).toEqual([]);
+  });
+});
+
+describe("batch rename in both themes", () => {
+  // markup (the element under test is the innermost first child), property, dark, light
+  const rules: [string, keyof CSSStyleDeclaration, string, string][] = [
+    ['<div class="modal modal-rename2"></div>', "padding", "0px", "0px"],
+    ['<div class="modal modal-rename2"></div>', "minWidth", "720px", "720px"],
+    ['<div class="rn-row"><input></div>', "backgroundColor", "rgb(29, 29, 29)", "rgb(255, 255, 255)"],
+    ['<div class="rn-row"><input></div>', "borderColor", "rgb(68, 68, 68)", "rgb(184, 184, 184)"],
+    ['<div class="rn-row"><input type="number"></div>', "width", "64px", "64px"],
+    ['<button class="rn-iconbtn"></button>', "backgroundColor", "rgb(42, 42, 42)", "rgb(232, 232, 232)"],
+    ['<div class="rn-pv-row ok"><span class="rn-pv-arrow"></span></div>', "color", "rgb(76, 175, 80)", "rgb(31, 138, 76)"],
+    ['<div class="rn-pv-row err"><span class="rn-pv-new"></span></div>', "color", "rgb(226, 106, 106)", "rgb(198, 40, 40)"],
+    ['<div class="rn-pv-row noop"></div>', "opacity", "0.55", "0.55"],
+    ['<div class="rn-buttons"><button class="primary" disabled></button></div>', "backgroundColor", "rgb(42, 74, 106)", "rgb(168, 196, 232)"],
+    ['<div class="rename-error"></div>', "color", "rgb(243, 196, 196)", "rgb(139, 26, 26)"],
+    ['<div class="rename-error"></div>', "backgroundColor", "rgb(74, 31, 31)", "rgb(252, 232, 232)"],
+  ];
+
+  it.each(rules)("%s %s: dark %s, light %s", (markup, property, dark, light) => {
+    expect([styleOf(markup, property, "dark"), styleOf(markup, property, "light")]).toEqual([dark, light]);
+  });
+
+  // The light palette's variables, which the test's engine does not resolve: the rules name them.
+  const lightRules: [string, string, string][] = [
+    [".rn-presets", "background", "var(--bg-elev)"],
+    [".rn-footer", "background", "var(--bg-elev)"],
+    [".rn-preview", "background", "var(--bg-pane)"],
+    [".rn-buttons button.primary", "background", "var(--accent)"],
+    [".rn-pv-old", "color", "var(--text-dim)"],
+  ];
+
+  it.each(lightRules)("light %s has %s %s", (selector, property, value) => {
+    const declared = [...sheet.cssRules]
+      .filter((rule): rule is CSSStyleRule => rule instanceof CSSStyleRule)
+      .filter((rule) => rule.selectorText.split(",").some((part) => part.trim() === `:root[data-theme="light"] ${selector}`))
+      .map((rule) => rule.style.getPropertyValue(property));
+    expect(declared).toContain(value);
+  });
+
+  it("draws the dark bars, preview and primary button in their own colours", () => {
+    const dark = (markup: string, property: keyof CSSStyleDeclaration) => styleOf(markup, property, "dark");
+    expect([
+      dark('<div class="rn-presets"></div>', "backgroundColor"),
+      dark('<div class="rn-footer"></div>', "backgroundColor"),
+      dark('<div class="rn-preview"></div>', "backgroundColor"),
+      dark('<div class="rn-buttons"><button class="primary"></button></div>', "backgroundColor"),
+    ]).toEqual(["rgb(28, 28, 28)", "rgb(30, 30, 30)", "rgb(26, 26, 26)", "rgb(10, 132, 255)"]);
   });
 });

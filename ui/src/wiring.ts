@@ -20,6 +20,8 @@ import { PropertiesDialog } from "./browse/PropertiesDialog";
 import { openProperties } from "./browse/properties";
 import { openSearch } from "./browse/search";
 import { SearchOverlay } from "./browse/SearchOverlay";
+import { BatchRenameDialog } from "./browse/BatchRenameDialog";
+import { openBatchRename } from "./browse/batchRename";
 import { frameParts } from "./frame/frameParts";
 import { AboutDialog } from "./frame/info/AboutDialog";
 import { HelpDialog, LicenseDialog } from "./frame/info/InfoWindows";
@@ -72,4 +74,6 @@ Object.assign(frameParts, {
   PropertiesDialog,
   openSearch,
   openProperties,
+  BatchRenameDialog,
+  openBatchRename,
 });

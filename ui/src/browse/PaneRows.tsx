@@ -1,6 +1,6 @@
 // The scrolling rows area of a pane: column header, error or warning line, and the rows, drawn
 // virtually above 500 entries. Mouse actions on rows are read here, once for all rows.
-import { createEffect, createMemo, createSignal, For, on, onCleanup, onMount, Show } from "solid-js";
+import { createEffect, createMemo, createSignal, For, on, Show } from "solid-js";
 import { frameParts } from "../frame/frameParts";
 import { held } from "../frame/keys";
 import { rawEntries } from "../frame/navigation";
@@ -12,6 +12,7 @@ import { FileRow } from "./FileRow";
 import { openEntry } from "./paneActions";
 import { PaneErrorLine } from "./PaneErrorLine";
 import { selectedOrCursorEntries } from "./paneSelection";
+import { trackViewHeight } from "./viewHeight";
 import { rowHeight, rowWindow } from "./virtualRows";
 
 export interface PaneRowsProps {
@@ -23,8 +24,8 @@ export interface PaneRowsProps {
 export function PaneRows(props: PaneRowsProps) {
   const pane = () => appStore[props.id];
   const [scrollTop, setScrollTop] = createSignal(0);
-  const [viewHeight, setViewHeight] = createSignal(600);
   let area!: HTMLDivElement;
+  const viewHeight = trackViewHeight(() => area);
 
   const windowOfRows = createMemo(() => rowWindow(pane().entries.length, scrollTop(), viewHeight()), undefined, {
     equals: (a, b) => a.first === b.first && a.last === b.last && a.padBottom === b.padBottom,
@@ -33,14 +34,6 @@ export function PaneRows(props: PaneRowsProps) {
     const { first, last } = windowOfRows();
     void pane().entries;
     return rawEntries(props.id, "entries").slice(first, last);
-  });
-
-  onMount(() => {
-    setViewHeight(area.clientHeight || 600);
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => setViewHeight(area.clientHeight || 600));
-    observer.observe(area);
-    onCleanup(() => observer.disconnect());
   });
 
   // A new folder starts at the top.

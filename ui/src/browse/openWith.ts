@@ -54,11 +54,13 @@ export async function openFilesWith(selection: DirEntry[], app: { name: string; 
   }
 }
 
-// An application's name from its path: the last component without a final ".app".
-function appName(path: string): string {
+// An application's name from its path: the last component without a final ".app" or ".desktop"
+// (applications are desktop entries on this system).
+export function appName(path: string): string {
   const last = path.replace(/\/+$/, "");
   const name = last.slice(last.lastIndexOf("/") + 1);
-  return name.toLowerCase().endsWith(".app") ? name.slice(0, -4) : name;
+  const suffix = /\.(app|desktop)$/i.exec(name);
+  return suffix ? name.slice(0, suffix.index) : name;
 }
 
 /** Lets the user pick any application, then opens the selected files with it. */

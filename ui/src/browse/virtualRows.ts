@@ -16,12 +16,15 @@ export interface RowWindow {
   virtual: boolean;
 }
 
-/** The rows [first, last) to draw for `count` entries at `scrollTop` in a view `viewHeight` high. */
-export function rowWindow(count: number, scrollTop: number, viewHeight: number): RowWindow {
+/**
+ * The rows [first, last) to draw for `count` entries at `scrollTop` in a view `viewHeight` high,
+ * rows being `height` pixels high (a pane's by default).
+ */
+export function rowWindow(count: number, scrollTop: number, viewHeight: number, height: number = rowHeight): RowWindow {
   if (count <= virtualThreshold) return { first: 0, last: count, padTop: 0, padBottom: 0, virtual: false };
   // An offset past the end (before the browser has clamped it) still draws the last rows.
-  const top = Math.min(count, Math.floor(scrollTop / rowHeight));
+  const top = Math.min(count, Math.floor(scrollTop / height));
   const first = Math.max(0, top - rowsAbove);
-  const last = Math.min(count, first + Math.ceil(viewHeight / rowHeight) + extraRows);
-  return { first, last, padTop: first * rowHeight, padBottom: (count - last) * rowHeight, virtual: true };
+  const last = Math.min(count, first + Math.ceil(viewHeight / height) + extraRows);
+  return { first, last, padTop: first * height, padBottom: (count - last) * height, virtual: true };
 }

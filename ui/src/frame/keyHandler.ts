@@ -67,6 +67,8 @@ export const commandRows: readonly KeyRow[] = [
   { keys: ["."], act: () => void toggleHidden() },
   { keys: ["r"], when: withHeld("⇧"), act: (pane) => void reloadPane(pane) },
   { keys: ["R"], act: (pane) => void reloadPane(pane) },
+  // Without the flow wired the key stays the menu's.
+  { keys: ["r"], when: without("⇧"), act: () => (frameParts.openBatchRename ? void frameParts.openBatchRename() : false) },
   { keys: ["c", "C"], act: (pane) => void copyPathsToClipboard(pane) },
   { keys: ["b"], act: () => toggleSidebar() },
   { keys: ["i", "I"], when: without("⌥"), act: () => togglePreview() },

@@ -40,6 +40,10 @@ export function splitExtension(name: string): { base: string; ext: string } {
   return { base: name.slice(0, dot), ext: name.slice(dot) };
 }
 
+/** The batch rename's names for the two: a target in its folder, a name's base and extension. */
+export const joinDirName = joinPath;
+export const splitRenameName = splitExtension;
+
 /** The first of "base copy.ext", "base copy 2.ext", "base copy 3.ext" … that does not exist in `dir`. */
 export function freeCopyName(dir: string, name: string): Promise<string> {
   const { base, ext } = splitExtension(name);
