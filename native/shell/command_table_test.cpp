@@ -157,8 +157,6 @@ TEST(CommandTable, InterimCommandsAreExactlyThese) {
       "search_in_dir",
       "get_properties",
       "set_permissions",
-      "load_favorites",
-      "save_favorites",
       "preview_info",
       "read_text_preview",
       "read_image_thumb",
