@@ -7,6 +7,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freshHome, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
+import { clickAt } from "./pointer.mjs";
 
 const CTRL = "\uE009";
 const SHIFT = "\uE008";
@@ -84,27 +85,6 @@ const centreOf = (session, side, selector, text) =>
     selector,
     text,
   );
-
-// A real click (or double click) at a point, with keys held down around it.
-async function clickAt(session, point, { button = 0, count = 1, hold = [] } = {}) {
-  assert.ok(point, "nothing to click at");
-  const presses = [];
-  for (let i = 0; i < count; i++) presses.push({ type: "pointerDown", button }, { type: "pointerUp", button });
-  // A double click waits out the system's double-click time, so it never counts on from the last.
-  const settle = { type: "pause", duration: count > 1 ? 500 : 0 };
-  const pointer = [settle, { type: "pointerMove", x: point.x, y: point.y, origin: "viewport" }, ...presses, { type: "pause" }];
-  const sources = [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: pointer }];
-  if (hold.length > 0) {
-    const keys = [
-      ...hold.map((value) => ({ type: "keyDown", value })),
-      ...Array.from({ length: pointer.length - hold.length }, () => ({ type: "pause" })),
-    ];
-    keys.push(...hold.map((value) => ({ type: "keyUp", value })));
-    pointer.push(...Array.from({ length: keys.length - pointer.length }, () => ({ type: "pause" })));
-    sources.unshift({ type: "key", id: "keyboard", actions: keys });
-  }
-  await session.actions(sources);
-}
 
 // A middle click through the X server: the driver's own middle click reports its release as the
 // left button, so the page would see no middle click at all. The pointer is placed on the

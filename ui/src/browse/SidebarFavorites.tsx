@@ -41,7 +41,13 @@ function FavoriteRenameField(props: { model: SidebarModel; index: number }) {
     const next = commit ? renameFavorite(model.favorites(), props.index, model.renameText()) : null;
     if (next) void model.saveFavoriteList(next);
   };
-  onMount(() => queueMicrotask(() => input.focus()));
+  // The name is selected, so that typing replaces it.
+  onMount(() =>
+    queueMicrotask(() => {
+      input.focus();
+      input.select();
+    }),
+  );
   const keep = (event: Event) => event.stopPropagation();
   return (
     <input

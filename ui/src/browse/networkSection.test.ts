@@ -1,6 +1,6 @@
 // The sidebar's network section in jsdom: its rows and what each shows, the flows of every row
 // kind and button, the busy mark with its exceptions, and editDriveConnection.
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { createSidebarKit, useSidebarTestTimers, deviceCommands, type SidebarKit } from "./sidebarTestKit";
 
 const object = { id: "object-1", name: "Bucket", protocol: "s3", endpoint: "https://s3.example" };
