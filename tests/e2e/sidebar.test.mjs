@@ -196,9 +196,13 @@ test("favourites: added, opened by Alt+digit, renamed, dragged, removed, kept, a
     assert.deepEqual(await favoriteNames(session), ["Arbeit", ...defaults]);
     await fileHolds(file, ["Arbeit", ...defaults]);
 
-    await rightClick(session, await centreOf(session, ".sidebar .sb-item", "Desktop"));
-    await waitFor(session, () => document.querySelector(".sidebar-ctx") !== null);
-    await saveScreenshot(session, "sidebar-menu-light.png");
+    // A click anywhere else (here: the theme button) closes the menu.
+    for (const theme of ["dark", "light"]) {
+      await setTheme(session, theme);
+      await rightClick(session, await centreOf(session, ".sidebar .sb-item", "Desktop"));
+      await waitFor(session, () => document.querySelector(".sidebar-ctx") !== null);
+      await saveScreenshot(session, `sidebar-menu-${theme}.png`);
+    }
     await clickAt(session, await centreOf(session, ".sidebar-ctx .ctx-item", "Remove"));
     const kept = ["Arbeit", "Home", "Dokumente", "Downloads", "Bilder", "Musik", "Filme", "Programme"];
     await waitFor(session, (n) => document.querySelectorAll(".sidebar .sb-item[draggable]").length === n, 15000, kept.length);
