@@ -2,9 +2,9 @@
 // and the store update of a navigation to that listing. Prints the ratio and fails over its
 // target of 1.5×.
 import { filterEntries, sortEntries } from "../../ui/src/frame/sorting";
-import { setShellForTests } from "../../ui/src/frame/shell";
 import { appStore, navigateTo } from "../../ui/src/frame/store";
 import type { DirEntry } from "../../ui/src/frame/storeTypes";
+import { median, shellListing } from "../page-bench-support";
 
 const COUNT = 100_000;
 const RUNS = 7;
@@ -31,11 +31,6 @@ function listing(): DirEntry[] {
   return entries;
 }
 
-function median(times: number[]): number {
-  const sorted = times.slice().sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-
 function time(run: () => void): number {
   const times: number[] = [];
   run(); // warm-up
@@ -57,14 +52,7 @@ test("page sort", async () => {
   const byNameFiltered = time(() => void filterEntries(sortEntries(entries, "name", "desc"), "photo"));
   const bySize = time(() => void filterEntries(sortEntries(entries, "size", "desc"), ""));
 
-  setShellForTests({
-    invoke: async (name) => {
-      if (name === "list_dir") return { entries, skipped: 0 };
-      if (name === "path_exists") return true;
-      if (name === "path_is_network") return false;
-      return null;
-    },
-  });
+  shellListing(entries);
   const navTimes: number[] = [];
   for (let i = 0; i < RUNS; i++) {
     const start = performance.now();

@@ -14,12 +14,14 @@ using nlohmann::json;
 namespace {
 
 // Path: a string holding the text form of a path's bytes (platform/text.h), without NUL.
-enum class Field { Text, Path, Boolean, Object };
+// Bytes: a string holding the text form of any bytes (a name shown beside a path).
+enum class Field { Text, Path, Bytes, Boolean, Object };
 
 const char* type_expectation(Field field) {
   switch (field) {
     case Field::Text:
     case Field::Path:
+    case Field::Bytes:
       return "a string";
     case Field::Boolean:
       return "a boolean";
@@ -41,6 +43,10 @@ std::optional<std::string> field_problem(Field field, const json& value) {
         return std::nullopt;
       }
       return std::string("the text form of a path without NUL");
+    case Field::Bytes:
+      if (!value.is_string()) break;
+      if (text_to_bytes(value.get_ref<const std::string&>())) return std::nullopt;
+      return std::string("the text form of bytes");
     case Field::Boolean:
       if (value.is_boolean()) return std::nullopt;
       break;
@@ -74,27 +80,36 @@ std::optional<std::string> read_fields(const json& value, const char* record,
   return std::nullopt;
 }
 
+// A record of three fields, sent as an object with those keys (others ignored) or as an array
+// of exactly their three values in order.
+std::optional<std::string> read_object_or_triple(const json& value, const char* record,
+                                                 const FieldSpec (&fields)[3]) {
+  if (!value.is_array()) return read_fields(value, record, {fields[0], fields[1], fields[2]});
+  if (value.size() != 3) {
+    return std::string("expected a ") + record + " array of 3 values, found an array of " +
+           std::to_string(value.size());
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (const auto expected = field_problem(fields[i].type, value[i])) {
+      return std::string(record) + " value " + std::to_string(i) + " (" + fields[i].key +
+             "): expected " + *expected + ", found " + describe_json_value(value[i]);
+    }
+  }
+  return std::nullopt;
+}
+
 constexpr FieldSpec kJobItemFields[] = {{"src", Field::Path}, {"dst", Field::Path},
                                         {"overwrite", Field::Boolean}};
+
+// Name and icon are shown, the path is opened; each keeps the bytes it stands for.
+constexpr FieldSpec kFavoriteFields[] = {{"name", Field::Bytes}, {"icon", Field::Bytes},
+                                         {"path", Field::Path}};
 
 }  // namespace
 
 // An object with src, dst and overwrite, or an array of those three values in that order.
 std::optional<std::string> read_job_item(const json& value) {
-  if (!value.is_array()) {
-    return read_fields(value, "JobItem", {kJobItemFields[0], kJobItemFields[1], kJobItemFields[2]});
-  }
-  if (value.size() != 3) {
-    return "expected a JobItem array of 3 values, found an array of " +
-           std::to_string(value.size());
-  }
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (const auto expected = field_problem(kJobItemFields[i].type, value[i])) {
-      return std::string("JobItem value ") + std::to_string(i) + " (" + kJobItemFields[i].key +
-             "): expected " + *expected + ", found " + describe_json_value(value[i]);
-    }
-  }
-  return std::nullopt;
+  return read_object_or_triple(value, "JobItem", kJobItemFields);
 }
 
 // The profile is only checked as an object until its own record has a reader.
@@ -121,8 +136,9 @@ std::optional<std::string> read_object_storage_profile(const json& value) {
   return expect_object(value, "ObjectStorageProfile");
 }
 
+// An object with name, icon and path, or an array of those three texts in that order.
 std::optional<std::string> read_favorite(const json& value) {
-  return expect_object(value, "Favorite");
+  return read_object_or_triple(value, "Favorite", kFavoriteFields);
 }
 
 // Both keys hold paths in the text form of their bytes (platform/text.h); other keys are ignored.

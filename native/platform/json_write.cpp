@@ -25,30 +25,57 @@ void append_control(std::string& out, unsigned char c) {
   }
 }
 
+// Layout of the text: compact (indent < 0), or nlohmann's dump(indent) form: one member or item
+// a line, `indent` blanks per level, ": " after a key, empty containers as "{}" and "[]".
+struct Layout {
+  int indent = -1;
+  int depth = 0;
+
+  void open_line(std::string& out) const {
+    if (indent < 0) return;
+    out += '\n';
+    out.append(static_cast<std::size_t>(indent * depth), ' ');
+  }
+};
+
 template <class Json>
-void append_value(std::string& out, const Json& value) {
+void append_value(std::string& out, const Json& value, Layout layout = {}) {
   switch (value.type()) {
     case nlohmann::json::value_t::object: {
+      if (value.empty()) {
+        out += "{}";
+        return;
+      }
       out += '{';
+      Layout inner{layout.indent, layout.depth + 1};
       bool first = true;
       for (auto it = value.begin(); it != value.end(); ++it) {
         if (!first) out += ',';
         first = false;
+        inner.open_line(out);
         append_json_string(out, it.key());
-        out += ':';
-        append_value(out, it.value());
+        out += layout.indent < 0 ? ":" : ": ";
+        append_value(out, it.value(), inner);
       }
+      layout.open_line(out);
       out += '}';
       return;
     }
     case nlohmann::json::value_t::array: {
+      if (value.empty()) {
+        out += "[]";
+        return;
+      }
       out += '[';
+      Layout inner{layout.indent, layout.depth + 1};
       bool first = true;
       for (const auto& item : value) {
         if (!first) out += ',';
         first = false;
-        append_value(out, item);
+        inner.open_line(out);
+        append_value(out, item, inner);
       }
+      layout.open_line(out);
       out += ']';
       return;
     }
@@ -101,6 +128,12 @@ std::string json_text(const nlohmann::json& value) {
 std::string json_text(const nlohmann::ordered_json& value) {
   std::string out;
   append_value(out, value);
+  return out;
+}
+
+std::string json_text_indented(const nlohmann::ordered_json& value, int indent) {
+  std::string out;
+  append_value(out, value, Layout{indent < 0 ? 0 : indent, 0});
   return out;
 }
 

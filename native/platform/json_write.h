@@ -19,4 +19,9 @@ void append_json_string(std::string& out, std::string_view bytes);
 std::string json_text(const nlohmann::json& value);
 std::string json_text(const nlohmann::ordered_json& value);
 
+// The same text laid out as nlohmann's dump(indent) lays it out (one member or item a line,
+// `indent` blanks per level, empty containers as "[]" and "{}", no final line break), for
+// settings files a person may read.
+std::string json_text_indented(const nlohmann::ordered_json& value, int indent);
+
 }  // namespace tandemix

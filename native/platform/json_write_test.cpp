@@ -47,6 +47,14 @@ TEST(JsonWrite, OrderedValuesKeepTheirKeyOrderAndEscapeKeysToo) {
   EXPECT_EQ(json_text(value), R"({"paneId":"left","path":"/tmp/r/d\udce9","n\udcff":1})");
 }
 
+TEST(JsonWrite, IndentedTextIsLaidOutAsNlohmannDumpsIt) {
+  const auto value = nlohmann::ordered_json::parse(
+      R"({"z":[1,{"k":"v\n\u00e9","e":{},"a":[]},[[]],null],"a":{"b":{"c":"\u0001\"\\"}},"n":2.5})");
+  for (const int indent : {0, 2, 4}) EXPECT_EQ(json_text_indented(value, indent), value.dump(indent)) << indent;
+  EXPECT_EQ(json_text_indented(nlohmann::ordered_json::array(), 2), "[]");
+  EXPECT_EQ(json_text_indented(nlohmann::ordered_json::array({"/d\xE9"}), 2), "[\n  \"/d\\udce9\"\n]");
+}
+
 // What the writer sends, the reader (and the page) reads as the text form of the same bytes.
 TEST(JsonWrite, RandomBytesAreReadBackAsTheirTextForm) {
   std::mt19937 random(7);

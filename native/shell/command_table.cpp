@@ -5,6 +5,7 @@
 
 #include "browse/browse_commands.h"
 #include "browse/delete_commands.h"
+#include "browse/favorite_commands.h"
 #include "browse/file_commands.h"
 #include "browse/inspect_commands.h"
 #include "core/record_readers.h"
@@ -82,11 +83,11 @@ std::vector<CommandRow> build_table() {
       {"set_permissions", {path("path"), u32("mode")}, kAsync, set_permissions_command},
       {"watch_path", {text("paneId"), path("path")}, kAsync, watch_path_command},
       {"unwatch_pane", {text("paneId")}, kSync, unwatch_pane_command},
-      {"load_favorites", {}, kSync, kInterim},
+      {"load_favorites", {}, kSync, load_favorites_command},
       {"save_favorites",
        {record_list("favs", "Favorite", records::read_favorite)},
        kSync,
-       kInterim},
+       save_favorites_command},
       {"preview_info", {path("path")}, kAsync, preview_info_command},
       {"read_text_preview", {path("path"), u64("maxBytes")}, kAsync, read_text_preview_command},
       {"read_image_thumb", {path("path"), u32("size")}, kAsync, read_image_thumb_command},

@@ -121,11 +121,14 @@ test("the frame starts with toolbar, sidebar place, two panes at home, and worki
         const panes = document.querySelector(".panes.panes-grid");
         return {
           children: [...panes.children].map(
-            (e) => e.getAttribute("data-splitter") ?? e.getAttribute("data-component") ?? (e.matches(".pane[data-pane]") ? "FilePane" : null),
+            (e) =>
+              e.getAttribute("data-splitter") ??
+              e.getAttribute("data-component") ??
+              (e.matches(".pane[data-pane]") ? "FilePane" : e.matches("aside.sidebar") ? "Sidebar" : null),
           ),
           folders: [...panes.querySelectorAll(":scope > .pane .tab.active")].map((e) => e.title),
           template: panes.style.getPropertyValue("--panes-tpl"),
-          sidebarWidth: panes.querySelector("[data-component='Sidebar']")?.getBoundingClientRect().width ?? null,
+          sidebarWidth: panes.querySelector("[data-component='Sidebar'], aside.sidebar")?.getBoundingClientRect().width ?? null,
         };
       });
     const start = await grid();
@@ -137,7 +140,7 @@ test("the frame starts with toolbar, sidebar place, two panes at home, and worki
 
     for (const [dx, width] of [[-1000, 120], [2000, 500]]) {
       assert.deepEqual(await dragSplitter(session, "sidebar", dx), { dragging: true, released: true });
-      await waitFor(session, (w) => document.querySelector("[data-component='Sidebar']").getBoundingClientRect().width === w, 5000, width);
+      await waitFor(session, (w) => document.querySelector("[data-component='Sidebar'], aside.sidebar").getBoundingClientRect().width === w, 5000, width);
       await syncCentreSettles(session);
     }
 

@@ -22,6 +22,10 @@ import { openSearch } from "./browse/search";
 import { SearchOverlay } from "./browse/SearchOverlay";
 import { BatchRenameDialog } from "./browse/BatchRenameDialog";
 import { openBatchRename } from "./browse/batchRename";
+import { FunctionKeyBar } from "./browse/FunctionKeyBar";
+import { HelpBar } from "./browse/HelpBar";
+import { Sidebar } from "./browse/Sidebar";
+import { StatusBar } from "./browse/StatusBar";
 import { frameParts } from "./frame/frameParts";
 import { AboutDialog } from "./frame/info/AboutDialog";
 import { HelpDialog, LicenseDialog } from "./frame/info/InfoWindows";
@@ -76,4 +80,8 @@ Object.assign(frameParts, {
   openProperties,
   BatchRenameDialog,
   openBatchRename,
+  Sidebar,
+  StatusBar,
+  FunctionKeyBar,
+  HelpBar,
 });

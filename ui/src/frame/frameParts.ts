@@ -3,6 +3,7 @@
 // until then its place stays empty and the frame draws the shared `Unbuilt` element, disables the
 // button or skips the step (see AppShell), and the file panes disable the menu items of its flows.
 import type { Component } from "solid-js";
+import type { ObjectStorageProfile } from "./profileStores";
 import type { AskConflict } from "./promiseDrop";
 import type { DirEntry, PaneId } from "./storeTypes";
 
@@ -77,6 +78,12 @@ export interface FrameParts {
   openProperties?: (path: string) => unknown;
   openSearch?: () => unknown;
   startMouseDrag?: (drag: MouseDragRecord, start: { x: number; y: number }) => unknown;
+  // Flows and dialogs the sidebar starts.
+  runSyncProfile?: (id: string) => unknown;
+  openRemoteDialog?: (initial?: Record<string, unknown>) => unknown;
+  openNfsDialog?: (prefill?: Record<string, unknown>) => unknown;
+  openObjectStorageDialog?: (profile?: ObjectStorageProfile) => unknown;
+  openNetworkProtocolChooser?: (webdavUrl?: string) => unknown;
 }
 
 /** The wired parts of this page. */
@@ -133,6 +140,11 @@ export const framePartNames = [
   "openProperties",
   "openSearch",
   "startMouseDrag",
+  "runSyncProfile",
+  "openRemoteDialog",
+  "openNfsDialog",
+  "openObjectStorageDialog",
+  "openNetworkProtocolChooser",
 ] as const satisfies readonly (keyof FrameParts)[];
 
 /** The visible regions that hold `Unbuilt` while missing; FilePane has two places. */
