@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "browse/make_folders.h"
-#include "browse/write_all.h"
+#include "platform/write_all.h"
 #include "browse/zip_temp.h"
 #include "core/command_args.h"
 #include "core/path_functions.h"

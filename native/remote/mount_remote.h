@@ -20,7 +20,7 @@ struct MountLimits {
 // Mounts the server on a new folder below the mount root and registers the drive; answers the
 // folder. The password is used exactly as sent and reaches the helpers only through their
 // environment (sshfs's askpass script; rclone in its obscured form). Fails with the checks' and
-// the steps' error keys (see the specification of each step); every failure after a helper
+// the steps' error keys (each step names its own); every failure after a helper
 // started leaves no process, no mount and no folder behind.
 Result<std::string> mount_remote(const RemoteSpec& spec, const std::string& password, bool allow_insecure,
                                  const MountLimits& limits = {});

@@ -300,19 +300,19 @@ test("bars: counts of the active pane, function keys, the help bar and a termina
     await clickRow(session, "work", "right");
     await waitFor(session, () => document.querySelector(".status-right").textContent.startsWith("Active: right"));
 
-    // Function keys whose operations are not part of this build are shown, with their titles, disabled.
+    // Every function key is shown with its title; their flows are all built, so none is disabled.
     const fn = await session.execute(() =>
       [...document.querySelectorAll(".fnbar .fn-btn")].map((b) => [b.querySelector("b").textContent, b.title, b.disabled]),
     );
     assert.deepEqual(fn, [
       ["F1", "Help / shortcuts (F1)", false],
-      ["F2", "Rename (F2)", true],
+      ["F2", "Rename (F2)", false],
       ["F3", "Quick Look (F3 / Space)", false],
-      ["F5", "Copy to other pane (F5)", true],
-      ["F6", "Move to other pane (F6)", true],
-      ["F7", "New folder (F7)", true],
-      ["F8", "Move to Trash (F8 / Shift+F8 no prompt)", true],
-      ["Ctrl+E", "ZIP pack / unpack (Ctrl+E)", true],
+      ["F5", "Copy to other pane (F5)", false],
+      ["F6", "Move to other pane (F6)", false],
+      ["F7", "New folder (F7)", false],
+      ["F8", "Move to Trash (F8 / Shift+F8 no prompt)", false],
+      ["Ctrl+E", "ZIP pack / unpack (Ctrl+E)", false],
       ["Ctrl+Shift+R", "Refresh (Ctrl+Shift+R)", false],
       ["Super+T", "Open Terminal here", false],
       ["Ctrl+.", "Hidden files (Ctrl+.)", false],
