@@ -20,6 +20,7 @@
 #include "shell/open_with_commands.h"
 #include "shell/promise_commands.h"
 #include "shell/restart.h"
+#include "volumes/nfs_commands.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
 // the command is not built. A body is a function (or captureless lambda) of the form
@@ -148,7 +149,7 @@ std::vector<CommandRow> build_table() {
       {"mount_nfs",
        {record("spec", "NfsSpec", records::read_nfs_spec)},
        kAsync,
-       kInterim,
+       volumes::mount_nfs_command,
        "err.nfs.timeout"},
       {"list_network_bookmarks", {}, kAsync, kInterim},
       {"remove_network_bookmark", {text("url")}, kSync, kInterim},

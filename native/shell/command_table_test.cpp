@@ -153,7 +153,6 @@ TEST(CommandTable, InterimCommandsAreExactlyThese) {
       "find_dmg_mount",
       "detach_dmg",
       "mount_network_url",
-      "mount_nfs",
       "list_network_bookmarks",
       "remove_network_bookmark",
       "remember_network_volume",
