@@ -24,10 +24,10 @@ using Clock = std::chrono::steady_clock;
 IoError key(std::string text) { return IoError::own(IoErrorKind::Other, std::move(text)); }
 
 // Leaves neither mount nor folder. A server that no longer answers must not hold the thread:
-// umount gets 15 s, then the folder (always one of our own) is detached lazily.
-void discard(const std::string& folder) {
+// umount gets its time limit, then the folder (always one of our own) is detached lazily.
+void discard(const std::string& folder, const NfsMountLimits& limits) {
   if (remote::is_mount_point(folder)) {
-    remote::unmount_path(folder, std::chrono::seconds(15));
+    remote::unmount_path(folder, limits.unmount);
     if (remote::is_mount_point(folder)) umount2(folder.c_str(), MNT_DETACH);
   }
   rmdir(folder.c_str());
@@ -75,16 +75,16 @@ Result<std::string> mount_nfs(const NfsSpec& spec, const NfsMountLimits& limits)
   const auto& [folder, name] = made.value();
   Result<ChildOutcome> outcome = run_mount(spec, folder, limits);
   if (!outcome) {
-    discard(folder);
+    discard(folder, limits);
     return outcome.error();
   }
   if (!(outcome.value().succeeded() && remote::is_mount_point(folder))) {
-    discard(folder);
+    discard(folder, limits);
     const std::string& err = outcome.value().err;
     return key(nfs_failure_key(is_valid_utf8(err) ? std::string_view(err) : std::string_view()));
   }
   if (auto denied = access_problem(folder)) {
-    discard(folder);
+    discard(folder, limits);
     return key(*denied);
   }
   remote::MountRecord record;

@@ -9,10 +9,12 @@
 
 namespace tandemix::volumes {
 
-// How long mount(8) may run (tests shorten it) and how often it is looked at.
+// How long mount(8) may run and how often it is looked at, and how long the clean-up's umount may
+// take before the folder is detached lazily (tests shorten them).
 struct NfsMountLimits {
   std::chrono::milliseconds deadline = std::chrono::seconds(30);
   std::chrono::milliseconds poll = std::chrono::milliseconds(100);
+  std::chrono::milliseconds unmount = std::chrono::seconds(15);
 };
 
 // Checks the request, mounts the export on a new folder below the mount root, lists the folder

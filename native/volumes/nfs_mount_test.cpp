@@ -143,6 +143,28 @@ TEST_F(NfsMountTest, AHangingMountIsKilledAtTheDeadline) {
   }
 }
 
+// A server that stops answering can hang umount as well: the folder is then detached lazily,
+// so the answer still comes and nothing is left in the mount table.
+TEST_F(NfsMountTest, AHangingUnmountIsDetached) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  fakes::FakeProgram umount(bin_.path(), "umount");
+  umount.hold();
+  ScopedProgramOverride hanging_umount(Program::Umount, umount.path());
+  fakes::FakeProgram fusermount(bin_.path(), "fusermount3");  // FUSE's unmount refuses: not a FUSE mount
+  fusermount.set_status(1);
+  ScopedProgramOverride refusing_fusermount(Program::Fusermount3, fusermount.path());
+  fake_.hold();
+  serve_tmpfs();
+  const std::string folder = volumes() + "/export";
+  Result<std::string> answer =
+      mount_nfs(request(), NfsMountLimits{std::chrono::seconds(1), std::chrono::milliseconds(100), std::chrono::seconds(1)});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().text(), "err.nfs.timeout");
+  EXPECT_EQ(umount.calls().size(), 1u);
+  EXPECT_FALSE(remote::is_mount_point(folder));
+  EXPECT_TRUE(leaves_nothing());
+}
+
 TEST_F(NfsMountTest, AMissingMountProgramIsASpawnError) {
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   ScopedProgramOverride missing(Program::Mount, bin_.path() + "/no-such-mount");
