@@ -2,6 +2,7 @@
 // follows success and failure.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { loadStoreWithFakeShell, type FakeShell, type Store } from "../frame/storeFakeShell";
+import type { NfsRequest } from "./nfsDialogState";
 
 let shell: FakeShell;
 let store: Store;
@@ -29,7 +30,7 @@ function tick(cls: string, on: boolean) {
   if (element.checked !== on) element.click();
 }
 const sent = () => shell.callsOf("mount_nfs").map((a) => a.spec);
-const request = (fields: Record<string, unknown> = {}) => ({
+const request = (fields: Partial<NfsRequest> = {}): NfsRequest => ({
   host: "192.168.1.10",
   path: "/export",
   version: "auto",
