@@ -9,6 +9,7 @@
 #include "core/path_text.h"
 #include "jobs/copy_context.h"
 #include "jobs/copy_routes.h"
+#include "jobs/copy_errors.h"
 #include "jobs/webdav_upload.h"
 #include "remote/path_components.h"
 
@@ -75,6 +76,12 @@ Result<FolderStep> create_copy_folder(CopyContext& context, const std::string& d
   if (!context.webdav_target) return create_local_copy_folder(dst, overwrite);
   if (!context.routes.webdav_mkcol) return unavailable(dst);
   auto made = context.routes.webdav_mkcol(dst, context);
+  // A refused folder may lack its parents (the server answers 409): they are made as for a
+  // file, then it is asked for once more.
+  if (!made.ok() && !is_cancellation(made.error())) {
+    if (Status parents = create_copy_parents(context, dst); !parents.ok()) return made.error();
+    made = context.routes.webdav_mkcol(dst, context);
+  }
   if (!made.ok()) return made.error();
   // Without server access the folder is made through the mounted volume.
   if (made.value() == WebDavFolderOutcome::NoServerAccess) return create_local_copy_folder(dst, overwrite);

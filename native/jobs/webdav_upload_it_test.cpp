@@ -108,6 +108,16 @@ TEST_F(WebDavUploadTest, FoldersAreMadeTopDownThenTheFileIsPutAndConfirmed) {
   EXPECT_NE(std::find(state["log"].begin(), state["log"].end(), "MKCOL /x/"), state["log"].end());
 }
 
+TEST_F(WebDavUploadTest, AFolderIntoMissingFoldersGetsThemFirst) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  fs::create_directories(local("dir"));
+  write_file(local("dir/f.txt"), "x");
+  ASSERT_EQ(copy({{local("dir"), rclone_root_ + "/p/q/dir", false}}), std::nullopt);
+  EXPECT_EQ(read_file(rclone_root_ + "/p/q/dir/f.txt"), "x");
+  EXPECT_EQ(methods(test_support::read_recorded_curl(fakes_.path())),
+            (std::vector<std::string>{"MKCOL", "MKCOL", "MKCOL", "MKCOL", "PUT", "PROPFIND"}));
+}
+
 TEST_F(WebDavUploadTest, FailedUploadsLeaveNothingOnTheServer) {
   TX_RERUN_IN_KEYRING_SESSION();
   write_file(local("ten.txt"), "0123456789");
