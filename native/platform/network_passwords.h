@@ -31,7 +31,8 @@ std::optional<NetworkLogin> choose_network_password(const std::vector<NetworkPas
                                                     std::string_view host, long port);
 
 // The login stored for `host` at `port` in the Secret Service; none when there is none or the
-// service cannot answer (no bus, locked, refused). Never reports an error.
+// service cannot answer (no bus, a collection that stays locked, a refused access). Never
+// reports an error.
 std::optional<NetworkLogin> read_internet_password(std::string_view host, long port);
 
 }  // namespace tandemix
