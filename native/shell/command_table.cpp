@@ -20,6 +20,7 @@
 #include "shell/open_with_commands.h"
 #include "shell/promise_commands.h"
 #include "shell/restart.h"
+#include "volumes/network_share_commands.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
 // the command is not built. A body is a function (or captureless lambda) of the form
@@ -143,16 +144,16 @@ std::vector<CommandRow> build_table() {
       {"mount_network_url",
        {text("url"), boolean("allowInsecureLocal")},
        kAsync,
-       kInterim,
+       volumes::mount_network_url_command,
        "err.mount.failed"},
       {"mount_nfs",
        {record("spec", "NfsSpec", records::read_nfs_spec)},
        kAsync,
        kInterim,
        "err.nfs.timeout"},
-      {"list_network_bookmarks", {}, kAsync, kInterim},
-      {"remove_network_bookmark", {text("url")}, kSync, kInterim},
-      {"remember_network_volume", {path("path")}, kSync, kInterim},
+      {"list_network_bookmarks", {}, kAsync, volumes::list_network_bookmarks_command},
+      {"remove_network_bookmark", {text("url")}, kSync, volumes::remove_network_bookmark_command},
+      {"remember_network_volume", {path("path")}, kSync, volumes::remember_network_volume_command},
       {"run_network_delete",
        {text("jobId"), path_list("paths"),
         optional_record("objectStorage", "ObjectStorageDeleteRequest",
