@@ -21,6 +21,7 @@
 #include "shell/promise_commands.h"
 #include "shell/restart.h"
 #include "volumes/network_share_commands.h"
+#include "volumes/volume_commands.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
 // the command is not built. A body is a function (or captureless lambda) of the form
@@ -136,11 +137,11 @@ std::vector<CommandRow> build_table() {
        kAsync,
        sync_two_way_preview_command},
       {"path_is_network", {path("path")}, kAsync, path_is_network_command},
-      {"list_volumes", {}, kAsync, kInterim},
-      {"eject_volume", {path("path")}, kAsync, kInterim},
-      {"mount_dmg", {path("path")}, kAsync, kInterim},
-      {"find_dmg_mount", {path("path")}, kAsync, kInterim},
-      {"detach_dmg", {path("path")}, kAsync, kInterim},
+      {"list_volumes", {}, kAsync, volumes::list_volumes_command},
+      {"eject_volume", {path("path")}, kAsync, volumes::eject_volume_command},
+      {"mount_dmg", {path("path")}, kAsync, volumes::mount_dmg_command},
+      {"find_dmg_mount", {path("path")}, kAsync, volumes::find_dmg_mount_command},
+      {"detach_dmg", {path("path")}, kAsync, volumes::detach_dmg_command},
       {"mount_network_url",
        {text("url"), boolean("allowInsecureLocal")},
        kAsync,

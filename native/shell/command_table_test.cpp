@@ -147,11 +147,6 @@ TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
 // The commands whose bodies are not wired yet. Wiring a body removes its name here.
 TEST(CommandTable, InterimCommandsAreExactlyThese) {
   const std::set<std::string> interim = {
-      "list_volumes",
-      "eject_volume",
-      "mount_dmg",
-      "find_dmg_mount",
-      "detach_dmg",
       "mount_nfs",
       "run_network_delete",
       "mount_object_storage",

@@ -11,6 +11,7 @@
 #include "core/path_functions.h"
 #include "platform/json_write.h"
 #include "remote/remote_mounts.h"
+#include "volumes/gvfs_shares.h"
 #include "volumes/mount_table.h"
 #include "volumes/network_bookmarks.h"
 #include "volumes/share_mounts.h"
@@ -84,6 +85,8 @@ Status remember_network_volume(const std::string& path) {
   if (!url) return sentence("Verbindungsadresse des Netzlaufwerks konnte nicht ermittelt werden");
   const std::size_t slash = folder.rfind('/');
   std::string name = slash + 1 < folder.size() ? folder.substr(slash + 1) : *url;
+  // A GVfs share folder is named by its mount spec; the share is shown as GVfs names it.
+  if (folder.substr(0, slash) == gvfs_folder()) name = gvfs_share_name(name).value_or(name);
 
   NetworkBookmarkSettings settings = load_bookmark_settings();
   std::erase(settings.removed_urls, *url);

@@ -3,6 +3,9 @@
 
 #include "volumes/share_mount.h"
 
+#include "volumes/bookmark_actions.h"
+#include "volumes/network_bookmarks.h"
+
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 #include <sys/stat.h>
@@ -160,6 +163,27 @@ TEST(ShareMountIt, AKeyringPasswordMountsWithoutAsking) {
   const std::string folder = mount("http://127.0.0.1:" + std::to_string(port) + "/sub", test_hooks(&nobody));
   EXPECT_EQ(nobody.asked, 0);
   EXPECT_EQ(folder, gvfs_folder("dav:host=127.0.0.1,port=" + std::to_string(port) + ",ssl=false") + "/sub");
+}
+
+// A GVfs share is remembered by its address without the path, under GVfs's name for it, and
+// listed as connected until it is unmounted.
+TEST(ShareMountIt, AGvfsShareIsRememberedAndListedByItsAddress) {
+  TX_RERUN_IN_GVFS_SESSION();
+  TempFolder dir;
+  BackgroundServer dav = serve_rclone("webdav", dir / "files");
+  ASSERT_TRUE(dav.ok()) << dav.log();
+  const std::string port = std::to_string(dav.port());
+  const std::string share = gvfs_folder("dav:host=127.0.0.1,port=" + port + ",ssl=false");
+  SignIn nobody;
+  ASSERT_EQ(mount("http://127.0.0.1:" + port + "/sub", test_hooks(&nobody)), share + "/sub");
+  EXPECT_EQ(remember_network_volume(share + "/sub").error().text(), "Netzlaufwerk ist nicht mehr eingebunden");
+  ASSERT_TRUE(remember_network_volume(share).ok());
+  const std::string url = "http://127.0.0.1:" + port + "/";
+  EXPECT_EQ(load_bookmark_settings().bookmarks,
+            (std::vector<StoredNetworkBookmark>{{"127.0.0.1:" + port, url, share}}));
+  EXPECT_EQ(list_network_bookmarks(), (std::vector<NetworkBookmarkEntry>{{"127.0.0.1:" + port, url, share, true}}));
+  ASSERT_EQ(test_support::gio_mount({"-u", share}), "");
+  EXPECT_EQ(list_network_bookmarks(), (std::vector<NetworkBookmarkEntry>{{"127.0.0.1:" + port, url, share, false}}));
 }
 
 TEST(ShareMountIt, UnreachableRefusedAndSilentServersHaveTheirKeys) {

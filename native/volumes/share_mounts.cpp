@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "volumes/webdav_text.h"
-#include "volumes/volume_roots_now.h"
+#include "volumes/volume_roots.h"
 
 namespace tandemix::volumes {
 namespace {
@@ -56,7 +56,7 @@ std::optional<std::string> find_mount_for_url(std::string_view url, const MountS
 }
 
 std::optional<std::string> find_mount_for_url(std::string_view url) {
-  return find_mount_for_url(url, read_mount_sources(), volume_roots_now());
+  return find_mount_for_url(url, read_mount_sources(), volume_roots());
 }
 
 }  // namespace tandemix::volumes
