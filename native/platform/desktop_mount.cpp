@@ -50,6 +50,15 @@ void mounted(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+std::string local_path_of_uri(const std::string& uri) {
+  GFile* file = g_file_new_for_uri(uri.c_str());
+  char* path = g_file_get_path(file);
+  std::string out = path ? path : "";
+  g_free(path);
+  g_object_unref(file);
+  return out;
+}
+
 DesktopMountEnd classify_mount_error(unsigned int domain, int code) {
   if (domain == G_RESOLVER_ERROR || domain == G_TLS_ERROR) return DesktopMountEnd::Unreachable;
   if (domain != G_IO_ERROR) return DesktopMountEnd::Failed;

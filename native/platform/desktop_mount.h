@@ -42,6 +42,10 @@ struct DesktopMountHooks {
 // from a thread other than the main loop's, which must be running.
 DesktopMountOutcome mount_uri_on_desktop(const std::string& uri, const DesktopMountHooks& hooks);
 
+// GIO's local path of the URI (for a GVfs share, its folder below GVfs's FUSE mount); "" when
+// there is none. Any thread.
+std::string local_path_of_uri(const std::string& uri);
+
 // The outcome GIO's error stands for (domain and code of a GError).
 DesktopMountEnd classify_mount_error(unsigned int domain_quark, int code);
 

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 #include "volumes/share_mounts.h"
 
 namespace tandemix::volumes {
@@ -41,8 +44,17 @@ Result<std::string> mount_share(const CheckedShareUrl& share, const DesktopMount
     case DesktopMountEnd::Failed:
       return mount_error("err.mount.failed");
   }
-  std::string folder = outcome.local_path;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const auto without_slashes = [](std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  };
+  std::string folder = without_slashes(outcome.local_path);
+  // In a session whose GVfs daemon has just started, its FUSE folder comes up a moment after
+  // the first mount: the share's folder is asked for again for a short while.
+  for (int i = 0; i < 20 && !is_directory(folder); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    folder = without_slashes(local_path_of_uri(desktop_uri_for(share)));
+  }
   if (is_directory(folder)) return folder;
   return find_mount_for_url(share.text).value_or("");
 }
