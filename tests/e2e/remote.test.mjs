@@ -6,22 +6,10 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { chmodSync, closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { connect } from "node:net";
 import { join } from "node:path";
-import { freePort, freshHome, programPath, startProgram } from "./harness.mjs";
+import { freePort, freshHome, portAccepts, programPath, startProgram } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function accepts(port) {
-  return new Promise((resolve) => {
-    const socket = connect(port, "127.0.0.1");
-    socket.on("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.on("error", () => resolve(false));
-  });
-}
 
 async function startSftpServer(dir, password) {
   const key = join(dir, "host_key");
@@ -37,7 +25,7 @@ async function startSftpServer(dir, password) {
     { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
   );
   closeSync(log);
-  for (let i = 0; i < 200 && !(await accepts(port)); i++) await sleep(50);
+  for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
   return { port, stop: () => server.kill("SIGKILL"), log: () => readFileSync(join(dir, "server.log"), "utf8") };
 }
 

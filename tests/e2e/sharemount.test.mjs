@@ -6,22 +6,10 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { chmodSync, closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { connect } from "node:net";
 import { join } from "node:path";
-import { freePort, freshHome, programPath, startProgram } from "./harness.mjs";
+import { freePort, freshHome, portAccepts, programPath, startProgram } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function accepts(port) {
-  return new Promise((resolve) => {
-    const socket = connect(port, "127.0.0.1");
-    socket.on("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.on("error", () => resolve(false));
-  });
-}
 
 // `rclone serve webdav` of a folder with one file; with a login when `user` is given.
 async function startDavServer(dir, user = "", pass = "") {
@@ -35,7 +23,7 @@ async function startDavServer(dir, user = "", pass = "") {
     stdio: ["ignore", log, log],
   });
   closeSync(log);
-  for (let i = 0; i < 200 && !(await accepts(port)); i++) await sleep(50);
+  for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
   return { port, stop: () => server.kill("SIGKILL") };
 }
 
