@@ -1,13 +1,15 @@
 // Network shares by address through the real bridge: a WebDAV server on 127.0.0.1 mounted through
-// GIO and GVfs, listed, remembered as a bookmark, ejected and forgotten; a server that asks for a
-// password shows GTK's sign-in window, and Escape there fails the connection. The program runs
+// GIO and GVfs, listed, remembered as a bookmark, ejected and forgotten, through the page's
+// invoke and through the sidebar's buttons; a server that asks for a password shows GTK's
+// sign-in window, and Escape there fails the connection. The program runs
 // in a D-Bus session of its own (gvfsd and its FUSE folder start on demand through it).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
-import { chmodSync, closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freePort, freshHome, portAccepts, programPath, startProgram } from "./harness.mjs";
+import { freePort, freshHome, portAccepts, programPath, startProgram, waitFor } from "./harness.mjs";
+import { clickAt } from "./pointer.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -102,6 +104,64 @@ test("a WebDAV share is mounted by address, remembered, ejected and forgotten; a
     await program.stop();
     open.stop();
     locked.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// The centre of the element that `selector` finds, for a real click.
+const centre = (session, selector) =>
+  session.execute((selector) => {
+    const found = document.querySelector(selector);
+    if (!found) return null;
+    const r = found.getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+  }, selector);
+
+async function answerDialog(session, title, button) {
+  await waitFor(session, (title) => document.querySelector(".modal h2")?.textContent === title, 15000, title);
+  const point = await session.execute((button) => {
+    const found = [...document.querySelectorAll(".modal button")].find((b) => b.textContent === button);
+    const r = found.getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+  }, button);
+  await clickAt(session, point);
+  await waitFor(session, () => !document.querySelector(".modal"));
+}
+
+test("the sidebar's eject keeps a mounted share as a disconnected bookmark, and its remove button forgets it", async () => {
+  const dir = mkdtempSync("/tmp/tandemix-e2e-share-");
+  const open = await startDavServer(dir);
+  const home = freshHome();
+  const runtime = join(home, "run");
+  mkdirSync(runtime, { mode: 0o700 });
+  const english = { GTK_THEME: undefined, LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined };
+  const program = await startProgram({ home, binary: sessionStarter(dir), env: { ...english, XDG_RUNTIME_DIR: runtime } });
+  const { session } = program;
+  const url = `http://127.0.0.1:${open.port}/`;
+  const share = join(runtime, "gvfs", `dav:host=127.0.0.1,port=${open.port},ssl=false`);
+  const file = join(home, ".local/share/Tandemix/network-bookmarks.json");
+  try {
+    const folder = await session.executeAsync((url) => window.__TANDEMIX__.invoke("mount_network_url", { url, allowInsecureLocal: true }), url);
+    assert.equal(folder, share);
+    const volumeRow = `.sidebar .sb-item[data-row="volume:${share}"]`;
+    await waitFor(session, (row) => !!document.querySelector(row), 30000, volumeRow);
+    assert.equal(await session.execute((row) => document.querySelector(row + " .sb-label").textContent, volumeRow), `127.0.0.1:${open.port}`);
+
+    await clickAt(session, await centre(session, `${volumeRow} button[data-action="unmount"]`));
+    await answerDialog(session, "Unmount (keep bookmark)", "Unmount (keep bookmark)");
+    const bookmarkRow = `.sidebar .sb-item[data-row="bookmark:${url}"]`;
+    await waitFor(session, (row) => document.querySelector(row)?.classList.contains("disconnected"), 30000, bookmarkRow);
+    assert.equal(await session.execute((row) => !!document.querySelector(row), volumeRow), false);
+    assert.equal(existsSync(share), false);
+    assert.deepEqual(JSON.parse(readFileSync(file, "utf8")).bookmarks, [{ name: `127.0.0.1:${open.port}`, url, mountPath: share }]);
+
+    await clickAt(session, await centre(session, `${bookmarkRow} button[data-action="remove"]`));
+    await answerDialog(session, "Remove network drive completely", "Remove completely");
+    await waitFor(session, (row) => !document.querySelector(row), 30000, bookmarkRow);
+    assert.deepEqual(JSON.parse(readFileSync(file, "utf8")).bookmarks, []);
+  } finally {
+    await program.stop();
+    open.stop();
     rmSync(dir, { recursive: true, force: true });
   }
 });
