@@ -1,7 +1,7 @@
 #pragma once
 // URLs as the WHATWG URL standard parses and writes them, for the addresses of network shares:
-// absolute URLs only (no base URL), hosts with ASCII names. Browsers and node give the same
-// serialisation, so an address the page shows and one stored here compare as text.
+// absolute URLs only (no base URL). Browsers and node give the same serialisation, so an
+// address the page shows and one stored here compare as text.
 
 #include <cstdint>
 #include <optional>
@@ -23,8 +23,8 @@ struct WebUrl {
   std::optional<std::string> fragment;  // without "#"
 };
 
-// The URL the text spells, or none where the standard's parser fails. Host names with letters
-// outside ASCII are refused (no IDNA mapping here). A "file:" URL parses to its scheme alone.
+// The URL the text spells, or none where the standard's parser fails. Host names outside ASCII
+// are mapped by GLib's IDNA, refused where it fails. A "file:" URL parses to its scheme alone.
 std::optional<WebUrl> parse_web_url(std::string_view text);
 
 // The standard's serialisation ("href").

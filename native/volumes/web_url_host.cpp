@@ -1,10 +1,14 @@
 // Hosts of URLs as the WHATWG URL standard parses them: IPv6 in brackets, opaque hosts of other
 // schemes, and domains of special schemes, which may spell an IPv4 address in many ways.
 
+#include <glib.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "platform/text.h"
 #include "volumes/web_url.h"
 #include "volumes/web_url_encode.h"
 
@@ -217,11 +221,22 @@ std::optional<std::string> parse_web_url_host(std::string_view text, bool specia
     }
     return percent_encode(text, EncodeSet::C0Control);
   }
-  const std::string decoded = percent_decode_bytes(text);
+  std::string decoded = percent_decode_bytes(text);
+  if (decoded.find('\0') != std::string::npos) return std::nullopt;
+  const bool ascii = std::all_of(decoded.begin(), decoded.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) {
+    // Names outside ASCII take GLib's IDNA mapping (case folded, Punycode), which agrees with
+    // the standard's for the names people use; a name it cannot map, or maps to something
+    // outside ASCII, is refused.
+    if (!is_valid_utf8(decoded)) return std::nullopt;
+    gchar* mapped = g_hostname_to_ascii(decoded.c_str());
+    if (!mapped) return std::nullopt;
+    decoded = mapped;
+    g_free(mapped);
+  }
   std::string domain;
   for (char c : decoded) {
     const auto b = static_cast<unsigned char>(c);
-    // Names outside ASCII would need the IDNA mapping; they are refused instead.
     if (b >= 0x80 || is_forbidden_domain_byte(b)) return std::nullopt;
     domain += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }

@@ -72,6 +72,12 @@ const std::vector<std::string> kInputs = {
     "smb://h/Ä ö",
     "smb://Hö/x",
     "http://hö/x",
+    "https://Bücher.EXAMPLE/dav",
+    "https://%C3%84%C3%96%C3%9C.de/",
+    "https://faß.de/",
+    "https://日本。jp/",
+    "https://ⓐ.com/",
+    "https://h%FF/",
     "smb://h<x/",
     "smb://h%zz/",
     "afp://10.0.0.2/vol",
@@ -109,11 +115,6 @@ TEST(WebUrl, SerialisesAsNodeDoes) {
     SCOPED_TRACE(kInputs[i]);
     const auto url = parse_web_url(kInputs[i]);
     const auto& expected = (*answers)[i];
-    // Non-ASCII names of special schemes would need IDNA: refused here, mapped by node.
-    if (kInputs[i] == "http://hö/x") {
-      EXPECT_FALSE(url);
-      continue;
-    }
     if (expected.is_null()) {
       EXPECT_FALSE(url) << serialize_web_url(*url);
     } else {
