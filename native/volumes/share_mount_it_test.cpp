@@ -105,7 +105,7 @@ TEST(ShareMountIt, AnAnonymousWebdavShareAnswersItsFolderTwice) {
   EXPECT_EQ(nobody.asked, 0);
 }
 
-TEST(ShareMountIt, APasswordServerMountsWithTheSignInAndFailsWhenItIsCancelled) {
+TEST(ShareMountIt, APasswordServerMountsWithTheSignInAndFailsWhenItIsCancelledOrWrong) {
   TX_RERUN_IN_GVFS_SESSION();
   TempFolder dir;
   BackgroundServer dav = serve_rclone("webdav", dir / "files", "ann", "secret");
@@ -114,6 +114,10 @@ TEST(ShareMountIt, APasswordServerMountsWithTheSignInAndFailsWhenItIsCancelled) 
   SignIn cancel;
   EXPECT_EQ(mount(url, test_hooks(&cancel)), "err.mount.failed");
   EXPECT_GE(cancel.asked, 1);
+  // A wrong password is asked for again; the second question is cancelled.
+  SignIn wrong{std::make_pair(std::string("ann"), std::string("wrong"))};
+  EXPECT_EQ(mount(url, test_hooks(&wrong)), "err.mount.failed");
+  EXPECT_EQ(wrong.asked, 2);
   SignIn login{std::make_pair(std::string("ann"), std::string("secret"))};
   const std::string folder = mount(url, test_hooks(&login));
   EXPECT_EQ(login.asked, 1);
