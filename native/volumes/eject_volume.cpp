@@ -7,6 +7,7 @@
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/desktop_unmount.h"
+#include "remote/mount_registry.h"
 #include "remote/mount_remote.h"
 #include "remote/own_mount.h"
 #include "remote/path_components.h"
@@ -53,7 +54,11 @@ Status kernel_unmount(const std::string& path, bool fuse) {
 Status eject_volume(const std::string& path) {
   const std::optional<std::string> resolved = canonical(expand_tilde(path));
   if (!resolved) return own_error("err.eject.invalidMount");
-  if (remote::is_own_mount(*resolved)) return remote::unmount_and_forget(*resolved);
+  if (remote::is_own_mount(*resolved)) {
+    // The drive holding the path, not the path: unmounting a folder inside a drive does nothing.
+    const auto drive = remote::find_deepest_drive(*resolved, [](const remote::MountRecord&) { return true; });
+    return remote::unmount_and_forget(drive ? drive->mount_path : *resolved);
+  }
   if (!in_a_volume_root(*resolved)) return own_error("err.eject.invalidMount");
 
   std::optional<SystemMount> mount;
