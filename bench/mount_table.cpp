@@ -42,22 +42,6 @@ int fail(const std::string& why) {
   return 2;
 }
 
-// Runs this program again in a private mount namespace and passes its output and status on.
-int rerun_in_namespace() {
-  std::error_code ec;
-  const std::string self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail("cannot find its own program");
-  tandemix::ChildRequest request;
-  request.program = "/usr/bin/unshare";
-  request.args = {"--mount", "--propagation", "private", self};
-  request.env = {{kNamespaceMark, "1"}};
-  request.on_out_line = [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); };
-  request.on_err_line = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); };
-  auto outcome = tandemix::run_child(std::move(request));
-  if (!outcome) return fail("cannot start unshare: " + outcome.error().text());
-  return outcome.value().succeeded() ? 0 : outcome.value().code == 1 ? 1 : 2;
-}
-
 bool mount_tmpfs(const std::string& path) {
   ::mkdir(path.c_str(), 0755);
   return ::mount("none", path.c_str(), "tmpfs", 0, "size=64k") == 0;
@@ -116,7 +100,7 @@ int main(int argc, char** argv) {
   tandemix::bench::take_no_arguments(argc, kName);
   if (!std::getenv(kNamespaceMark)) {
     if (geteuid() != 0) return fail("needs root to mount in a private mount namespace");
-    return rerun_in_namespace();
+    return tandemix::bench::rerun_in_private_mount_namespace(kName, kNamespaceMark);
   }
   const std::string folder = tandemix::bench::make_own_folder("tx-bench-mount-table");
   return measure(folder);
