@@ -27,10 +27,12 @@ std::optional<std::string> canonical(const std::string& path) {
   return std::string(resolved.get());
 }
 
+// Strictly below a root: a root is never a volume, and unmounting one (GVfs's own mount, a
+// file system mounted on /mnt) would take every volume in it.
 bool in_a_volume_root(const std::string& path) {
   for (const std::string& root : volume_roots()) {
     const std::string resolved = canonical(root).value_or(root);
-    if (remote::path_starts_with(path, resolved)) return true;
+    if (remote::relative_path_below(path, resolved)) return true;
   }
   return false;
 }

@@ -82,14 +82,16 @@ TEST_F(EjectVolumeTest, OnlyPathsInAVolumeRootOrOnAnOwnDrive) {
   const std::string user = hide_volume_roots();
   ASSERT_NE(user, "");
   fs::create_directories(tmp_ / "home/x");
+  ASSERT_TRUE(mount_tmpfs("/mnt/Linked"));
   for (const std::string& path : {std::string("~/x"), tmp_ / "home/x", std::string("/media/" + user + "/missing"),
-                                  std::string(""), std::string("/media")}) {
+                                  std::string(""), std::string("/media"), std::string("/media/" + user + "/"),
+                                  std::string("/mnt")}) {
     EXPECT_EQ(error_of(eject_volume(path)), "err.eject.invalidMount") << path;
   }
   EXPECT_TRUE(gio_calls().empty());
 
+  EXPECT_TRUE(kernel_lists("/mnt"));
   // A link into a root counts by where it leads.
-  ASSERT_TRUE(mount_tmpfs("/mnt/Linked"));
   fs::create_directory_symlink("/mnt/Linked", tmp_ / "home/link");
   gio_.set_status(1);
   EXPECT_EQ(error_of(eject_volume("~/link")), "");
