@@ -77,6 +77,31 @@ TEST_F(EjectVolumeTest, GioFirstThenTheKernelsUnmount) {
   EXPECT_TRUE(kernel_lists("/mnt/Kept"));
 }
 
+// A FUSE mount (davfs2, sshfs made by the user) is unmounted with fusermount3, which an ordinary
+// user may run on their own mounts, where umount would refuse them.
+TEST_F(EjectVolumeTest, FuseMountsGoToFusermount) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  ASSERT_NE(hide_volume_roots(), "");
+  ASSERT_TRUE(mount_tmpfs("/mnt/dav"));
+  ASSERT_TRUE(mount_tmpfs("/mnt/ssh"));
+  ScopedMountInfoOverride claimed(kernel_mountinfo() + "9998 1 0:9998 / /mnt/dav rw - fuse https://h/dav rw\n" +
+                                  "9999 1 0:9999 / /mnt/ssh rw - fuse.sshfs ann@h:/ rw\n");
+  fakes::FakeProgram fusermount(tmp_.path(), "fusermount3");
+  ScopedProgramOverride use_fake(Program::Fusermount3, fusermount.path());
+  fusermount.set_status(1);
+  fusermount.set_error("fusermount3: entry for /mnt/dav not found in /etc/mtab\n");
+  gio_.set_status(2);
+  EXPECT_EQ(error_of(eject_volume("/mnt/dav")), "err.eject.failed\x1f" "fusermount3: entry for /mnt/dav not found in /etc/mtab");
+  EXPECT_EQ(gio_calls().back(), (Args{"mount", "-u", "/mnt/dav"}));  // webdav: network
+  EXPECT_EQ(error_of(eject_volume("/mnt/ssh")).rfind("err.eject.failed\x1f", 0), 0u);
+  EXPECT_EQ(gio_calls().back(), (Args{"mount", "-e", "/mnt/ssh"}));  // sshfs: not a network type
+  const auto calls = fusermount.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].args, (Args{"-u", "/mnt/dav"}));
+  EXPECT_EQ(calls[1].args, (Args{"-u", "/mnt/ssh"}));
+  EXPECT_TRUE(kernel_lists("/mnt/dav"));
+}
+
 TEST_F(EjectVolumeTest, OnlyPathsInAVolumeRootOrOnAnOwnDrive) {
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string user = hide_volume_roots();
