@@ -7,6 +7,7 @@
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/desktop_unmount.h"
+#include "remote/mount_registry.h"
 #include "remote/mount_remote.h"
 #include "remote/own_mount.h"
 #include "remote/path_components.h"
@@ -26,10 +27,12 @@ std::optional<std::string> canonical(const std::string& path) {
   return std::string(resolved.get());
 }
 
+// Strictly below a root: a root is never a volume, and unmounting one (GVfs's own mount, a
+// file system mounted on /mnt) would take every volume in it.
 bool in_a_volume_root(const std::string& path) {
   for (const std::string& root : volume_roots()) {
     const std::string resolved = canonical(root).value_or(root);
-    if (remote::path_starts_with(path, resolved)) return true;
+    if (remote::relative_path_below(path, resolved)) return true;
   }
   return false;
 }
@@ -53,7 +56,11 @@ Status kernel_unmount(const std::string& path, bool fuse) {
 Status eject_volume(const std::string& path) {
   const std::optional<std::string> resolved = canonical(expand_tilde(path));
   if (!resolved) return own_error("err.eject.invalidMount");
-  if (remote::is_own_mount(*resolved)) return remote::unmount_and_forget(*resolved);
+  if (remote::is_own_mount(*resolved)) {
+    // The drive holding the path, not the path: unmounting a folder inside a drive does nothing.
+    const auto drive = remote::find_deepest_drive(*resolved, [](const remote::MountRecord&) { return true; });
+    return remote::unmount_and_forget(drive ? drive->mount_path : *resolved);
+  }
   if (!in_a_volume_root(*resolved)) return own_error("err.eject.invalidMount");
 
   std::optional<SystemMount> mount;

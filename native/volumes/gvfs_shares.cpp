@@ -1,10 +1,9 @@
 #include "volumes/gvfs_shares.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <map>
 
+#include "core/path_functions.h"
 #include "volumes/webdav_text.h"
 
 namespace tandemix::volumes {
@@ -122,10 +121,13 @@ std::optional<std::string> gvfs_share_name(std::string_view folder_name) {
   return std::move(share->name);
 }
 
+// GLib's user runtime folder, where GVfs mounts: XDG_RUNTIME_DIR, else the user's cache folder.
 std::string gvfs_folder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') return std::string(runtime) + "/gvfs";
-  return "/run/user/" + std::to_string(getuid()) + "/gvfs";
+  for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return std::string(value) + "/gvfs";
+  }
+  return user_home_dir().value_or("") + "/.cache/gvfs";
 }
 
 }  // namespace tandemix::volumes

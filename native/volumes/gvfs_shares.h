@@ -26,7 +26,8 @@ std::optional<GvfsShare> parse_gvfs_share(std::string_view folder_name);
 // volume); none when the name is not a GVfs share's.
 std::optional<std::string> gvfs_share_name(std::string_view folder_name);
 
-// Where GVfs mounts its folder for this user: $XDG_RUNTIME_DIR/gvfs, else /run/user/<uid>/gvfs.
+// Where GVfs mounts its folder for this user: $XDG_RUNTIME_DIR/gvfs, else in the user's cache
+// folder ($XDG_CACHE_HOME/gvfs, ~/.cache/gvfs), as GLib places it.
 std::string gvfs_folder();
 
 }  // namespace tandemix::volumes

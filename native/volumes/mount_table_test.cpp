@@ -201,5 +201,21 @@ TEST(GvfsShares, NamesAddressesAndTypesFromTheFolderName) {
   }
 }
 
+TEST(GvfsShares, TheFolderIsWhereGlibPutsTheRuntimeFolder) {
+  test_support::ScopedEnv home("HOME", "/home/ann");
+  {
+    test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
+    test_support::ScopedEnv cache("XDG_CACHE_HOME", "/c");
+    EXPECT_EQ(gvfs_folder(), "/run/user/1000/gvfs");
+  }
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+  {
+    test_support::ScopedEnv cache("XDG_CACHE_HOME", "/c");
+    EXPECT_EQ(gvfs_folder(), "/c/gvfs");
+  }
+  test_support::ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+  EXPECT_EQ(gvfs_folder(), "/home/ann/.cache/gvfs");
+}
+
 }  // namespace
 }  // namespace tandemix::volumes

@@ -9,7 +9,7 @@ namespace tandemix::volumes {
 
 struct VolumeEntry {
   std::string name;  // the folder name (a GVfs share: its host[:port], SMB share or AFP volume);
-                     // an own drive: its label
+                     // an own drive: its label; ill-formed UTF-8 replaced
   std::string path;  // exact bytes
   std::string kind;  // "local", "network" or "remote"
 };
@@ -19,8 +19,8 @@ struct VolumeEntry {
 // whole list stably sorted by the lower-cased name, bytewise. An unreadable root adds nothing.
 std::vector<VolumeEntry> list_volumes();
 
-// The JSON array the page receives: objects with name, path, kind in this order; the name with
-// ill-formed UTF-8 replaced, the path in its reversible text form.
+// The JSON array the page receives: objects with name, path, kind in this order; the path in
+// its reversible text form.
 std::string volume_entries_json(const std::vector<VolumeEntry>& entries);
 
 }  // namespace tandemix::volumes
