@@ -99,6 +99,29 @@ inline bool figure_at_least(const char* bench, const char* name, double value, c
   return met;
 }
 
+// Runs this program again in a private mount namespace with the environment variable `mark`
+// set, passing its output and status on (0, 1 for a missed target, else 2).
+inline int rerun_in_private_mount_namespace(const char* bench, const char* mark) {
+  std::error_code ec;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    std::fprintf(stderr, "%s: cannot find its own program\n", bench);
+    return 2;
+  }
+  ChildRequest request;
+  request.program = "/usr/bin/unshare";
+  request.args = {"--mount", "--propagation", "private", self};
+  request.env = {{mark, "1"}};
+  request.on_out_line = [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); };
+  request.on_err_line = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); };
+  auto outcome = run_child(std::move(request));
+  if (!outcome) {
+    std::fprintf(stderr, "%s: cannot start unshare: %s\n", bench, outcome.error().text().c_str());
+    return 2;
+  }
+  return outcome.value().succeeded() ? 0 : outcome.value().code == 1 ? 1 : 2;
+}
+
 // Prints "<bench>: <figure> <text>" for a figure without a target.
 inline void info(const char* bench, const char* name, const std::string& text) {
   std::printf("%s: %-28s %s\n", bench, name, text.c_str());

@@ -72,7 +72,7 @@ TEST_F(UndoCleanupTest, TokenFoldersGoAtSixHundredWholeSecondsAndNotBefore) {
 TEST_F(UndoCleanupTest, BasesAreEveryMountPointExceptNetworkAndOwnDrives) {
   const std::string own = test_support::trash_home().data_home() + "/Tandemix/Remote/Volumes/Drive";
   const volumes::MountTable mounts = {
-      {"/", "ext4"}, {"/srv/disk", "ext4"}, {"/mnt/share", "nfs4"}, {"/media/u/stick", "vfat"}, {own, "fuse.rclone"}};
+      {"/", "ext4"}, {"/srv/disk", "ext4"}, {"/mnt/share", "nfs"}, {"/media/u/stick", "vfat"}, {own, "fuse.rclone"}};
   EXPECT_EQ(undo_bases(mounts),
             (Paths{app_base_, "/.TandemixUndo", "/media/u/stick/.TandemixUndo", "/srv/disk/.TandemixUndo"}));
 }

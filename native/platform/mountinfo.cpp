@@ -74,6 +74,11 @@ std::vector<MountInfoEntry> parse_mountinfo(std::string_view text) {
     MountInfoEntry entry{decode_escapes(fields[4]), decode_escapes(fields[dash + 1]),
                          decode_escapes(fields[dash + 2])};
     std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), entry.id);
+    const std::string_view device = fields[2];
+    if (const auto colon = device.find(':'); colon != std::string_view::npos) {
+      std::from_chars(device.data(), device.data() + colon, entry.dev_major);
+      std::from_chars(device.data() + colon + 1, device.data() + device.size(), entry.dev_minor);
+    }
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -15,6 +15,8 @@ struct MountInfoEntry {
   std::string fs_type;      // as the kernel names it: "ext4", "nfs4", "fuse.sshfs"
   std::string source;       // the mount source, escapes decoded
   std::uint64_t id = 0;     // the mount's id, as statx(2) reports it in stx_mnt_id
+  std::uint32_t dev_major = 0;  // the device of its files (st_dev), as "major:minor" gives it
+  std::uint32_t dev_minor = 0;
 };
 
 // One entry per well-formed line of a mountinfo text, in its order; other lines are skipped.

@@ -20,19 +20,22 @@ TEST(ParseMountinfo, ReadsMountPointTypeAndSourceWithEscapesDecoded) {
   struct Case {
     std::string mount_point, fs_type, source;
     std::uint64_t id;
+    std::uint32_t major, minor;
   };
   const Case expected[] = {
-      {"/proc", "proc", "proc", 22},
-      {"/", "ext4", "/dev/sda1", 28},
-      {"/home/ann/.local/share/Tandemix/Remote/Volumes/My Server", "fuse.sshfs", "ann@host:/srv", 61},
-      {"/mnt/back\\slash\ttab", "tmpfs", "none", 62},
-      {"/media/ann/export", "nfs4", "host:/export", 63},  // two optional fields before "-"
+      {"/proc", "proc", "proc", 22, 0, 21},
+      {"/", "ext4", "/dev/sda1", 28, 8, 1},
+      {"/home/ann/.local/share/Tandemix/Remote/Volumes/My Server", "fuse.sshfs", "ann@host:/srv", 61, 0, 45},
+      {"/mnt/back\\slash\ttab", "tmpfs", "none", 62, 0, 46},
+      {"/media/ann/export", "nfs4", "host:/export", 63, 0, 47},  // two optional fields before "-"
   };
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(entries[i].mount_point, expected[i].mount_point) << i;
     EXPECT_EQ(entries[i].fs_type, expected[i].fs_type) << i;
     EXPECT_EQ(entries[i].source, expected[i].source) << i;
     EXPECT_EQ(entries[i].id, expected[i].id) << i;
+    EXPECT_EQ(entries[i].dev_major, expected[i].major) << i;
+    EXPECT_EQ(entries[i].dev_minor, expected[i].minor) << i;
   }
 }
 

@@ -7,17 +7,21 @@
 
 namespace tandemix::remote {
 
-bool is_safe_remote_path(std::string_view text) {
-  if (text.size() > 1024) return false;
+bool has_control_character(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) return false;
+    if (c < 0x20 || c == 0x7F) return true;
     // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
     if (c == 0xC2 && i + 1 < text.size()) {
       const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return false;
+      if (next >= 0x80 && next <= 0x9F) return true;
     }
   }
+  return false;
+}
+
+bool is_safe_remote_path(std::string_view text) {
+  if (text.size() > 1024 || has_control_character(text)) return false;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('/', start);

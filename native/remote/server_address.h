@@ -17,6 +17,9 @@ struct IpAddress {
   std::array<std::uint8_t, 16> bytes{};
 };
 
+// True when the text holds a character below U+0020 or from U+007F to U+009F.
+bool has_control_character(std::string_view text);
+
 // True when the text has at most 1024 bytes, no control character (below U+0020, U+007F to
 // U+009F) and no segment between "/" that is exactly "..". An empty text passes.
 bool is_safe_remote_path(std::string_view text);

@@ -17,7 +17,7 @@
 #include "remote/mount_registry.h"
 #include "remote/mount_remote.h"
 #include "core/path_text.h"
-#include "platform/user_account.h"
+#include "volumes/volume_roots.h"
 #include "remote/path_components.h"
 #include "volumes/mount_table.h"
 
@@ -72,24 +72,11 @@ void unmount_own_drives(const std::vector<std::string>& paths) {
   }
 }
 
-// The real user's name from the password database, never from the environment; none without
-// an entry, and none for a name that would not name one folder ("", ".", "..", one with "/"):
-// "/media/" + "." compares as "/media" and would take in every user's volumes.
-std::optional<std::string> real_user_name() {
-  std::optional<UserAccount> account = real_user_account();
-  if (!account) return std::nullopt;
-  const std::string& name = account->name;
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    return std::nullopt;
-  }
-  return name;
-}
-
 // The folders whose network mounts the user made on this machine's desktop or through this
 // program: the user's volume folders and the program's drive folder.
 std::vector<std::string> own_volume_folders() {
   std::vector<std::string> folders;
-  if (std::optional<std::string> user = real_user_name()) {
+  if (std::optional<std::string> user = volumes::volume_user_name()) {
     folders.push_back(join_path("/media", *user));
     folders.push_back(join_path("/run/media", *user));
   }

@@ -20,7 +20,9 @@
 #include "shell/open_with_commands.h"
 #include "shell/promise_commands.h"
 #include "shell/restart.h"
+#include "volumes/network_share_commands.h"
 #include "volumes/nfs_commands.h"
+#include "volumes/volume_commands.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
 // the command is not built. A body is a function (or captureless lambda) of the form
@@ -136,24 +138,24 @@ std::vector<CommandRow> build_table() {
        kAsync,
        sync_two_way_preview_command},
       {"path_is_network", {path("path")}, kAsync, path_is_network_command},
-      {"list_volumes", {}, kAsync, kInterim},
-      {"eject_volume", {path("path")}, kAsync, kInterim},
-      {"mount_dmg", {path("path")}, kAsync, kInterim},
-      {"find_dmg_mount", {path("path")}, kAsync, kInterim},
-      {"detach_dmg", {path("path")}, kAsync, kInterim},
+      {"list_volumes", {}, kAsync, volumes::list_volumes_command},
+      {"eject_volume", {path("path")}, kAsync, volumes::eject_volume_command},
+      {"mount_dmg", {path("path")}, kAsync, volumes::mount_dmg_command},
+      {"find_dmg_mount", {path("path")}, kAsync, volumes::find_dmg_mount_command},
+      {"detach_dmg", {path("path")}, kAsync, volumes::detach_dmg_command},
       {"mount_network_url",
        {text("url"), boolean("allowInsecureLocal")},
        kAsync,
-       kInterim,
+       volumes::mount_network_url_command,
        "err.mount.failed"},
       {"mount_nfs",
        {record("spec", "NfsSpec", records::read_nfs_spec)},
        kAsync,
        volumes::mount_nfs_command,
        "err.nfs.timeout"},
-      {"list_network_bookmarks", {}, kAsync, kInterim},
-      {"remove_network_bookmark", {text("url")}, kSync, kInterim},
-      {"remember_network_volume", {path("path")}, kSync, kInterim},
+      {"list_network_bookmarks", {}, kAsync, volumes::list_network_bookmarks_command},
+      {"remove_network_bookmark", {text("url")}, kSync, volumes::remove_network_bookmark_command},
+      {"remember_network_volume", {path("path")}, kSync, volumes::remember_network_volume_command},
       {"run_network_delete",
        {text("jobId"), path_list("paths"),
         optional_record("objectStorage", "ObjectStorageDeleteRequest",

@@ -147,15 +147,6 @@ TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
 // The commands whose bodies are not wired yet. Wiring a body removes its name here.
 TEST(CommandTable, InterimCommandsAreExactlyThese) {
   const std::set<std::string> interim = {
-      "list_volumes",
-      "eject_volume",
-      "mount_dmg",
-      "find_dmg_mount",
-      "detach_dmg",
-      "mount_network_url",
-      "list_network_bookmarks",
-      "remove_network_bookmark",
-      "remember_network_volume",
       "run_network_delete",
       "mount_object_storage",
       "import_portavia_object_storage_profiles",

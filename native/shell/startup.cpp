@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/sign_in_dialog.h"
 #include "bridge/tx_bridge.h"
 #include "browse/watcher_manager.h"
 #include "config/app_context.h"
@@ -121,6 +122,7 @@ int run(int argc, char** argv) {
   state->manage(std::make_shared<JobManager>());
   state->manage(std::make_shared<CopyRoutes>(program_copy_routes()));
   state->manage(std::make_shared<WatcherManager>());
+  state->manage(std::make_shared<DesktopMountHooks>(bridge::program_desktop_mount_hooks()));
 
   // The injected script carries a per-launch key; the template with an empty key is what the
   // build's script hash describes.

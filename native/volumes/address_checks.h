@@ -12,6 +12,7 @@
 
 namespace tandemix::volumes {
 
+using remote::has_control_character;
 using remote::IpAddress;
 using remote::is_private_ip;
 using remote::is_safe_remote_path;

@@ -1,9 +1,14 @@
 #include "volumes/mount_table.h"
 
+#include <dirent.h>
+
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "platform/mountinfo.h"
+#include "volumes/gvfs_shares.h"
+#include "volumes/webdav_text.h"
 
 namespace tandemix::volumes {
 namespace {
@@ -68,27 +73,72 @@ MountSources parse_mount_output_sources(std::string_view output) {
   return sources;
 }
 
-std::string reported_fs_type(std::string_view fs_type, std::string_view source) {
-  const bool url = source.starts_with("http://") || source.starts_with("https://");
-  if (fs_type == "davfs" || (fs_type == "fuse" && url)) return "webdav";
-  return std::string(fs_type);
+namespace {
+
+bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix) {
+  return ascii_lower(text.substr(0, prefix.size())) == prefix;
+}
+
+// One entry per share folder of GVfs's mount, by name alone: a share whose server hangs is
+// never touched. An unreadable folder adds nothing.
+void append_gvfs_shares(const std::string& folder, std::vector<SystemMount>& mounts) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::optional<GvfsShare> share = parse_gvfs_share(name);
+    if (!share) continue;
+    mounts.push_back({folder + "/" + std::string(name), share->url.empty() ? std::string(name) : share->url,
+                      share->fs_type, ""});
+  }
+}
+
+}  // namespace
+
+std::string mapped_fs_type(std::string_view kernel_type, std::string_view source) {
+  if (kernel_type == "nfs4") return "nfs";
+  if (kernel_type == "cifs" || kernel_type == "smb3") return "smbfs";
+  if (kernel_type == "davfs") return "webdav";
+  if (kernel_type == "fuse" &&
+      (starts_with_ascii_nocase(source, "http://") || starts_with_ascii_nocase(source, "https://"))) {
+    return "webdav";
+  }
+  return std::string(kernel_type);
+}
+
+std::optional<std::vector<SystemMount>> read_system_mounts() {
+  std::optional<std::vector<MountInfoEntry>> entries = read_mountinfo();
+  if (!entries) return std::nullopt;
+  const std::string gvfs = gvfs_folder();
+  bool gvfs_mounted = false;
+  std::vector<SystemMount> mounts;
+  mounts.reserve(entries->size());
+  for (MountInfoEntry& entry : *entries) {
+    if (entry.mount_point == gvfs && entry.fs_type == kGvfsFuseType) gvfs_mounted = true;
+    std::string type = mapped_fs_type(entry.fs_type, entry.source);
+    mounts.push_back({std::move(entry.mount_point), std::move(entry.source), std::move(type),
+                      std::move(entry.fs_type)});
+  }
+  if (gvfs_mounted) append_gvfs_shares(gvfs, mounts);
+  return mounts;
 }
 
 // mountinfo lists stacked mounts in mount order, so the later line is the one on top.
 MountTable read_mount_table() {
   MountTable table;
-  if (auto entries = read_mountinfo()) {
-    for (auto& entry : *entries) table.insert_or_assign(entry.mount_point, reported_fs_type(entry.fs_type, entry.source));
+  if (auto mounts = read_system_mounts()) {
+    for (auto& mount : *mounts) table.insert_or_assign(std::move(mount.mount_point), std::move(mount.fs_type));
   }
   return table;
 }
 
 MountSources read_mount_sources() {
   MountSources sources;
-  if (auto entries = read_mountinfo()) {
-    for (auto& entry : *entries) {
-      sources.insert_or_assign(entry.mount_point,
-                               MountEntry{entry.source, reported_fs_type(entry.fs_type, entry.source)});
+  if (auto mounts = read_system_mounts()) {
+    for (auto& mount : *mounts) {
+      sources.insert_or_assign(std::move(mount.mount_point),
+                               MountEntry{std::move(mount.device), std::move(mount.fs_type)});
     }
   }
   return sources;
@@ -103,10 +153,10 @@ std::set<std::string> system_mount_points() {
 }
 
 bool is_network_fs_type(std::string_view type_name) {
-  // The macOS names, then the Linux kernel's own network types. FUSE mounts ("fuse.sshfs",
+  // The Linux names arrive mapped onto these (mapped_fs_type). FUSE mounts ("fuse.sshfs",
   // "fuse.rclone") are not here: the program's own drives are found through its registry.
-  static constexpr std::array<std::string_view, 9> kNetworkTypes = {
-      "nfs", "ftp", "cifs", "smbfs", "afpfs", "webdav", "nfs4", "smb3", "davfs"};
+  static constexpr std::array<std::string_view, 6> kNetworkTypes = {"nfs", "ftp", "cifs", "smbfs",
+                                                                    "afpfs", "webdav"};
   for (auto name : kNetworkTypes) {
     if (name == type_name) return true;
   }

@@ -1,12 +1,15 @@
 #pragma once
 // The system's mount table: which file system is mounted where, and from which source.
-// On this system it comes from /proc/self/mountinfo; the parser of the text that the macOS
-// `mount` program prints is kept for recorded output.
+// On this system it comes from /proc/self/mountinfo, with the Linux type names of network file
+// systems mapped onto the six the program knows, and one entry per GVfs share folder; the parser
+// of the text that the macOS `mount` program prints is kept for recorded output.
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tandemix::volumes {
 
@@ -21,16 +24,27 @@ struct MountEntry {
 // Mount point -> its mount.
 using MountSources = std::map<std::string, MountEntry>;
 
+// One mount of this system, in mount order; GVfs share folders after the kernel's mounts.
+struct SystemMount {
+  std::string mount_point;  // exact bytes
+  std::string device;       // the source; for a GVfs share its address without a user
+  std::string fs_type;      // mapped: "nfs", "smbfs", "webdav", ...; others as the kernel names them
+  std::string kernel_type;  // as mountinfo names it ("nfs4", "fuse"); for a GVfs share folder ""
+};
+
+// Every mount with its mapped type; none when the mount list cannot be read.
+std::optional<std::vector<SystemMount>> read_system_mounts();
+
+// The type name the program uses for a Linux mount: nfs4 -> nfs; cifs, smb3 -> smbfs; davfs,
+// and "fuse" with an http(s) source (davfs2) -> webdav; every other name unchanged.
+std::string mapped_fs_type(std::string_view kernel_type, std::string_view source);
+
 // The current table; empty when it cannot be read. Never fails.
 MountTable read_mount_table();
 // The current mounts with their sources; empty when they cannot be read. Never fails.
 MountSources read_mount_sources();
 // The mount points of the system right now (empty when unreadable); compared byte for byte.
 std::set<std::string> system_mount_points();
-
-// The type under which the table reports a mountinfo entry: davfs2's mounts ("davfs", or
-// "fuse" with an http:// or https:// source) as "webdav"; every other type as it is.
-std::string reported_fs_type(std::string_view fs_type, std::string_view source);
 
 // True exactly for the network file-system type names (case-sensitive, whole name).
 bool is_network_fs_type(std::string_view type_name);

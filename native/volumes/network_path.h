@@ -10,9 +10,10 @@
 
 namespace tandemix::volumes {
 
-// The type of the file system holding the path, lower-cased ("ext4", "nfs4", "fuse.sshfs"); for
-// a path that does not exist, that of its nearest existing ancestor. None when no ancestor can
-// be examined or the mount is not in the mount table.
+// The type of the file system holding the path, mapped as the mount table maps it and
+// lower-cased ("ext4", "nfs", "fuse.sshfs"; inside a GVfs share the share's, such as "webdav");
+// for a path that does not exist, that of its nearest existing ancestor. None when no ancestor
+// can be examined or the mount is not in the mount table.
 std::optional<std::string> fs_type_of_path(std::string_view path);
 
 // True for a path on the program's own drives, on a file system whose type is a network type,

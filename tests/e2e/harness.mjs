@@ -2,7 +2,7 @@
 // gives tests a WebDriver session on its window "main".
 import { spawn } from "node:child_process";
 import { mkdtempSync, mkdirSync, openSync, closeSync, readFileSync, readdirSync, readlinkSync, writeFileSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
+import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { checkScreenshot } from "./png_check.mjs";
@@ -20,6 +20,18 @@ export function freePort() {
       server.close(() => resolvePort(port));
     });
     server.on("error", reject);
+  });
+}
+
+/** Whether 127.0.0.1:port accepts a connection. */
+export function portAccepts(port) {
+  return new Promise((resolve) => {
+    const socket = connect(port, "127.0.0.1");
+    socket.on("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.on("error", () => resolve(false));
   });
 }
 

@@ -7,9 +7,8 @@ import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freePort, freshHome, startProgram } from "./harness.mjs";
+import { freePort, freshHome, portAccepts, startProgram } from "./harness.mjs";
 import { keyringStarter } from "./keyring.mjs";
-import { accepts } from "./loopback.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -27,7 +26,7 @@ async function startSftpServer(dir, password) {
     { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
   );
   closeSync(log);
-  for (let i = 0; i < 200 && !(await accepts(port)); i++) await sleep(50);
+  for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
   return { port, stop: () => server.kill("SIGKILL"), log: () => readFileSync(join(dir, "server.log"), "utf8") };
 }
 

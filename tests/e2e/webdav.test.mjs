@@ -7,9 +7,8 @@ import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { chmodSync, closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freePort, freshHome, startProgram, stopProgram, waitFor } from "./harness.mjs";
+import { freePort, freshHome, portAccepts, startProgram, stopProgram, waitFor } from "./harness.mjs";
 import { keyringStarter } from "./keyring.mjs";
-import { accepts } from "./loopback.mjs";
 import { keys } from "./xkeys.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -25,7 +24,7 @@ async function startWebDavServer(dir, password) {
     stdio: ["ignore", log, log],
   });
   closeSync(log);
-  for (let i = 0; i < 200 && !(await accepts(port)); i++) await sleep(50);
+  for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
   return { port, files, stop: () => server.kill("SIGKILL") };
 }
 

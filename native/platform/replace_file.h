@@ -1,0 +1,21 @@
+#pragma once
+// Reading a small file whole, and replacing one so that a reader, a crash or a failed write
+// never meets half of it: the new bytes go to a temporary sibling, are synced and renamed over
+// the old file, and the folder is synced.
+
+#include <string>
+#include <string_view>
+
+#include "platform/io_error.h"
+
+namespace tandemix {
+
+// The file's bytes; fails with the system's error (path set).
+Result<std::string> read_file_bytes(const std::string& path);
+
+// Replaces (or creates) the file with the bytes. A replaced file keeps its permission bits, a
+// new one gets 0666 before the umask. On failure the old file is unchanged and no temporary
+// file is left; the error is the system's (path set to `file`).
+Status replace_file_contents(const std::string& file, std::string_view bytes);
+
+}  // namespace tandemix

@@ -1,0 +1,81 @@
+#pragma once
+// Test helper: runs one test again where GVfs can mount shares without touching this machine:
+// a private mount namespace, a D-Bus session of its own (gvfsd and gvfsd-fuse are started on
+// demand through it) and a fresh home and runtime folder, so the shares appear below
+// $XDG_RUNTIME_DIR/gvfs of that run only. Include as "../../tests/support/gvfs_session.h".
+//
+//   TEST(Suite, Name) {
+//     TX_RERUN_IN_GVFS_SESSION();
+//     auto server = ... a WebDAV server on 127.0.0.1 ...;
+//     ASSERT_EQ(test_support::gio_mount("dav://127.0.0.1:" + port + "/"), "");
+//     ... $XDG_RUNTIME_DIR/gvfs/dav:host=127.0.0.1,port=...,ssl=false ...
+//   }
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/child_process.h"
+#include "rerun_test.h"
+#include "temp_folder.h"
+
+namespace tandemix::test_support {
+
+inline constexpr const char* kGvfsSessionVariable = "TANDEMIX_TEST_GVFS_SESSION";
+
+// True in the re-run that has its own bus and mount namespace.
+inline bool in_gvfs_session() {
+  return std::getenv(kGvfsSessionVariable) && std::getenv("DBUS_SESSION_BUS_ADDRESS") &&
+         in_private_mount_namespace();
+}
+
+inline std::string rerun_in_gvfs_session(const std::string& test_name) {
+  TempFolder home;
+  const std::string runtime = home / "run";
+  ::mkdir(runtime.c_str(), 0700);
+  // HOME before the bus starts: daemons it activates take the bus's environment.
+  return rerun_test({"/usr/bin/unshare", "--mount", "--propagation", "private", "/usr/bin/dbus-run-session", "--"},
+                    test_name,
+                    {{kGvfsSessionVariable, "1"},
+                     {kParentMountNsVariable, mount_namespace_id()},
+                     {"HOME", home.path()},
+                     {"XDG_DATA_HOME", home / ".local/share"},
+                     {"XDG_RUNTIME_DIR", runtime},
+                     {"DISPLAY", std::nullopt}});
+}
+
+// `gio mount ARGS...` with nothing on standard input (a share that asks for a password fails);
+// "" when it succeeded, else what it printed.
+inline std::string gio_mount(std::vector<std::string> args) {
+  ChildRequest request;
+  request.program = "/usr/bin/gio";
+  request.args = {"mount"};
+  request.args.insert(request.args.end(), args.begin(), args.end());
+  request.timeout = std::chrono::seconds(60);
+  Result<ChildOutcome> outcome = run_child(std::move(request));
+  if (!outcome) return "gio: " + outcome.error().text();
+  return outcome.value().succeeded() ? "" : outcome.value().out + outcome.value().err;
+}
+
+// What `gio mount -l` lists right now.
+inline std::string gio_mount_list() {
+  ChildRequest request;
+  request.program = "/usr/bin/gio";
+  request.args = {"mount", "-l"};
+  request.timeout = std::chrono::seconds(60);
+  Result<ChildOutcome> outcome = run_child(std::move(request));
+  return outcome ? outcome.value().out : "";
+}
+
+}  // namespace tandemix::test_support
+
+// In a test body: outside the GVfs session, runs this test again inside one, expects it to pass
+// and returns; inside, does nothing, so the rest of the body runs there.
+#define TX_RERUN_IN_GVFS_SESSION()                                                              \
+  if (!::tandemix::test_support::in_gvfs_session()) {                                           \
+    EXPECT_EQ(::tandemix::test_support::rerun_in_gvfs_session(                                  \
+                  ::tandemix::test_support::current_test_name()),                               \
+              "");                                                                              \
+    return;                                                                                     \
+  }
