@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <variant>
 
@@ -71,6 +72,27 @@ Result<std::vector<std::string>> names_below(const ObjectStorageMount& mount) {
     names.emplace_back(name);
   }
   return names;
+}
+
+IoError incomplete_error(uint64_t expected, uint64_t found) {
+  return failure("Kopierziel ist unvollständig: erwartet " + std::to_string(expected) + " Byte, gefunden " +
+                 std::to_string(found) + " Byte");
+}
+
+// The download half of verify_object_copy, with the object's status already asked.
+Status verify_download(const std::optional<Result<std::optional<RemoteEntry>>>& object, const std::string& local_path) {
+  if (!object) return failure("Objekt-Speicher-Quelle ist nicht verfügbar");
+  if (!object->ok()) return object->error();
+  if (!object->value()) return failure("Objekt-Speicher-Quelle wurde nicht gefunden");
+  if (object->value()->is_dir) return ok_status();
+  struct stat st {};
+  if (::stat(local_path.c_str(), &st) != 0) {
+    return failure("Kopierziel wurde nicht angelegt: " + IoError::from_errno(errno).text());
+  }
+  if (static_cast<uint64_t>(st.st_size) != object->value()->size) {
+    return incomplete_error(object->value()->size, static_cast<uint64_t>(st.st_size));
+  }
+  return ok_status();
 }
 
 bool is_folder(const std::string& path) {
@@ -257,6 +279,11 @@ class ObjectStorageJob {
                                      "--low-level-retries", "2", "--ignore-times", "--transfers",
                                      std::to_string(mount.profile.parallel_transfers)};
     if (download_ && rclone_knows_inplace(rclone)) args.push_back("--inplace");
+    // A download's check needs the object's size: asked while the bytes travel, not after.
+    std::future<std::optional<Result<std::optional<RemoteEntry>>>> object_stat;
+    if (download_) {
+      object_stat = std::async(std::launch::async, [path = mount.path] { return remote::stat_object_storage_path(path); });
+    }
     ChildRequest request = remote::object_storage_rclone_request(rclone, mount.profile, secret, std::move(args));
     request.cancel = context_.cancel.get();
     const Result<ChildOutcome> run = run_child(std::move(request));
@@ -280,7 +307,8 @@ class ObjectStorageJob {
       return Status(failure(message));
     }
     append_object_storage_copy_log("rclone reported success; verifying destination");
-    Status verified = verify_object_copy(download_, mount.path, local);
+    Status verified = download_ ? verify_download(object_stat.get(), local)
+                                : verify_object_copy(false, mount.path, local);
     if (verified && download_) verified = place_download(local, destination);
     if (!verified) {
       drop_temp();
@@ -394,25 +422,8 @@ std::optional<std::string> find_registered_s3_mount(remote::MountRegistryLock& r
 }
 
 Status verify_object_copy(bool download, const std::string& object_path, const std::string& local_path) {
-  const auto incomplete = [](uint64_t expected, uint64_t found) {
-    return failure("Kopierziel ist unvollständig: erwartet " + std::to_string(expected) + " Byte, gefunden " +
-                   std::to_string(found) + " Byte");
-  };
   struct stat st {};
-  if (download) {
-    const auto object = remote::stat_object_storage_path(object_path);
-    if (!object) return failure("Objekt-Speicher-Quelle ist nicht verfügbar");
-    if (!object->ok()) return object->error();
-    if (!object->value()) return failure("Objekt-Speicher-Quelle wurde nicht gefunden");
-    if (object->value()->is_dir) return ok_status();
-    if (::stat(local_path.c_str(), &st) != 0) {
-      return failure("Kopierziel wurde nicht angelegt: " + IoError::from_errno(errno).text());
-    }
-    if (static_cast<uint64_t>(st.st_size) != object->value()->size) {
-      return incomplete(object->value()->size, static_cast<uint64_t>(st.st_size));
-    }
-    return ok_status();
-  }
+  if (download) return verify_download(remote::stat_object_storage_path(object_path), local_path);
   if (::stat(local_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return ok_status();
   const auto object = remote::stat_object_storage_path(object_path);
   if (!object) return failure("Objekt-Speicher-Ziel ist nicht verfügbar");
@@ -420,7 +431,7 @@ Status verify_object_copy(bool download, const std::string& object_path, const s
   if (!object->value()) return failure("Kopierziel wurde nicht im Objekt-Speicher angelegt");
   const uint64_t found = object->value()->is_dir ? 0 : object->value()->size;
   if (object->value()->is_dir || found != static_cast<uint64_t>(st.st_size)) {
-    return incomplete(static_cast<uint64_t>(st.st_size), found);
+    return incomplete_error(static_cast<uint64_t>(st.st_size), found);
   }
   return ok_status();
 }
