@@ -66,6 +66,25 @@ TEST_F(ObjectStorageCommandsTest, ListingExistenceAndTheDrivesHome) {
             nlohmann::json::array({drive + "/b.txt"}));
 }
 
+// Object stores give folders a made-up time; the listing shows the time the program recorded
+// when it made the folder, else none.
+TEST_F(ObjectStorageCommandsTest, FolderTimesComeFromWhatTheProgramRecorded) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  start();
+  const std::string drive = mount();
+  std::ofstream(support() + "/object-directory-times.json") << R"({"entries":{"s3://p1":{"made":1234}}})";
+  fakes::FakeProgram fake(tmp_ / "bin", "listing-rclone");
+  fake.set_output(R"([{"Path":"made","Name":"made","Size":-1,"ModTime":"2000-01-01T00:00:00Z","IsDir":true},)"
+                  R"({"Path":"other","Name":"other","Size":-1,"ModTime":"2000-01-01T00:00:00Z","IsDir":true},)"
+                  R"({"Path":"f.txt","Name":"f.txt","Size":3,"ModTime":"2000-01-01T00:00:00Z","IsDir":false}])");
+  ScopedProgramOverride listing(Program::Rclone, fake.path());
+  const auto answer = call("list_dir", {{"path", drive}, {"showHidden", false}});
+  ASSERT_TRUE(answer.ok) << answer.error;
+  std::vector<std::pair<std::string, std::int64_t>> times;
+  for (const auto& e : answer.value.at("entries")) times.emplace_back(e.at("name"), e.at("mtime"));
+  EXPECT_EQ(times, (std::vector<std::pair<std::string, std::int64_t>>{{"made", 1234}, {"other", 0}, {"f.txt", 946684800}}));
+}
+
 TEST_F(ObjectStorageCommandsTest, CreatingAndRenaming) {
   TX_RERUN_IN_KEYRING_SESSION();
   start();
