@@ -174,5 +174,44 @@ TEST_F(ObjectStorageCopyTest, ACancelledOrFailedDownloadLeavesTheLocalFileAlone)
   EXPECT_TRUE(temporary_names().empty());
 }
 
+// A download onto a WebDAV volume goes through the transfer cache and the tree copy, whose
+// volume branches stand in here for the requests (they write the folder the volume shows).
+TEST_F(ObjectStorageCopyTest, ADownloadOntoAWebdavVolumeLeavesNothingInTheCache) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  start();
+  const std::string drive = mount();
+  put("alpha/dav.txt", "through the cache");
+  const std::string volume = tmp_ / "dav";
+  fs::create_directories(volume);
+  std::vector<std::string> uploads;
+  routes_.read_webdav_mounts = [&] { return std::vector<WebDavMount>{{"https://dav.example/files", volume}}; };
+  routes_.webdav_upload = [&](const std::string& src, const std::string& dst, CopyContext&) -> Status {
+    uploads.push_back(dst);
+    std::error_code failed;
+    fs::copy_file(src, dst, fs::copy_options::overwrite_existing, failed);
+    if (failed) return IoError::own(IoErrorKind::Other, failed.message());
+    return ok_status();
+  };
+  routes_.webdav_mkcol = [](const std::string& folder, CopyContext&) -> Status {
+    fs::create_directories(folder);
+    return ok_status();
+  };
+  const std::string cache = support() + "/object-transfer-cache";
+  ASSERT_EQ(run({{drive + "/dav.txt", volume + "/dav.txt", false}}), std::nullopt);
+  EXPECT_EQ(read_file(volume + "/dav.txt"), "through the cache");
+  EXPECT_EQ(uploads, std::vector<std::string>{volume + "/dav.txt"});
+  EXPECT_TRUE(fs::is_empty(cache));
+  EXPECT_EQ(events_.events().back().done, 1u);
+
+  // A failed upload leaves the cache empty as well.
+  routes_.webdav_upload = [](const std::string&, const std::string&, CopyContext&) -> Status {
+    return IoError::own(IoErrorKind::Other, "server said no");
+  };
+  const auto failed = run({{drive + "/dav.txt", volume + "/again.txt", false}});
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->rfind(drive + "/dav.txt: ", 0), 0u) << *failed;
+  EXPECT_TRUE(fs::is_empty(cache));
+}
+
 }  // namespace
 }  // namespace tandemix
