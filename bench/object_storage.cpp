@@ -141,12 +141,12 @@ bool report(const char* what, const std::vector<double>& ours, const std::vector
 }
 
 int measure(const std::string& dir) {
-  tandemix::test_support::S3Server server(dir + "/s3", {"alpha"});
+  tandemix::test_support::BackgroundServer server = tandemix::test_support::serve_s3(dir + "/s3", {"alpha"});
   if (!server.ok()) return fail("s3rver does not answer: " + server.log());
   remote::ObjectStorageProfile profile;
   profile.id = "bench";
   profile.name = "Bench";
-  profile.endpoint = server.endpoint();
+  profile.endpoint = tandemix::test_support::s3_endpoint(server);
   profile.region = "us-east-1";
   profile.access_key = "S3RVER";
   profile.container = "alpha";

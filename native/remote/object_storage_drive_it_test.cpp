@@ -146,7 +146,7 @@ TEST_F(ObjectStorageDriveTest, ListingStatusAndExistenceAskTheStorage) {
   fs::create_directories(volumes() + "/Leftover");
   EXPECT_FALSE(list_object_storage_dir(volumes() + "/Leftover"));
 
-  server_->stop();
+  server_.stop();
   test_support::ScopedEnv quick("RCLONE_LOW_LEVEL_RETRIES", "1");
   const auto failed = list_object_storage_dir(drive);
   ASSERT_TRUE(failed && !failed->ok());

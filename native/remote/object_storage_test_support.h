@@ -23,8 +23,8 @@ namespace tandemix::remote::testing {
 class ObjectStorageTest : public RemoteDriveTest {
  protected:
   void start(const std::vector<std::string>& buckets = {"alpha"}) {
-    server_ = std::make_unique<test_support::S3Server>(tmp_ / "s3", buckets);
-    ASSERT_TRUE(server_->ok()) << server_->log();
+    server_ = test_support::serve_s3(tmp_ / "s3", buckets);
+    ASSERT_TRUE(server_.ok()) << server_.log();
     std::filesystem::create_directories(tmp_ / "bin");
     rclone_ = std::make_unique<ScopedProgramOverride>(Program::Rclone, test_support::make_recording_rclone(tmp_ / "bin"));
     ASSERT_TRUE(save_object_storage_secret("p1", "S3RVER"));
@@ -38,7 +38,7 @@ class ObjectStorageTest : public RemoteDriveTest {
     ObjectStorageProfile p;
     p.id = "p1";
     p.name = "Photos";
-    p.endpoint = server_ ? server_->endpoint() : "http://127.0.0.1:1";
+    p.endpoint = test_support::s3_endpoint(server_);
     p.region = "us-east-1";
     p.access_key = "S3RVER";
     p.container = container;
@@ -65,7 +65,7 @@ class ObjectStorageTest : public RemoteDriveTest {
   // An object's bytes; empty when it cannot be read.
   std::string cat(const std::string& key) const { return rclone({"cat", "TANDEMIX:" + key}).out; }
 
-  std::unique_ptr<test_support::S3Server> server_;
+  test_support::BackgroundServer server_;
   std::unique_ptr<ScopedProgramOverride> rclone_;
 };
 

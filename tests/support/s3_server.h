@@ -3,79 +3,36 @@
 // "S3RVER"/"S3RVER", path-style addressing; and an rclone wrapper that records each call with
 // the fake recorder before running the real rclone. Include as "../../tests/support/s3_server.h".
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/child_handle.h"
+#include "loopback_servers.h"
 
 namespace tandemix::test_support {
 
-class S3Server {
- public:
-  // Serves the folder `dir` with the buckets made at the start; waits up to 20 s for its port.
-  explicit S3Server(const std::string& dir, const std::vector<std::string>& buckets = {"alpha"})
-      : log_(dir + ".s3rver.log") {
-    std::filesystem::create_directories(dir);
-    ChildRequest request;
-    request.program = "/usr/bin/node";
-    request.args = {std::string(TANDEMIX_SOURCE_DIR) + "/ui/node_modules/s3rver/bin/s3rver.js",
-                    "-d", dir, "-a", "127.0.0.1", "-p", "0"};
-    for (const auto& bucket : buckets) {
-      request.args.push_back("--configure-bucket");
-      request.args.push_back(bucket);
-    }
-    request.own_process_group = true;
-    const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    request.output_file = fd;
-    auto started = ChildHandle::start(std::move(request));
-    ::close(fd);
-    if (!started) return;
-    handle_ = std::make_unique<ChildHandle>(std::move(started.value()));
-    const std::string marker = "S3rver listening on 127.0.0.1:";
-    for (int i = 0; i < 400 && port_ == 0; ++i) {
-      if (handle_->poll()) return;
-      const std::string text = log();
-      const size_t at = text.find(marker);
-      if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
-        port_ = std::stoi(text.substr(at + marker.size()));
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
+// s3rver serving the folder `dir` with the buckets made at its start, on a port it picks.
+inline BackgroundServer serve_s3(const std::string& dir, const std::vector<std::string>& buckets = {"alpha"}) {
+  std::filesystem::create_directories(dir);
+  ChildRequest request;
+  request.program = "/usr/bin/node";
+  request.args = {std::string(TANDEMIX_SOURCE_DIR) + "/ui/node_modules/s3rver/bin/s3rver.js", "-d", dir, "-a",
+                  "127.0.0.1", "-p", "0"};
+  for (const auto& bucket : buckets) {
+    request.args.push_back("--configure-bucket");
+    request.args.push_back(bucket);
   }
-  ~S3Server() { stop(); }
+  return BackgroundServer::announcing_port(std::move(request), dir + ".s3rver.log", "S3rver listening on 127.0.0.1:");
+}
 
-  bool ok() const { return port_ != 0 && handle_; }
-  int port() const { return port_; }
-  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  void stop() {
-    if (!handle_) return;
-    handle_->kill();
-    handle_->wait_for(std::chrono::seconds(5));
-    handle_.reset();
-  }
-  std::string log() const {
-    std::ifstream in(log_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string log_;
-  std::unique_ptr<ChildHandle> handle_;
-  int port_ = 0;
-};
+// The address of a server that serve_s3 started.
+inline std::string s3_endpoint(const BackgroundServer& server) {
+  return "http://127.0.0.1:" + std::to_string(server.port());
+}
 
 // Writes `dir`/rclone: records each call through `dir`/rclone-calls (a link to the fake
 // recorder: read it with fakes::FakeProgram(dir, "rclone-calls")), then runs /usr/bin/rclone
