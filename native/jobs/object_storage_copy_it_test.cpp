@@ -65,6 +65,8 @@ TEST_F(ObjectStorageCopyTest, FilesAndFoldersGoUpAndComeDownWhole) {
   EXPECT_EQ(cat("alpha/tree/sub/b.txt"), "bb");
   ASSERT_FALSE(events_.events().empty());
   EXPECT_EQ(events_.events().back().done, 2u);
+  EXPECT_EQ(events_.events().back().files_done, 2u) << "one per item";
+  EXPECT_EQ(events_.events().back().current, local("tree"));
   EXPECT_EQ(log_lines(), (std::vector<std::string>{
       "start profile=p1 direction=upload source=" + local("up.txt") + " destination=" + drive + "/up.txt",
       "rclone copyto from=" + local("up.txt") + " to=TANDEMIX:alpha/up.txt",
@@ -92,6 +94,22 @@ TEST_F(ObjectStorageCopyTest, FilesAndFoldersGoUpAndComeDownWhole) {
   EXPECT_EQ(read_file(local("merged/kept.txt")), "kept");
   EXPECT_TRUE(temporary_names().empty());
   EXPECT_EQ(events_.events().back().done, 2u);
+}
+
+TEST_F(ObjectStorageCopyTest, ItemsOnTwoDrivesOrInBothDirectionsDeriveNoRequest) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  start();
+  const std::string first = mount();
+  const std::string second = mount();
+  const auto derived = [&](const std::vector<JobItem>& items) {
+    return object_storage_request_of(CopyJob{"job-d", JobKind::Copy, items, std::nullopt}, routes_);
+  };
+  const auto one = derived({{local("a"), first + "/a", false}, {local("b"), first + "/b", false}});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->mount_path, first);
+  EXPECT_FALSE(one->source_is_object_storage);
+  EXPECT_FALSE(derived({{local("a"), first + "/a", false}, {local("b"), second + "/b", false}}));
+  EXPECT_FALSE(derived({{local("a"), first + "/a", false}, {first + "/b", local("b"), false}}));
 }
 
 TEST_F(ObjectStorageCopyTest, RefusedItemsEndTheRunBeforeRcloneStarts) {

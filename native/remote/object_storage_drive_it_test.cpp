@@ -97,6 +97,33 @@ TEST_F(ObjectStorageDriveTest, AFailedRegistrationLeavesNoFolderAndNoRecord) {
   EXPECT_TRUE(drive_folders().empty());
 }
 
+// No Swift server runs here: the probe goes to a recording fake, which answers success.
+TEST_F(ObjectStorageDriveTest, ASwiftProfileProbesItsContainerWithItsOwnSettings) {
+  fs::create_directories(tmp_ / "bin");
+  fakes::FakeProgram fake(tmp_ / "bin", "rclone");
+  ObjectStorageProfile swift;
+  swift.id = "w1";
+  swift.name = "Archive";
+  swift.protocol = ObjectStorageProtocol::Swift;
+  swift.endpoint = "https://keystone.example/";
+  swift.username = "ann";
+  swift.swift_project = "proj";
+  swift.container = "/MyBox/Sub/";
+  std::vector<std::string> names;
+  for (const auto& [name, value] : build_object_storage_rclone_env(swift, "pw")) names.push_back(name);
+  fake.record_env(names);
+  ScopedProgramOverride entry(Program::Rclone, fake.path());
+  const auto folder = mount_object_storage_profile(swift, "pw");
+  ASSERT_TRUE(folder) << folder.error().text();
+  EXPECT_EQ(copy_mount_records().at(0).descriptor, "swift://w1");
+  const auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args.back(), "TANDEMIX:MyBox/Sub");
+  EXPECT_EQ(calls[0].env.at("RCLONE_CONFIG_TANDEMIX_AUTH"), "https://keystone.example/identity/v3");
+  EXPECT_EQ(calls[0].env.at("RCLONE_CONFIG_TANDEMIX_KEY"), "pw");
+  EXPECT_EQ(calls[0].env.at("RCLONE_CONFIG_TANDEMIX_TYPE"), "swift");
+}
+
 TEST_F(ObjectStorageDriveTest, TwoRegistrationsMakeTwoFoldersAndTheFirstIsFound) {
   TX_RERUN_IN_KEYRING_SESSION();
   start({"alpha", "beta"});

@@ -85,6 +85,22 @@ TEST_F(ObjectStorageCommandsTest, FolderTimesComeFromWhatTheProgramRecorded) {
   EXPECT_EQ(times, (std::vector<std::pair<std::string, std::int64_t>>{{"made", 1234}, {"other", 0}, {"f.txt", 946684800}}));
 }
 
+TEST_F(ObjectStorageCommandsTest, MountingChecksTheProfileAndItsSecretFirst) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  start();
+  nlohmann::json profile = nlohmann::json::parse(remote::object_storage_profile_json(this->profile()).dump());
+  const auto folder = call("mount_object_storage", {{"profile", profile}});
+  ASSERT_TRUE(folder.ok) << folder.error;
+  EXPECT_EQ(folder.value, volumes() + "/Photos");
+  profile["id"] = "no-secret";
+  EXPECT_EQ(call("mount_object_storage", {{"profile", profile}}).error, "err.objectStorage.secretMissing");
+  profile["parallelTransfers"] = 2;
+  EXPECT_EQ(call("mount_object_storage", {{"profile", profile}}).error, "err.objectStorage.profile");
+  profile["protocol"] = "S3";
+  EXPECT_FALSE(call("mount_object_storage", {{"profile", profile}}).ok) << "refused by the argument reader";
+  EXPECT_EQ(remote::copy_mount_records().size(), 1u);
+}
+
 TEST_F(ObjectStorageCommandsTest, CreatingAndRenaming) {
   TX_RERUN_IN_KEYRING_SESSION();
   start();
