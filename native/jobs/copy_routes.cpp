@@ -1,5 +1,6 @@
 #include "jobs/copy_routes.h"
 
+#include "jobs/object_storage_copy.h"
 #include "jobs/webdav_upload.h"
 #include "volumes/webdav_lookup.h"
 
@@ -16,6 +17,7 @@ CopyRoutes program_copy_routes() {
   routes.webdav_mkcol = [](const std::string& folder, CopyContext& context) {
     return webdav_mkcol(*context.webdav_target, folder, context.cancel, context.webdav_logins);
   };
+  routes.object_storage_job = run_object_storage_job;
   return routes;
 }
 

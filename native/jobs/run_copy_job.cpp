@@ -136,18 +136,12 @@ RouteResult run_item(const JobItem& item, JobKind kind, const std::vector<WebDav
 }
 
 // Each item's answer: its drive, mount path and direction when exactly one side is on one.
-std::optional<ObjectStorageTransferRequest> object_side_of(const JobItem& item, const CopyRoutes& routes) {
+std::optional<ObjectStorageTransferRequest> object_storage_side_of_item(const JobItem& item, const CopyRoutes& routes) {
   const auto source = look_up(routes.find_object_storage_mount, expand_tilde(item.src));
   const auto destination = look_up(routes.find_object_storage_mount, expand_tilde(item.dst));
   if (source.has_value() == destination.has_value()) return std::nullopt;
   const remote::ObjectStorageMount& drive = source ? *source : *destination;
   return ObjectStorageTransferRequest{drive.profile, drive.mount_path, source.has_value()};
-}
-
-nlohmann::json profile_id(const nlohmann::json& profile) {
-  if (!profile.is_object()) return nullptr;
-  auto it = profile.find("id");
-  return it == profile.end() ? nlohmann::json(nullptr) : *it;
 }
 
 }  // namespace
@@ -156,8 +150,8 @@ std::optional<ObjectStorageTransferRequest> object_storage_request_of(const Copy
                                                                      const CopyRoutes& routes) {
   std::optional<ObjectStorageTransferRequest> derived;
   for (const JobItem& item : job.items) {
-    const auto side = object_side_of(item, routes);
-    if (!side || (derived && (profile_id(side->profile) != profile_id(derived->profile) ||
+    const auto side = object_storage_side_of_item(item, routes);
+    if (!side || (derived && (side->profile.id != derived->profile.id ||
                               !remote::path_equals(side->mount_path, derived->mount_path) ||
                               side->source_is_object_storage != derived->source_is_object_storage))) {
       derived.reset();

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/cancel_flag.h"
 #include "core/job_progress.h"

@@ -148,8 +148,6 @@ TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
 TEST(CommandTable, InterimCommandsAreExactlyThese) {
   const std::set<std::string> interim = {
       "run_network_delete",
-      "mount_object_storage",
-      "import_portavia_object_storage_profiles",
       "rdp_available",
       "rdp_profiles",
       "rdp_connect",

@@ -34,7 +34,9 @@ void add_object_storage_drive(const std::string& label, const std::string& path)
   record.mount_path = path;
   record.label = label;
   record.descriptor = "s3://" + label;
-  record.object_storage = nlohmann::json{{"id", label}};
+  remote::ObjectStorageProfile profile;
+  profile.id = label;
+  record.object_storage = profile;
   remote::lock_mount_registry().records().push_back(std::move(record));
 }
 

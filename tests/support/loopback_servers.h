@@ -115,6 +115,30 @@ class BackgroundServer {
       if (!ok_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
+  // Starts the request like the constructor, for a server that picks its own port and names it
+  // in its log after `marker` ("... listening on 127.0.0.1:"); waits up to 20 s for that line.
+  static BackgroundServer announcing_port(ChildRequest request, std::string log, const std::string& marker) {
+    BackgroundServer server;
+    server.log_ = std::move(log);
+    const int fd = ::open(server.log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    request.output_file = fd;
+    auto started = ChildHandle::start(std::move(request));
+    ::close(fd);
+    if (!started) return server;
+    server.handle_ = std::make_unique<ChildHandle>(std::move(started.value()));
+    for (int i = 0; i < 400 && !server.ok_; ++i) {
+      if (server.handle_->poll()) return server;
+      const std::string text = server.log();
+      const size_t at = text.find(marker);
+      if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+        server.port_ = std::stoi(text.substr(at + marker.size()));
+        server.ok_ = server.port_ > 0;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    return server;
+  }
   BackgroundServer(BackgroundServer&&) = default;
   BackgroundServer& operator=(BackgroundServer&&) = default;
   ~BackgroundServer() { stop(); }

@@ -1,0 +1,243 @@
+// Object-storage drives against s3rver on 127.0.0.1, each figure against rclone with the same
+// flags: run_job uploading 2,000 files of 4 KiB in 20 folders (4 transfers at once) against
+// `rclone copyto` of the folder; run_job uploading and downloading a 256 MiB file against
+// `rclone copyto`; list_dir of a folder of 5,000 objects against `rclone lsjson --no-mimetype`.
+// Three alternating rounds each; prints one line per figure with the medians, their ratio and
+// whether it meets the target (<= 1.1). Exits 1 when one does not, 2 on a failure.
+//
+// Usage: bench_object_storage   (no arguments; runs itself again in a D-Bus session of its own
+// with a throwaway keyring for the profile's secret; everything goes to a new folder under
+// $TMPDIR, default /var/tmp, which is removed afterwards)
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "browse/list_dir.h"
+#include "jobs/copy_routes.h"
+#include "jobs/run_copy_job.h"
+#include "remote/keychain.h"
+#include "remote/mount_registry.h"
+#include "remote/object_storage_mount.h"
+#include "remote/object_storage_rclone.h"
+#include "remote/rclone_env.h"
+#include "../tests/support/s3_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tandemix::bench::Clock;
+using tandemix::bench::median;
+using tandemix::bench::seconds_since;
+namespace remote = tandemix::remote;
+
+constexpr const char* kSessionMark = "TANDEMIX_BENCH_OBJECT_STORAGE_SESSION";
+constexpr const char* kSecret = "S3RVER";
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "bench_object_storage: %s\n", why.c_str());
+  return 2;
+}
+
+// Runs this program again in dbus-run-session with gnome-keyring unlocked and a home of its own.
+int rerun_in_session(const std::string& home) {
+  std::error_code ec;
+  const std::string self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fail("cannot find its own program");
+  fs::create_directories(home + "/run");
+  fs::permissions(home + "/run", fs::perms::owner_all);
+  tandemix::ChildRequest request;
+  request.program = "/usr/bin/dbus-run-session";
+  request.args = {"--", "/bin/sh", "-c",
+                  "printf tandemix-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 "
+                  "|| exit 2; exec \"$0\"",
+                  self};
+  request.env = {{kSessionMark, home}, {"HOME", home}, {"XDG_RUNTIME_DIR", home + "/run"},
+                 {"XDG_DATA_HOME", home + "/data"}, {"DISPLAY", std::nullopt}};
+  request.on_out_line = [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); };
+  request.on_err_line = [](std::string_view line) {
+    if (line.find("dbus-daemon") == std::string_view::npos) {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+  };
+  auto outcome = tandemix::run_child(std::move(request));
+  if (!outcome) return fail("cannot start dbus-run-session: " + outcome.error().text());
+  return outcome.value().succeeded() ? 0 : outcome.value().code == 1 ? 1 : 2;
+}
+
+bool write_bytes(const std::string& path, size_t size) {
+  std::ofstream out(path, std::ios::binary);
+  std::string block(1 << 20, 'x');
+  for (size_t left = size; left > 0;) {
+    const size_t n = std::min(left, block.size());
+    out.write(block.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+  return static_cast<bool>(out);
+}
+
+class Bench {
+ public:
+  Bench(remote::ObjectStorageProfile profile, std::string drive)
+      : profile_(std::move(profile)), drive_(std::move(drive)), rclone_(remote::find_rclone_binary().value()) {}
+
+  // Seconds of rclone with the profile's settings; exits 2 when it fails.
+  double rclone(std::vector<std::string> args) const {
+    // Started as the program starts it (inherited AWS_CA_BUNDLE and TANDEMIX settings dropped).
+    tandemix::ChildRequest request = remote::object_storage_rclone_request(rclone_, profile_, kSecret, std::move(args));
+    request.on_out_line = [](std::string_view) {};
+    const auto start = Clock::now();
+    const auto outcome = tandemix::run_child(std::move(request));
+    const double secs = seconds_since(start);
+    if (!outcome || !outcome.value().succeeded()) {
+      std::fprintf(stderr, "bench_object_storage: rclone failed: %s\n",
+                   outcome ? outcome.value().err.c_str() : outcome.error().text().c_str());
+      std::exit(2);
+    }
+    return secs;
+  }
+  // The flags run_job gives rclone (its transfer table), after source and destination.
+  std::vector<std::string> copyto(const std::string& from, const std::string& to) const {
+    return {"copyto",    from, to,  "--checkers", "1", "--contimeout", "15s", "--timeout", "2m",
+            "--retries", "3",  "--low-level-retries", "2", "--ignore-times", "--transfers",
+            std::to_string(profile_.parallel_transfers)};
+  }
+  // Seconds of one run_job of a single item; exits 2 when it fails.
+  double run_job(const std::string& src, const std::string& dst) const {
+    const auto start = Clock::now();
+    const auto failed = tandemix::run_copy_job(tandemix::CopyJob{"bench", tandemix::JobKind::Copy, {{src, dst, true}}, {}},
+                                               tandemix::CancelFlag(), [](const tandemix::JobProgress&) {},
+                                               tandemix::program_copy_routes());
+    const double secs = seconds_since(start);
+    if (failed) {
+      std::fprintf(stderr, "bench_object_storage: run_job failed: %s\n", failed->c_str());
+      std::exit(2);
+    }
+    return secs;
+  }
+
+  const std::string& drive() const { return drive_; }
+
+ private:
+  remote::ObjectStorageProfile profile_;
+  std::string drive_;
+  std::string rclone_;
+};
+
+bool report(const char* what, const std::vector<double>& ours, const std::vector<double>& theirs, const char* tool) {
+  const double ratio = median(ours) / median(theirs);
+  const bool met = ratio <= 1.1;
+  std::printf("object_storage: %s %.3f s, %s %.3f s, ratio %.2f target <= 1.1  %s\n", what, median(ours), tool,
+              median(theirs), ratio, met ? "met" : "missed");
+  std::fflush(stdout);
+  return met;
+}
+
+int measure(const std::string& dir) {
+  tandemix::test_support::BackgroundServer server = tandemix::test_support::serve_s3(dir + "/s3", {"alpha"});
+  if (!server.ok()) return fail("s3rver does not answer: " + server.log());
+  remote::ObjectStorageProfile profile;
+  profile.id = "bench";
+  profile.name = "Bench";
+  profile.endpoint = tandemix::test_support::s3_endpoint(server);
+  profile.region = "us-east-1";
+  profile.access_key = "S3RVER";
+  profile.container = "alpha";
+  profile.parallel_transfers = 4;
+  if (!remote::save_object_storage_secret(profile.id, kSecret)) return fail("the keyring does not take the secret");
+  auto drive = remote::mount_object_storage_profile(profile, kSecret);
+  if (!drive) return fail("the drive cannot be registered: " + drive.error().text());
+  Bench bench(profile, drive.value());
+
+  // 2,000 files of 4 KiB in 20 folders, uploaded as one folder.
+  const std::string tree = dir + "/tree";
+  for (int f = 0; f < 20; ++f) {
+    fs::create_directories(tree + "/folder-" + std::to_string(f));
+    for (int i = 0; i < 100; ++i) {
+      if (!write_bytes(tree + "/folder-" + std::to_string(f) + "/file-" + std::to_string(i), 4096)) {
+        return fail("cannot write the tree");
+      }
+    }
+  }
+  const std::string big = dir + "/big.bin";
+  if (!write_bytes(big, 256u << 20)) return fail("cannot write the large file");
+
+  bool met = true;
+  {
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < 3; ++round) {
+      theirs.push_back(bench.rclone(bench.copyto(tree, "TANDEMIX:alpha/theirs-tree")));
+      ours.push_back(bench.run_job(tree, bench.drive() + "/ours-tree"));
+    }
+    met &= report("run_job upload of 2,000 files of 4 KiB in 20 folders", ours, theirs, "rclone copyto");
+  }
+  {
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < 3; ++round) {
+      theirs.push_back(bench.rclone(bench.copyto(big, "TANDEMIX:alpha/theirs.bin")));
+      ours.push_back(bench.run_job(big, bench.drive() + "/ours.bin"));
+    }
+    met &= report("run_job upload of a 256 MiB file", ours, theirs, "rclone copyto");
+  }
+  {
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < 3; ++round) {
+      theirs.push_back(bench.rclone(bench.copyto("TANDEMIX:alpha/theirs.bin", dir + "/theirs-down.bin")));
+      ours.push_back(bench.run_job(bench.drive() + "/ours.bin", dir + "/ours-down.bin"));
+    }
+    met &= report("run_job download of a 256 MiB file", ours, theirs, "rclone copyto");
+  }
+  {
+    // 5,000 objects in one folder, put there by rclone many at a time.
+    const std::string flat = dir + "/flat";
+    fs::create_directories(flat);
+    for (int i = 0; i < 5000; ++i) {
+      if (!write_bytes(flat + "/object-" + std::to_string(i) + ".txt", 16)) return fail("cannot write the objects");
+    }
+    bench.rclone({"copy", flat, "TANDEMIX:alpha/flat", "--transfers", "16", "--checkers", "16"});
+    std::vector<double> ours, theirs;
+    size_t listed = 0;
+    for (int round = 0; round < 3; ++round) {
+      theirs.push_back(bench.rclone({"lsjson", "--no-mimetype", "--contimeout", "15s", "--timeout", "2m", "--retries",
+                                     "2", "TANDEMIX:alpha/flat"}));
+      const auto start = Clock::now();
+      auto listing = tandemix::list_dir(bench.drive() + "/flat", true);
+      ours.push_back(seconds_since(start));
+      listed = listing ? listing.value().entries.size() : 0;
+      if (listed != 5000) return fail("list_dir listed " + std::to_string(listed) + " objects, not 5000");
+    }
+    met &= report("list_dir of 5,000 objects", ours, theirs, "rclone lsjson");
+  }
+  return met ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)argv;
+  if (argc > 1) {
+    std::fprintf(stderr, "usage: bench_object_storage   (no arguments; its files go to a new folder under $TMPDIR)\n");
+    return 2;
+  }
+  if (const char* home = std::getenv(kSessionMark)) {
+    setenv("RCLONE_CONFIG", "", 1);
+    // s3rver answers the check after an upload before the object is complete on its disk
+    // ("sizes differ 4096 vs 0" under parallel uploads); both sides skip that check alike.
+    setenv("RCLONE_S3_NO_HEAD", "true", 1);
+    return measure(std::string(home) + "/work");
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string made = std::string(tmp && *tmp ? tmp : "/var/tmp") + "/tx-bench-object-storage-XXXXXX";
+  if (!mkdtemp(made.data())) return fail("cannot make a folder under " + std::string(tmp && *tmp ? tmp : "/var/tmp"));
+  const int status = rerun_in_session(made);
+  std::error_code ignored;
+  fs::remove_all(made, ignored);
+  return status;
+}
