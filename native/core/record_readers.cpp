@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/command_args.h"
+#include "core/nfs_spec.h"
 #include "core/path_text.h"
 #include "platform/text.h"
 
@@ -120,8 +121,11 @@ std::optional<std::string> read_object_storage_transfer_request(const json& valu
                       {"sourceIsObjectStorage", Field::Boolean}});
 }
 
+// Keys, types and the three choice lists; missing optional keys take their defaults.
 std::optional<std::string> read_nfs_spec(const json& value) {
-  return expect_object(value, "NfsSpec");
+  Result<NfsSpec> spec = read_nfs_spec_json(value);
+  if (spec) return std::nullopt;
+  return spec.error().text();
 }
 
 std::optional<std::string> read_object_storage_delete_request(const json& value) {

@@ -12,6 +12,7 @@
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "jobs/compare_reads.h"
+#include "jobs/compare_webdav.h"
 #include "jobs/sync_cancel.h"
 #include "remote/path_components.h"
 
@@ -121,9 +122,24 @@ bool files_equal_sha256(const std::string& a, const std::string& b) {
 }
 
 Status compare_file_entry(std::string_view rel, const std::string& source_path, const std::string& target_path,
-                          const struct stat& source_meta, bool verify, std::vector<SyncPreviewEntry>& entries) {
+                          const struct stat& source_meta, const volumes::WebDavTarget* webdav, bool verify,
+                          std::vector<SyncPreviewEntry>& entries) {
   if (Status cancelled = check_sync_cancel(); !cancelled) return cancelled;
   const SourceData source = source_data(source_path, source_meta);
+  if (webdav && !source.dangling && !source.points_to_folder) {
+    const auto server = stat_webdav_file(*webdav, target_path);
+    if (!server) return prefixed_error(kWebDavCheckFailed, server.error());
+    if (!server.value().found) {
+      add(entries, rel, SyncAction::Copy, false, source.size);
+      return ok_status();
+    }
+    const auto& modified = server.value().modified;
+    const bool newer = modified && static_cast<std::int64_t>(mtime_clamped_to_now(source.mtime)) > *modified + static_cast<std::int64_t>(kNewerBy);
+    const bool equal = server.value().size == source.size && !newer &&
+                       (!verify || files_equal_sha256(source_path, target_path));
+    if (!equal) add(entries, rel, SyncAction::Update, false, source.size);
+    return ok_status();
+  }
 
   const auto target = lstat_retrying(target_path);
   if (!target) {

@@ -72,8 +72,7 @@ Result<std::vector<SyncPreviewEntry>> compare_trees(const CompareOptions& option
   walk.patterns = load_ignore_patterns(walk.source_root, options.ignore_patterns);
   walk.verify = options.verify_checksums;
   walk.limit = options.size_limit.value_or(0);
-  // WebDAV volumes are compared through their mount for now: resolve_webdav_target answers
-  // none until the server can be asked directly.
+  walk.webdav = volumes::resolve_webdav_target(walk.target_root);
 
   if (Status status = compare_local_dir(walk, ""); !status) return status.error();
   if (options.delete_extra && is_folder(walk.target_root)) {

@@ -12,6 +12,7 @@
 #include "core/path_text.h"
 #include "jobs/compare_files.h"
 #include "jobs/compare_reads.h"
+#include "jobs/compare_webdav.h"
 #include "jobs/ignore_patterns.h"
 #include "jobs/sync_cancel.h"
 
@@ -34,8 +35,16 @@ void add_folder_copy(CompareWalk& walk, const std::string& rel) {
   walk.entries.push_back(SyncPreviewEntry{rel, SyncAction::Copy, true, 0});
 }
 
+Status compare_new_folder(CompareWalk& walk, const std::string& rel, const std::string& source_path);
+
 // The folder rule: a source folder against whatever the target has at its place.
 Status compare_source_folder(CompareWalk& walk, const std::string& rel, const std::string& source_path) {
+  if (walk.webdav) {
+    const auto exists = check_webdav_folder(*walk.webdav, join_path(walk.target_root, rel));
+    if (!exists) return prefixed_error(kWebDavCheckFailed, exists.error());
+    if (exists.value()) return compare_local_dir(walk, rel);
+    return compare_new_folder(walk, rel, source_path);
+  }
   const auto target = lstat_retrying(join_path(walk.target_root, rel));
   if (target) {
     if (S_ISDIR(target.value().st_mode)) return compare_local_dir(walk, rel);
@@ -45,6 +54,11 @@ Status compare_source_folder(CompareWalk& walk, const std::string& rel, const st
   if (target.error().kind != IoErrorKind::NotFound) {
     return prefixed_error("Ziel-Metadaten lesen fehlgeschlagen", target.error());
   }
+  return compare_new_folder(walk, rel, source_path);
+}
+
+// The new-folder rule: the target lacks the folder.
+Status compare_new_folder(CompareWalk& walk, const std::string& rel, const std::string& source_path) {
   // Copying a new folder copies its content, so it is one line, unless a size limit has to
   // pick its files one by one.
   if (is_trunk_folder(rel)) return compare_local_dir(walk, rel);
@@ -136,7 +150,7 @@ Status compare_local_dir(CompareWalk& walk, const std::string& rel) {
         [[fallthrough]];
       case S_IFLNK:  // the size limit is for files, not for links
         status = compare_file_entry(entry_rel, source_path, join_path(walk.target_root, entry_rel), meta.value(),
-                                    walk.verify, walk.entries);
+                                    walk.webdav ? &*walk.webdav : nullptr, walk.verify, walk.entries);
         break;
       case S_IFDIR:
         status = compare_source_folder(walk, entry_rel, source_path);

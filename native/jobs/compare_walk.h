@@ -9,6 +9,7 @@
 
 #include "jobs/sync_preview_entry.h"
 #include "platform/io_error.h"
+#include "volumes/webdav_lookup.h"
 
 namespace tandemix {
 
@@ -22,12 +23,15 @@ struct CompareWalk {
   // Where the canonical source root lies below the canonical target root ("/"-separated bytes);
   // empty when it does not. The deletion walk never lists or enters it.
   std::string source_below_target;
+  // The WebDAV volume of the target with its login: its files and folders are asked of the server.
+  std::optional<volumes::WebDavTarget> webdav;
   std::vector<SyncPreviewEntry> entries;
 };
 
 // Walks the source folder at `rel` ("" for the root) depth first in the folder's order and adds
 // what the target lacks or has differently. Fails with "Quelle lesen fehlgeschlagen: …",
-// "Ziel-Metadaten lesen fehlgeschlagen: …" or the cancellation.
+// "Ziel-Metadaten lesen fehlgeschlagen: …", "WebDAV-Ziel am Server prüfen fehlgeschlagen: …" or
+// the cancellation.
 Status compare_local_dir(CompareWalk& walk, const std::string& rel);
 
 // Walks the target folder at `rel` and adds a "delete" for every entry the source lacks (a

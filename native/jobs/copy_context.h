@@ -14,6 +14,8 @@
 
 #include "core/cancel_flag.h"
 #include "core/job_progress.h"
+#include "jobs/webdav_upload.h"
+#include "volumes/webdav_lookup.h"
 
 namespace tandemix {
 
@@ -21,10 +23,7 @@ class FileProgressThread;
 struct CopyRoutes;
 
 // A WebDAV volume that the system mounted: the server's URL and where it is mounted.
-struct WebDavMount {
-  std::string url;
-  std::string mount_point;
-};
+using WebDavMount = volumes::WebDavMount;
 
 using CopyClock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -40,6 +39,8 @@ struct CopyContext {
 
   // Present while the current item's destination lies on a system-mounted WebDAV volume.
   std::optional<WebDavMount> webdav_target;
+  // The logins of the run's WebDAV servers, each looked up once.
+  WebDavLogins webdav_logins;
   std::string job_id;
   CancelFlag cancel;
   ProgressSink sink;  // callable from any thread

@@ -69,11 +69,11 @@ struct CopyRoutes {
       object_storage_job;
   // The file layer's branches for a destination on the context's WebDAV volume.
   std::function<Status(const std::string& src, const std::string& dst, CopyContext& context)> webdav_upload;
-  std::function<Status(const std::string& folder, CopyContext& context)> webdav_mkcol;
+  std::function<Result<WebDavFolderOutcome>(const std::string& folder, CopyContext& context)> webdav_mkcol;
 };
 
-// The routes of the running program: the look-ups of the drives the program can register
-// already set, every other look-up and every route unset.
+// The routes of the running program: the look-ups of the drives the program can register and
+// the WebDAV branches set, every other look-up and every route unset.
 CopyRoutes program_copy_routes();
 
 // "<source>: Kopieren von oder zu diesem Laufwerk ist nicht verfügbar".

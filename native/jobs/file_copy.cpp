@@ -70,6 +70,8 @@ std::string temp_sibling_name(const std::string& parent, const std::string& name
   return parent.empty() ? temp : join_path(parent, temp);
 }
 
+std::uint64_t next_temp_sibling_counter() { return g_temp_counter.fetch_add(1); }
+
 std::uint64_t peek_temp_sibling_counter() { return g_temp_counter.load(); }
 
 Status copy_file_data(CopyContext& context, const std::string& src, const std::string& dst,

@@ -28,6 +28,9 @@ Status copy_file_data(CopyContext& context, const std::string& src, const std::s
 // ".<name>.tandemix-<pid>-<n>.inprogress" beside the destination.
 std::string temp_sibling_name(const std::string& parent, const std::string& name, std::uint64_t n);
 
+// A counter value for a new temporary name: each call a new one, shared by the whole process.
+std::uint64_t next_temp_sibling_counter();
+
 // Tests only: the counter value the next temporary name will take.
 std::uint64_t peek_temp_sibling_counter();
 

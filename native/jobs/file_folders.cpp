@@ -9,6 +9,8 @@
 #include "core/path_text.h"
 #include "jobs/copy_context.h"
 #include "jobs/copy_routes.h"
+#include "jobs/copy_errors.h"
+#include "jobs/webdav_upload.h"
 #include "remote/path_components.h"
 
 namespace tandemix {
@@ -51,21 +53,21 @@ Status create_copy_parents(CopyContext& context, const std::string& dst) {
   if (!split) return invalid_target();
   const std::string parent(split->parent);
   if (parent.empty()) return ok_status();  // a bare name: the working folder
-  if (!context.webdav_target) {
-    if (parent == context.ready_folder) return ok_status();
-    return create_folder_with_ancestors(parent);
-  }
+  // The folder whose entries are being copied was made just before, on the server too.
+  if (parent == context.ready_folder) return ok_status();
+  if (!context.webdav_target) return create_folder_with_ancestors(parent);
   if (!context.routes.webdav_mkcol) return unavailable(dst);
-  // One request per folder from the volume's mount point down to the parent.
+  // One request per folder from the first level below the mount point down to the parent.
   const std::string& mount = context.webdav_target->mount_point;
+  if (!remote::path_starts_with(parent, mount)) return webdav_credentials_error();
   const auto parent_parts = remote::path_components(parent);
   const auto mount_parts = remote::path_components(mount);
-  if (!remote::path_starts_with(parent, mount)) return create_folder_with_ancestors(parent);
   std::string folder = mount;
   for (std::size_t i = mount_parts.size(); i < parent_parts.size(); ++i) {
     folder = join_path(folder, parent_parts[i]);
-    Status made = context.routes.webdav_mkcol(folder, context);
-    if (!made.ok()) return made;
+    auto made = context.routes.webdav_mkcol(folder, context);
+    if (!made.ok()) return made.error();
+    if (made.value() == WebDavFolderOutcome::NoServerAccess) return webdav_credentials_error();
   }
   return ok_status();
 }
@@ -73,8 +75,16 @@ Status create_copy_parents(CopyContext& context, const std::string& dst) {
 Result<FolderStep> create_copy_folder(CopyContext& context, const std::string& dst, bool overwrite) {
   if (!context.webdav_target) return create_local_copy_folder(dst, overwrite);
   if (!context.routes.webdav_mkcol) return unavailable(dst);
-  Status made = context.routes.webdav_mkcol(dst, context);
+  auto made = context.routes.webdav_mkcol(dst, context);
+  // A refused folder may lack its parents (the server answers 409): they are made as for a
+  // file, then it is asked for once more.
+  if (!made.ok() && !is_cancellation(made.error())) {
+    if (Status parents = create_copy_parents(context, dst); !parents.ok()) return made.error();
+    made = context.routes.webdav_mkcol(dst, context);
+  }
   if (!made.ok()) return made.error();
+  // Without server access the folder is made through the mounted volume.
+  if (made.value() == WebDavFolderOutcome::NoServerAccess) return create_local_copy_folder(dst, overwrite);
   return FolderStep::Proceed;
 }
 

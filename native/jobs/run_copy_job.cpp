@@ -14,6 +14,7 @@
 #include "jobs/copy_routes.h"
 #include "jobs/file_folders.h"
 #include "remote/path_components.h"
+#include "volumes/webdav_lookup.h"
 
 namespace tandemix {
 
@@ -23,18 +24,6 @@ template <class Drive>
 std::optional<Drive> look_up(const DriveLookup<Drive>& lookup, const std::string& path) {
   if (!lookup) return std::nullopt;
   return lookup(path);
-}
-
-// The deepest WebDAV volume holding the path.
-std::optional<WebDavMount> webdav_volume_of(const std::vector<WebDavMount>& volumes,
-                                            const std::string& path) {
-  const WebDavMount* best = nullptr;
-  for (const WebDavMount& volume : volumes) {
-    if (!remote::path_starts_with(path, volume.mount_point)) continue;
-    if (!best || volume.mount_point.size() > best->mount_point.size()) best = &volume;
-  }
-  if (!best) return std::nullopt;
-  return *best;
 }
 
 std::optional<std::string> canonical(const std::string& path) {
@@ -110,7 +99,7 @@ RouteResult run_item(const JobItem& item, JobKind kind, const std::vector<WebDav
   RoutedItem routed{item, expand_tilde(item.src), expand_tilde(item.dst)};
   const std::string& source = routed.source;
   const std::string& destination = routed.destination;
-  context.webdav_target = webdav_volume_of(webdav, destination);
+  context.webdav_target = volumes::find_webdav_mount(webdav, destination);
 
   const Result<bool> inside = target_inside_source(source, destination);
   if (!inside.ok()) {

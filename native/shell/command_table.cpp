@@ -20,6 +20,7 @@
 #include "shell/open_with_commands.h"
 #include "shell/promise_commands.h"
 #include "shell/restart.h"
+#include "volumes/nfs_commands.h"
 #include "volumes/volume_commands.h"
 
 // Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
@@ -149,7 +150,7 @@ std::vector<CommandRow> build_table() {
       {"mount_nfs",
        {record("spec", "NfsSpec", records::read_nfs_spec)},
        kAsync,
-       kInterim,
+       volumes::mount_nfs_command,
        "err.nfs.timeout"},
       {"list_network_bookmarks", {}, kAsync, kInterim},
       {"remove_network_bookmark", {text("url")}, kSync, kInterim},

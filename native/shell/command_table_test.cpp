@@ -148,7 +148,6 @@ TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
 TEST(CommandTable, InterimCommandsAreExactlyThese) {
   const std::set<std::string> interim = {
       "mount_network_url",
-      "mount_nfs",
       "list_network_bookmarks",
       "remove_network_bookmark",
       "remember_network_volume",

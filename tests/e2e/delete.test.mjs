@@ -9,30 +9,10 @@ import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 
 import { join } from "node:path";
 import { freshHome, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
 import { keys } from "./xkeys.mjs";
+import { recordedCalls } from "./fake_log.mjs";
 
 const pkexecFake = new URL("../fakes/pkexec", import.meta.url).pathname;
 const english = { LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined, GTK_THEME: undefined };
-
-// The arguments of each call the recording fake logged ("A <bytes>\n<arg>\n" … "E\n").
-function recordedCalls(log) {
-  const text = readFileSync(log, "latin1");
-  const calls = [];
-  let args = [];
-  for (let pos = 0; pos < text.length; ) {
-    const eol = text.indexOf("\n", pos);
-    const head = text.slice(pos, eol);
-    pos = eol + 1;
-    if (head === "E") {
-      calls.push(args);
-      args = [];
-      continue;
-    }
-    const length = Number(head.slice(2));
-    if (head[0] === "A") args.push(Buffer.from(text.slice(pos, pos + length), "latin1").toString("utf8"));
-    pos += length + 1;
-  }
-  return calls;
-}
 
 const rows = (session) =>
   session.execute(() => [...document.querySelectorAll(".pane[data-pane='left'] .row")].map((r) => r.querySelector(".name").lastChild.textContent));

@@ -37,6 +37,8 @@ import { copyMoveToOtherPane, runCopyMove } from "./jobs/copyMove";
 import { JobBar } from "./jobs/JobBar";
 import { SyncDialog } from "./jobs/SyncDialog";
 import { syncFolderToOtherPane, syncTowards } from "./jobs/syncFlows";
+import { NfsDialog } from "./network/NfsDialog";
+import { openNfsDialog } from "./network/nfsDialogState";
 
 Object.assign(frameParts, {
   FilePane,
@@ -84,4 +86,6 @@ Object.assign(frameParts, {
   StatusBar,
   FunctionKeyBar,
   HelpBar,
+  NfsDialog,
+  openNfsDialog,
 });

@@ -1,0 +1,83 @@
+// A real davfs2 mount of a loopback server, in a private mount namespace: the mount table calls
+// it a WebDAV volume, the keyring's login is found for it, and a copy job reaches its server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "jobs/copy_routes.h"
+#include "jobs/copy_test_util.h"
+#include "jobs/run_copy_job.h"
+#include "platform/program_paths.h"
+#include "volumes/mount_table.h"
+#include "volumes/webdav_lookup.h"
+#include "../../tests/support/keyring_session.h"
+#include "../../tests/support/network_password_items.h"
+#include "../../tests/support/rerun_test.h"
+#include "../../tests/support/temp_folder.h"
+#include "../../tests/support/webdav_servers.h"
+
+namespace tandemix {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool run_program(const std::string& program, std::vector<std::string> args) {
+  ChildRequest request;
+  request.program = program;
+  request.args = std::move(args);
+  request.timeout = std::chrono::seconds(60);
+  auto outcome = run_child(std::move(request));
+  return outcome.ok() && outcome.value().succeeded();
+}
+
+// Unmounts at the end, so that the davfs2 daemon never outlives the test.
+struct Unmount {
+  std::string point;
+  ~Unmount() { run_program("/usr/bin/umount", {point}); }
+};
+
+TEST(DavfsVolume, ACopyJobReachesTheServerOfARealMount) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  TX_RERUN_IN_KEYRING_SESSION();
+  test_support::TempFolder folder;
+  const std::string root = folder / "server";
+  const std::string point = folder / "mnt";
+  fs::create_directories(point);
+  test_support::BackgroundServer server = test_support::serve_rclone_webdav_http(root, "ann", "pw");
+  ASSERT_TRUE(server.ok()) << server.log();
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+  ASSERT_TRUE(test_support::store_network_password(
+      {{"server", "127.0.0.1"}, {"port", std::to_string(server.port())}, {"protocol", "http"}, {"user", "ann"}}, "pw"));
+
+  // davfs2 reads its own login from a secrets file; folder reads need buf_size 64 on newer kernels.
+  std::ofstream(folder / "secrets") << url << " ann pw\n";
+  fs::permissions(folder / "secrets", fs::perms::owner_read | fs::perms::owner_write);
+  std::ofstream(folder / "davfs2.conf") << "secrets " << (folder / "secrets") << "\nuse_locks 0\nbuf_size 64\n";
+  ASSERT_TRUE(run_program("/usr/bin/mount", {"-t", "davfs", "-o", "conf=" + (folder / "davfs2.conf"), url, point}));
+  Unmount unmount{point};
+
+  EXPECT_EQ(volumes::read_mount_table().at(point), "webdav");
+  EXPECT_EQ(volumes::read_mount_sources().at(point).device, url);
+  const auto target = volumes::resolve_webdav_target(point + "/sub/f.txt");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->url, url);
+  EXPECT_EQ(target->mount_point, point);
+  EXPECT_EQ(target->user, "ann");
+  EXPECT_EQ(target->password, "pw");
+
+  test_support::TempFolder fakes;
+  ScopedProgramOverride curl(Program::Curl, test_support::write_recording_curl(fakes.path()));
+  copy_test::write_file(folder / "f.txt", "through the server");
+  copy_test::RecordingSink events;
+  EXPECT_EQ(run_copy_job(CopyJob{"job-d", JobKind::Copy, {{folder / "f.txt", point + "/f.txt", false}}, std::nullopt},
+                         CancelFlag(), events.sink(), program_copy_routes()),
+            std::nullopt);
+  EXPECT_EQ(copy_test::read_file(root + "/f.txt"), "through the server");
+  std::vector<std::string> methods;
+  for (const auto& call : test_support::read_recorded_curl(fakes.path())) methods.push_back(test_support::recorded_method(call));
+  EXPECT_EQ(methods, (std::vector<std::string>{"PUT", "PROPFIND"}));
+}
+
+}  // namespace
+}  // namespace tandemix

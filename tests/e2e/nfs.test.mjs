@@ -1,0 +1,134 @@
+// An NFS export connected through the page's NFS dialog in the real program. This kernel has no
+// NFS client, so mount(8) is the stand-in of tests/fakes, which records its arguments and mounts
+// a tmpfs holding file.txt on the drive folder; unmounting, listing and the folders are real.
+// The dialog is opened from the sidebar's row of a saved NFS profile (its settings button).
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { freshHome, saveScreenshot, startProgram, stopProgram, waitFor } from "./harness.mjs";
+import { recordedCalls } from "./fake_log.mjs";
+import { clickAt, setTheme } from "./pointer.mjs";
+
+const mountFake = new URL("../fakes/mount", import.meta.url).pathname;
+const english = { LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined, GTK_THEME: undefined };
+const profileKey = "tandemix:nfs-profiles:v1";
+
+const choose = (session, selector, value) =>
+  session.execute(
+    (selector, value) => {
+      const box = document.querySelector(selector);
+      box.value = value;
+      box.dispatchEvent(new Event("change", { bubbles: true }));
+    },
+    selector,
+    value,
+  );
+
+const centre = (session, selector) =>
+  session.execute((selector) => {
+    const found = document.querySelector(selector);
+    if (!found) return null;
+    const r = found.getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+  }, selector);
+const click = async (session, selector) => clickAt(session, await centre(session, selector));
+
+const nfsRow = ".sidebar .sb-item[data-row='nfs:nfs://127.0.0.1/export']";
+const errorLine = (session) => session.execute(() => document.querySelector(".modal .nfs-error")?.textContent ?? null);
+const mounted = (folder) => readFileSync("/proc/self/mountinfo", "utf8").split("\n").some((line) => line.split(" ")[4] === folder);
+
+test("an NFS export is refused without consent, rejected by the server, then mounted, listed and disconnected", async () => {
+  const home = freshHome();
+  const programs = join(home, "programs");
+  mkdirSync(programs);
+  symlinkSync(mountFake, join(programs, "mount"));
+  for (const [name, path] of [["umount", "/bin/umount"], ["fusermount3", "/bin/fusermount3"], ["sh", "/bin/sh"], ["ls", "/bin/ls"], ["rm", "/bin/rm"], ["gio", "/usr/bin/gio"]]) {
+    symlinkSync(path, join(programs, name));
+  }
+  const fake = join(programs, "mount");
+  const folder = join(home, ".local/share/Tandemix/Remote/Volumes/export");
+
+  const program = await startProgram({ home, env: english, args: [`--program-folder=${programs}`] });
+  const { session } = program;
+  try {
+    // A saved profile as the sidebar keeps it; the page reads the list when it starts.
+    await session.execute(
+      (key) => localStorage.setItem(key, JSON.stringify([{ host: "127.0.0.1", path: "/export" }])),
+      profileKey,
+    );
+    await session.execute(() => location.reload());
+    // Clicked once the panes have listed, so the sidebar no longer moves under the pointer.
+    await waitFor(
+      session,
+      (row) => {
+        const s = window.__TANDEMIX_STORE__?.appStore;
+        return !!document.querySelector(row + " [data-action='settings']") && s && s.left.cwd !== "" && !s.left.loading && !s.right.loading;
+      },
+      15000,
+      nfsRow,
+    );
+    await click(session, `${nfsRow} [data-action='settings']`);
+    await waitFor(session, () => document.querySelector(".modal h2")?.textContent === "Connect NFS share");
+    assert.equal(await session.execute(() => document.activeElement?.classList.contains("nfs-host")), true);
+    assert.deepEqual(
+      await session.execute(() => [".nfs-host", ".nfs-path"].map((s) => document.querySelector(".modal " + s).value)),
+      ["127.0.0.1", "/export"],
+    );
+
+    await choose(session, ".modal select.nfs-security", "krb5");
+    await waitFor(session, () => !!document.querySelector(".modal .nfs-realm"));
+    for (const theme of ["light", "dark"]) {
+      await setTheme(session, theme);
+      await saveScreenshot(session, `nfs-dialog-krb5-${theme}.png`);
+    }
+
+    await choose(session, ".modal select.nfs-security", "sys");
+    await click(session, ".modal .nfs-connect");
+    await waitFor(session, () => document.querySelector(".modal .nfs-error")?.textContent.startsWith("This connection transfers unencrypted."));
+    assert.deepEqual(recordedCalls(`${fake}.log`), []);
+    assert.equal(existsSync(folder), false);
+
+    writeFileSync(`${fake}.err`, "mount.nfs: access denied by server while mounting 127.0.0.1:/export\n");
+    writeFileSync(`${fake}.status`, "32");
+    await click(session, ".modal .nfs-accept-insecure input");
+    await click(session, ".modal .nfs-connect");
+    await waitFor(session, () => document.querySelector(".modal .nfs-error")?.textContent.startsWith("The server rejected this Mac."));
+    assert.equal(await session.execute(() => document.querySelector(".modal .nfs-host").value), "127.0.0.1");
+    assert.equal(existsSync(folder), false);
+
+    rmSync(`${fake}.err`);
+    rmSync(`${fake}.status`);
+    writeFileSync(`${fake}.tmpfs`, "");
+    await click(session, ".modal .nfs-connect");
+    await waitFor(session, () => !document.querySelector(".modal"));
+    await waitFor(
+      session,
+      (folder) => {
+        const s = window.__TANDEMIX_STORE__.appStore;
+        const pane = s[s.active];
+        return pane.cwd === folder && pane.entries.some((e) => e.name === "file.txt");
+      },
+      15000,
+      folder,
+    );
+    assert.deepEqual(recordedCalls(`${fake}.log`).at(-1), ["-t", "nfs", "-o", "noresvport,sec=sys", "127.0.0.1:/export", folder]);
+    assert.equal(mounted(folder), true);
+    const saved = await session.execute((key) => JSON.parse(localStorage.getItem(key)), profileKey);
+    assert.deepEqual(saved.map((p) => [p.id, p.security, p.allowInsecure]), [["nfs://127.0.0.1/export", "sys", true]]);
+    await waitFor(session, (row) => !!document.querySelector(row + " [data-action='unmount']"), 15000, nfsRow);
+    assert.equal(await session.execute((row) => document.querySelector(row).title, nfsRow), folder);
+
+    // The sidebar's eject goes through eject_volume, which is not part of this branch: the drive
+    // is disconnected through the bridge's own command, as the sidebar's reconnect does.
+    assert.equal(
+      await session.executeAsync((folder) => window.__TANDEMIX__.invoke("unmount_remote", { path: folder }).then(() => "done"), folder),
+      "done",
+    );
+    assert.equal(mounted(folder), false);
+    assert.equal(existsSync(folder), false);
+    await waitFor(session, (row) => document.querySelector(row)?.classList.contains("disconnected"), 15000, nfsRow);
+  } finally {
+    await stopProgram(program);
+  }
+});
