@@ -5,6 +5,7 @@
 
 #include "volumes/bookmark_actions.h"
 #include "volumes/network_bookmarks.h"
+#include "volumes/webdav_lookup.h"
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
@@ -167,6 +168,51 @@ TEST(ShareMountIt, AKeyringPasswordMountsWithoutAsking) {
   const std::string folder = mount("http://127.0.0.1:" + std::to_string(port) + "/sub", test_hooks(&nobody));
   EXPECT_EQ(nobody.asked, 0);
   EXPECT_EQ(folder, gvfs_folder("dav:host=127.0.0.1,port=" + std::to_string(port) + ",ssl=false") + "/sub");
+}
+
+// A share mounted by address is a WebDAV volume like a davfs2 mount: the mount table gives its
+// server address, and the copy engine reaches that server with the login kept in the keyring.
+TEST(ShareMountIt, AGvfsShareIsAWebdavVolumeWithDirectServerAccess) {
+  if (!test_support::in_gvfs_session()) {
+    EXPECT_EQ(rerun_in_gvfs_session_with_keyring(test_support::current_test_name()), "");
+    return;
+  }
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "files/sub");
+  std::ofstream(dir / "files/sub/a.txt") << "hello";
+  const int port = test_support::free_tcp_port();
+  BackgroundServer dav(test_support::rclone_serve_request("webdav", dir / "files", "ann", "secret", port,
+                                                          {"--realm", "tandemix-test"},
+                                                          test_support::DiskChanges::ShowAtOnce),
+                       port, dir / "dav.log");
+  ASSERT_TRUE(dav.ok()) << dav.log();
+  GError* error = nullptr;
+  ASSERT_TRUE(secret_password_store_sync(SECRET_SCHEMA_COMPAT_NETWORK, SECRET_COLLECTION_DEFAULT, "dav test", "secret",
+                                         nullptr, &error, "user", "ann", "server", "127.0.0.1", "protocol", "http",
+                                         "object", "tandemix-test", "authtype", "basic", "port", port, nullptr))
+      << (error ? error->message : "");
+  SignIn nobody;
+  const std::string share = gvfs_folder("dav:host=127.0.0.1,port=" + std::to_string(port) + ",ssl=false");
+  ASSERT_EQ(mount("http://127.0.0.1:" + std::to_string(port) + "/", test_hooks(&nobody)), share);
+
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  const std::vector<WebDavMount> mounts = read_webdav_mounts();
+  const auto mount = find_webdav_mount(mounts, share + "/sub/a.txt");
+  ASSERT_TRUE(mount);
+  EXPECT_EQ(mount->url, url);
+  EXPECT_EQ(mount->mount_point, share);
+
+  const auto target = resolve_webdav_target(share + "/sub/a.txt");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->user, "ann");
+  EXPECT_EQ(target->password, "secret");
+  const auto file_url = build_webdav_url(target->url, target->mount_point, share + "/sub/a.txt", false);
+  ASSERT_EQ(file_url, url + "sub/a.txt");
+  CancelFlag cancel;
+  const Result<WebDavStat> stat = stat_webdav_resource(*file_url, target->user, target->password, cancel);
+  ASSERT_TRUE(stat.ok()) << stat.error().text();
+  EXPECT_TRUE(stat.value().found);
+  EXPECT_EQ(stat.value().size, 5u);
 }
 
 // A GVfs share is remembered by its address without the path, under GVfs's name for it, and
