@@ -37,6 +37,13 @@ import { copyMoveToOtherPane, runCopyMove } from "./jobs/copyMove";
 import { JobBar } from "./jobs/JobBar";
 import { SyncDialog } from "./jobs/SyncDialog";
 import { syncFolderToOtherPane, syncTowards } from "./jobs/syncFlows";
+import { connectToServer } from "./network/connectToServer";
+import { NetworkProtocolChooser } from "./network/NetworkProtocolChooser";
+import { openNetworkProtocolChooser } from "./network/protocolChooser";
+import { ObjectStorageDialog } from "./remote/ObjectStorageDialog";
+import { openObjectStorageDialog } from "./remote/objectStorageDialogState";
+import { RemoteDialog } from "./remote/RemoteDialog";
+import { openRemoteDialog } from "./remote/remoteDialogState";
 
 Object.assign(frameParts, {
   FilePane,
@@ -84,4 +91,11 @@ Object.assign(frameParts, {
   StatusBar,
   FunctionKeyBar,
   HelpBar,
+  RemoteDialog,
+  openRemoteDialog,
+  ObjectStorageDialog,
+  openObjectStorageDialog,
+  NetworkProtocolChooser,
+  openNetworkProtocolChooser,
+  connectToServer,
 });
