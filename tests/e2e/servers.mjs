@@ -1,0 +1,68 @@
+// Servers and sessions the network end-to-end tests share: `rclone serve sftp` on 127.0.0.1 with
+// a host key of its own and a password login, and the program started inside a D-Bus session
+// with gnome-keyring's login keyring unlocked.
+import { spawn, execFileSync } from "node:child_process";
+import { chmodSync, closeSync, existsSync, mkdirSync, openSync, readFileSync, writeFileSync } from "node:fs";
+import { connect } from "node:net";
+import { join } from "node:path";
+import { freePort, programPath } from "./harness.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Whether something listens on the loopback port. */
+export async function accepts(port) {
+  return new Promise((resolve) => {
+    const socket = connect(port, "127.0.0.1");
+    socket.on("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.on("error", () => resolve(false));
+  });
+}
+
+/**
+ * Serves `dir`/files (made with one file "on-the-server.txt") over SFTP for user "ann" with the
+ * password, on `port` (a free one when absent), with the host key `dir`/`keyName` (made when missing).
+ */
+export async function startSftpServer(dir, password, { port = null, keyName = "host_key" } = {}) {
+  const key = join(dir, keyName);
+  if (!existsSync(key)) execFileSync("/usr/bin/ssh-keygen", ["-q", "-t", "ed25519", "-N", "", "-C", "", "-f", key]);
+  const files = join(dir, "files");
+  if (!existsSync(files)) {
+    mkdirSync(files);
+    writeFileSync(join(files, "on-the-server.txt"), "hello");
+  }
+  const used = port ?? (await freePort());
+  const log = openSync(join(dir, "server.log"), "a");
+  const server = spawn(
+    "/usr/bin/rclone",
+    ["serve", "sftp", files, "--addr", `127.0.0.1:${used}`, "--key", key, "--dir-cache-time", "0s"],
+    { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
+  );
+  closeSync(log);
+  for (let i = 0; i < 200 && !(await accepts(used)); i++) await sleep(50);
+  return {
+    port: used,
+    key,
+    stop: async () => {
+      server.kill("SIGKILL");
+      for (let i = 0; i < 100 && (await accepts(used)); i++) await sleep(50);
+    },
+    log: () => readFileSync(join(dir, "server.log"), "utf8"),
+  };
+}
+
+/** A start script that runs the program inside dbus-run-session with the login keyring unlocked. */
+export function keyringStarter(dir) {
+  const script = join(dir, "with-keyring");
+  writeFileSync(
+    script,
+    "#!/bin/sh\n" +
+      "exec dbus-run-session -- /bin/sh -c " +
+      "'printf e2e | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec \"$0\" \"$@\"' " +
+      `'${programPath}' "$@"\n`,
+  );
+  chmodSync(script, 0o755);
+  return script;
+}
