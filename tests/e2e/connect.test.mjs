@@ -9,7 +9,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { join } from "node:path";
 import { freshHome, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
 import { centreOf, clickAt, fillField, setTheme } from "./pointer.mjs";
-import { keyringStarter, startSftpServer } from "./servers.mjs";
+import { keyringStarter, startSftpServer, startWebdavServer } from "./servers.mjs";
 import { keys } from "./xkeys.mjs";
 
 const english = { LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined };
@@ -25,6 +25,18 @@ const boxes = (session) =>
       buttons: [...box.querySelectorAll("button")].map((b) => b.textContent),
     })),
   );
+
+// Picks `value` in the open chooser's protocol selection and goes on with Next.
+async function chooseProtocol(session, value) {
+  await waitFor(session, (selector) => document.querySelector(selector)?.disabled === false, 15000, addDrive);
+  await clickAt(session, await centreOf(session, addDrive));
+  await waitFor(session, () => document.querySelector(".network-storage-modal"));
+  await session.execute((value) => {
+    const select = document.querySelector(".network-storage-modal select");
+    select.value = value;
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+  }, value);
+}
 
 async function press(session, text) {
   await clickAt(session, await centreOf(session, ".modal button", text));
@@ -249,5 +261,105 @@ test("a remote-desktop profile opens through the desktop's handler of portavia: 
     assert.ok(shown[0].text.join(" ").includes("PortaviaRDP could not be started: exit status: 2"), JSON.stringify(shown));
   } finally {
     await program.stop();
+  }
+});
+
+test("a WebDAV server behind a certificate nobody trusts is refused with the fields kept and no profile", async () => {
+  const dir = mkdtempSync("/tmp/tandemix-e2e-webdav-");
+  const server = await startWebdavServer(dir, "pw");
+  const program = await startProgram({ env: english });
+  const { session } = program;
+  try {
+    await chooseProtocol(session, "webdav");
+    await fillField(session, ".network-storage-modal input", `https://127.0.0.1:${server.port}/dav/`);
+    keys("Return");
+    await waitFor(session, () => document.querySelector(".remote-modal"));
+    const fields = () => session.execute(() =>
+      ["protocol", "host", "port", "basePath"].map((f) => document.querySelector(`.remote-${f}`).value),
+    );
+    assert.deepEqual(await fields(), ["webdav", "127.0.0.1", String(server.port), "/dav"]);
+    await fillField(session, ".remote-username", "ann");
+    await fillField(session, ".remote-password", "pw");
+    await press(session, "Connect");
+    await waitFor(session, () => document.querySelector(".remote-error"), 60000);
+    assert.equal(await session.execute(() => document.querySelector(".remote-error").textContent), "The server's certificate was not accepted.");
+    assert.deepEqual(await fields(), ["webdav", "127.0.0.1", String(server.port), "/dav"]);
+    assert.equal(await session.execute(() => document.querySelector(".remote-password").value), "pw");
+    assert.equal(await session.execute(() => localStorage.getItem("tandemix:remote-profiles:v1")), null);
+  } finally {
+    await program.stop();
+    server.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("an object-storage profile is saved with its secret in the keychain, edited, and deleted", async () => {
+  const dir = mkdtempSync("/tmp/tandemix-e2e-object-");
+  const home = freshHome();
+  const program = await startProgram({ home, binary: keyringStarter(dir), env: english });
+  const { session } = program;
+  const stored = () => session.execute(() => localStorage.getItem("tandemix:object-storage-profiles:v1"));
+  const settings = async () => {
+    await waitFor(session, () => [...document.querySelectorAll(".sb-item")].some((row) => row.querySelector(".sb-label")?.textContent === "Fotos"));
+    await clickAt(session, await session.execute(() => {
+      const row = [...document.querySelectorAll(".sb-item")].find((r) => r.querySelector(".sb-label")?.textContent === "Fotos");
+      const r = row.querySelector("[data-action='settings']").getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    }));
+    await waitFor(session, () => document.querySelector(".object-profile-modal"));
+  };
+  try {
+    await chooseProtocol(session, "s3");
+    await press(session, "Next");
+    await waitFor(session, () => document.querySelector(".object-profile-modal"));
+    assert.equal(await session.execute(() => document.querySelector(".object-profile-modal h2").textContent), "Add object storage");
+    await press(session, "Save");
+    await waitFor(session, () => document.querySelectorAll(".modal").length === 2);
+    assert.equal((await boxes(session))[1].text[0], "Please complete all required fields, including the secret.");
+    await press(session, "OK");
+    await fillField(session, ".object-name", " Fotos ");
+    await fillField(session, ".object-endpoint", "http://127.0.0.1:9");
+    await fillField(session, ".object-accessKey", "AKIA-E2E");
+    await fillField(session, ".object-secret", "secret e2e");
+    await press(session, "Save");
+    await waitFor(session, () => !document.querySelector(".object-profile-modal"));
+    const saved = JSON.parse(await stored());
+    assert.deepEqual(saved.map((p) => [p.name, p.protocol, p.endpoint, p.accessKey, p.region]), [["Fotos", "s3", "http://127.0.0.1:9", "AKIA-E2E", "us-east-1"]]);
+    assert.ok(!JSON.stringify(await session.execute(() => ({ ...localStorage }))).includes("secret e2e"));
+
+    await settings();
+    await waitFor(session, () => !document.querySelector(".object-secret-status").classList.contains("missing"), 15000);
+    assert.equal(await session.execute(() => document.querySelector(".object-secret-status").textContent), "✓ Stored in the macOS Keychain");
+    await shoot(session, "connect-object-profile");
+    await session.execute(() => {
+      const pick = (selector, value) => {
+        const select = document.querySelector(selector);
+        select.value = value;
+        select.dispatchEvent(new Event("change", { bubbles: true }));
+      };
+      pick(".object-protocol", "swift");
+      pick(".object-keystone", "v2");
+    });
+    assert.deepEqual(
+      await session.execute(() => [document.querySelector(".object-swiftIdentityPath").value, !!document.querySelector(".object-swiftUserDomain"), !!document.querySelector(".object-swiftProjectDomain")]),
+      ["/v2.0", false, false],
+    );
+    await shoot(session, "connect-object-swift-v2");
+    const before = await stored();
+    await press(session, "Cancel");
+    await waitFor(session, () => !document.querySelector(".object-profile-modal"));
+    assert.equal(await stored(), before);
+
+    await settings();
+    await press(session, "Delete");
+    await waitFor(session, () => document.querySelectorAll(".modal").length === 2);
+    assert.deepEqual((await boxes(session))[1].text, ["Really remove “Fotos” and its Keychain secret?"]);
+    await session.execute(() => [...document.querySelectorAll(".modal")][1].querySelector("button.danger").click());
+    await waitFor(session, () => !document.querySelector(".modal"));
+    assert.equal(await stored(), "[]");
+    assert.equal(await session.executeAsync(async (id) => window.__TANDEMIX__.invoke("has_object_storage_secret", { profileId: id }), saved[0].id), false);
+  } finally {
+    await program.stop();
+    rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -66,3 +66,26 @@ export function keyringStarter(dir) {
   chmodSync(script, 0o755);
   return script;
 }
+
+/**
+ * Serves `dir`/dav over WebDAV with HTTPS for user "ann" with the password, under a self-signed
+ * certificate for 127.0.0.1 that no client trusts.
+ */
+export async function startWebdavServer(dir, password) {
+  const files = join(dir, "dav");
+  mkdirSync(files, { recursive: true });
+  const cert = join(dir, "cert.pem");
+  const key = join(dir, "key.pem");
+  execFileSync("/usr/bin/openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+    "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert], { stdio: "ignore" });
+  const port = await freePort();
+  const log = openSync(join(dir, "webdav.log"), "a");
+  const server = spawn(
+    "/usr/bin/rclone",
+    ["serve", "webdav", files, "--addr", `127.0.0.1:${port}`, "--cert", cert, "--key", key],
+    { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
+  );
+  closeSync(log);
+  for (let i = 0; i < 200 && !(await accepts(port)); i++) await sleep(50);
+  return { port, stop: () => server.kill("SIGKILL") };
+}
