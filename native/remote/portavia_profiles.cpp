@@ -58,7 +58,7 @@ std::optional<std::string> portavia_profiles_file(const std::optional<std::strin
   return join_path(base, "Portavia/profiles.json");
 }
 
-std::vector<RdpProfile> parse_portavia_profiles(std::string_view text) {
+std::vector<RdpProfile> parse_rdp_profiles(std::string_view text) {
   std::vector<RdpProfile> profiles;
   auto value = read_json_text(text);
   if (!value || !value->is_array()) return profiles;
@@ -76,7 +76,7 @@ std::vector<RdpProfile> read_portavia_profiles() {
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) return {};
-  return parse_portavia_profiles(text.str());
+  return parse_rdp_profiles(text.str());
 }
 
 std::string rdp_profiles_json(const std::vector<RdpProfile>& profiles) {

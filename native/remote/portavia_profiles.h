@@ -23,7 +23,7 @@ std::optional<std::string> portavia_profiles_file(const std::optional<std::strin
 // The remote-desktop profiles of the file's text, in file order: a JSON array (white space around
 // it only) whose objects have a string id and name; object-storage entries ("s3", "swift") are left
 // out. Anything else gives no profiles.
-std::vector<RdpProfile> parse_portavia_profiles(std::string_view text);
+std::vector<RdpProfile> parse_rdp_profiles(std::string_view text);
 
 // The profiles of the user's file; empty when it is missing, unreadable or malformed.
 std::vector<RdpProfile> read_portavia_profiles();

@@ -43,7 +43,7 @@ TEST(PortaviaProfiles, FileTextGivesTheRemoteDesktopEntries) {
       {"[{\"id\":\"a\",\"name\":\"\xff\"}]", ""},
   };
   for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(listed(parse_portavia_profiles(text)), expected) << text;
+    EXPECT_EQ(listed(parse_rdp_profiles(text)), expected) << text;
   }
 }
 

@@ -274,6 +274,12 @@ describe("the dialog", () => {
     });
   });
 
+  it("opens with the defaults for what it is not given, and SFTP for an unknown protocol", async () => {
+    await open({ protocol: "gopher", host: "h", port: 22, vendor: "" });
+    const r = dialog.remoteDialogState()!;
+    expect([r.protocol, r.host, r.port, r.vendor, r.savePassword, r.basePath, r.domain]).toEqual(["sftp", "h", "", "other", true, "", ""]);
+  });
+
   it("asks the keychain on opening only with host and user", async () => {
     kit.shell.on("load_remote_password", () => "stored");
     await open({ protocol: "smb", host: "nas" });

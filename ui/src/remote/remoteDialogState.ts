@@ -3,13 +3,14 @@
 // and an answer that arrives after its dialog was replaced or closed changes nothing.
 import { createSignal } from "solid-js";
 import { commandBridge } from "../frame/commandBridge";
-import { remoteDescriptor, saveRemoteProfile, type RemoteProtocol } from "../frame/profileStores";
+import { remoteDescriptor, saveRemoteProfile } from "../frame/profileStores";
 import { appStore, navigateTo, notifyMountsChanged } from "../frame/store";
 import { errorText, translate } from "../i18n";
 import {
   effectivePort,
   isInsecureRemoteProtocol,
   normalizeRemotePath,
+  remoteProtocolOrder,
   remoteSpecFromForm,
   type RemoteDialogRecord,
 } from "./remoteForm";
@@ -33,7 +34,7 @@ function initial(values: Record<string, unknown>): RemoteDialogRecord {
   const text = (key: string, fallback = "") => (typeof values[key] === "string" ? (values[key] as string) : fallback);
   const vendor = text("vendor");
   return {
-    protocol: text("protocol", "sftp") as RemoteProtocol,
+    protocol: remoteProtocolOrder.find((p) => p === values.protocol) ?? "sftp",
     host: text("host"),
     port: text("port"),
     username: text("username"),
