@@ -158,8 +158,6 @@ TEST(CommandTable, InterimCommandsAreExactlyThese) {
       "remove_network_bookmark",
       "remember_network_volume",
       "run_network_delete",
-      "mount_object_storage",
-      "import_portavia_object_storage_profiles",
   };
   std::set<std::string> actual;
   for (const auto& row : command_table()) {
