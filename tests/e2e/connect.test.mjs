@@ -9,7 +9,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { join } from "node:path";
 import { freshHome, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
 import { centreOf, clickAt, fillField, setTheme } from "./pointer.mjs";
-import { keyringStarter, startSftpServer, startWebdavServer } from "./servers.mjs";
+import { keyringStarter, startS3Server, startSftpServer, startWebdavServer } from "./servers.mjs";
 import { keys } from "./xkeys.mjs";
 
 const english = { LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined };
@@ -293,8 +293,9 @@ test("a WebDAV server behind a certificate nobody trusts is refused with the fie
   }
 });
 
-test("an object-storage profile is saved with its secret in the keychain, edited, and deleted", async () => {
+test("an object-storage profile is saved with its secret in the keychain, mounted, edited, and deleted", async () => {
   const dir = mkdtempSync("/tmp/tandemix-e2e-object-");
+  const s3 = await startS3Server(dir, "photos", "holiday.txt");
   const home = freshHome();
   const program = await startProgram({ home, binary: keyringStarter(dir), env: english });
   const { session } = program;
@@ -318,14 +319,23 @@ test("an object-storage profile is saved with its secret in the keychain, edited
     assert.equal((await boxes(session))[1].text[0], "Please complete all required fields, including the secret.");
     await press(session, "OK");
     await fillField(session, ".object-name", " Fotos ");
-    await fillField(session, ".object-endpoint", "http://127.0.0.1:9");
-    await fillField(session, ".object-accessKey", "AKIA-E2E");
-    await fillField(session, ".object-secret", "secret e2e");
+    await fillField(session, ".object-endpoint", `http://127.0.0.1:${s3.port}`);
+    await fillField(session, ".object-accessKey", "S3RVER");
+    await fillField(session, ".object-container", "photos");
+    await fillField(session, ".object-secret", "S3RVER");
     await press(session, "Save");
     await waitFor(session, () => !document.querySelector(".object-profile-modal"));
     const saved = JSON.parse(await stored());
-    assert.deepEqual(saved.map((p) => [p.name, p.protocol, p.endpoint, p.accessKey, p.region]), [["Fotos", "s3", "http://127.0.0.1:9", "AKIA-E2E", "us-east-1"]]);
-    assert.ok(!JSON.stringify(await session.execute(() => ({ ...localStorage }))).includes("secret e2e"));
+    assert.deepEqual(saved.map((p) => [p.name, p.protocol, p.endpoint, p.accessKey, p.region, p.container]), [["Fotos", "s3", `http://127.0.0.1:${s3.port}`, "S3RVER", "us-east-1", "photos"]]);
+    const storage = await session.execute(() => localStorage.getItem("tandemix:object-storage-profiles:v1"));
+    assert.ok(!/secret/i.test(storage), "no secret in the stored profile");
+
+    // The sidebar registers the profile as a drive and the pane lists the bucket's object.
+    await clickAt(session, await centreOf(session, ".sb-item .sb-label", "Fotos"));
+    await waitFor(session, () => {
+      const store = window.__TANDEMIX_STORE__.appStore;
+      return store[store.active].entries.some((e) => e.name === "holiday.txt");
+    }, 60000);
 
     await settings();
     await waitFor(session, () => !document.querySelector(".object-secret-status").classList.contains("missing"), 15000);
@@ -360,6 +370,7 @@ test("an object-storage profile is saved with its secret in the keychain, edited
     assert.equal(await session.executeAsync(async (id) => window.__TANDEMIX__.invoke("has_object_storage_secret", { profileId: id }), saved[0].id), false);
   } finally {
     await program.stop();
+    s3.stop();
     rmSync(dir, { recursive: true, force: true });
   }
 });

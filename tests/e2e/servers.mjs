@@ -89,3 +89,43 @@ export async function startWebdavServer(dir, password) {
   for (let i = 0; i < 200 && !(await accepts(port)); i++) await sleep(50);
   return { port, stop: () => server.kill("SIGKILL") };
 }
+
+/**
+ * s3rver on 127.0.0.1 (its fixed login S3RVER / S3RVER) with the bucket `bucket` holding the file
+ * `object` ("hello"), put there with rclone.
+ */
+export async function startS3Server(dir, bucket, object) {
+  const port = await freePort();
+  const data = join(dir, "s3");
+  mkdirSync(data, { recursive: true });
+  const log = openSync(join(dir, "s3.log"), "a");
+  const s3rver = new URL("../../ui/node_modules/.bin/s3rver", import.meta.url).pathname;
+  const server = spawn(s3rver, ["-d", data, "-a", "127.0.0.1", "-p", String(port), "--configure-bucket", bucket], {
+    stdio: ["ignore", log, log],
+  });
+  closeSync(log);
+  for (let i = 0; i < 200 && !(await accepts(port)); i++) await sleep(50);
+  const source = join(dir, "upload");
+  writeFileSync(source, "hello");
+  // rclone's S3 client cannot take a CA bundle from AWS_CA_BUNDLE; the program drops it as well.
+  const { AWS_CA_BUNDLE: _bundle, ...inherited } = process.env;
+  try {
+    execFileSync("/usr/bin/rclone", ["copyto", source, `s3e2e:${bucket}/${object}`], {
+      env: {
+        ...inherited,
+        RCLONE_CONFIG: "",
+        RCLONE_CONFIG_S3E2E_TYPE: "s3",
+        RCLONE_CONFIG_S3E2E_PROVIDER: "Other",
+        RCLONE_CONFIG_S3E2E_ACCESS_KEY_ID: "S3RVER",
+        RCLONE_CONFIG_S3E2E_SECRET_ACCESS_KEY: "S3RVER",
+        RCLONE_CONFIG_S3E2E_ENDPOINT: `http://127.0.0.1:${port}`,
+        RCLONE_CONFIG_S3E2E_FORCE_PATH_STYLE: "true",
+      },
+      stdio: "ignore",
+    });
+  } catch (error) {
+    server.kill("SIGKILL");
+    throw error;
+  }
+  return { port, stop: () => server.kill("SIGKILL") };
+}
