@@ -172,6 +172,15 @@ describe("Save", () => {
     expect(saved()[0]).toMatchObject({ protocol: "swift", swiftAuthVersion: "v2", swiftIdentityPath: "/v2.0", swiftUserDomain: "UD", accessKey: "AK", parallelTransfers: 4 });
   });
 
+  it("switches Swift to S3 and keeps the Swift fields in the saved profile", async () => {
+    secrets.set("object-1", "s");
+    await open(profile({ protocol: "swift", username: "u", swiftProject: "p", swiftAuthVersion: "v2", swiftIdentityPath: "/v2.0" }));
+    await choose("protocol", "s3");
+    expect([field("keystone"), field("accessKey")!.value]).toEqual([null, "AK"]);
+    await kit.press("Save");
+    expect(saved()[0]).toMatchObject({ protocol: "s3", username: "u", swiftProject: "p", swiftAuthVersion: "v2", swiftIdentityPath: "/v2.0" });
+  });
+
   it("Cancel and the backdrop drop the edits; a press inside keeps the dialog", async () => {
     await setUp([profile()]);
     await open(profile());
