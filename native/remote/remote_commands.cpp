@@ -3,6 +3,8 @@
 #include "remote/host_keys.h"
 #include "remote/keychain.h"
 #include "remote/mount_remote.h"
+#include "remote/portavia_app.h"
+#include "remote/portavia_profiles.h"
 #include "remote/remote_mounts.h"
 #include "remote/remote_spec.h"
 
@@ -66,6 +68,19 @@ CommandResult has_object_storage_secret_command(const CommandArgs& args, const C
 
 CommandResult forget_object_storage_secret_command(const CommandArgs& args, const CommandContext&) {
   return done(forget_object_storage_secret(args.text("profileId")));
+}
+
+CommandResult rdp_available_command(const CommandArgs&, const CommandContext&) {
+  return find_portavia_app().has_value() && !read_portavia_profiles().empty();
+}
+
+CommandResult rdp_profiles_command(const CommandArgs&, const CommandContext&) {
+  if (!find_portavia_app()) return CommandResult::serialized(rdp_profiles_json({}));
+  return CommandResult::serialized(rdp_profiles_json(read_portavia_profiles()));
+}
+
+CommandResult rdp_connect_command(const CommandArgs& args, const CommandContext&) {
+  return done(rdp_connect(args.text("id")));
 }
 
 }  // namespace tandemix::remote

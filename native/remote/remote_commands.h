@@ -25,5 +25,11 @@ CommandResult save_object_storage_secret_command(const CommandArgs& args, const 
 CommandResult has_object_storage_secret_command(const CommandArgs& args, const CommandContext& context);
 // forget_object_storage_secret {profileId} -> null.
 CommandResult forget_object_storage_secret_command(const CommandArgs& args, const CommandContext& context);
+// rdp_available {} -> whether Portavia is found and lists at least one remote-desktop profile.
+CommandResult rdp_available_command(const CommandArgs& args, const CommandContext& context);
+// rdp_profiles {} -> [{id, name, host}]; empty without Portavia.
+CommandResult rdp_profiles_command(const CommandArgs& args, const CommandContext& context);
+// rdp_connect {id} -> null, or "err.rdp.unknown" / "err.rdp.open" with its detail.
+CommandResult rdp_connect_command(const CommandArgs& args, const CommandContext& context);
 
 }  // namespace tandemix::remote

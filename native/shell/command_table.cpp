@@ -209,9 +209,10 @@ std::vector<CommandRow> build_table() {
        kSync,
        remote::forget_object_storage_secret_command},
       {"import_portavia_object_storage_profiles", {}, kSync, remote::import_portavia_object_storage_profiles_command},
-      {"rdp_available", {}, kSync, kInterim},
-      {"rdp_profiles", {}, kSync, kInterim},
-      {"rdp_connect", {text("id")}, kSync, kInterim},
+      {"rdp_available", {}, kSync, remote::rdp_available_command},
+      {"rdp_profiles", {}, kSync, remote::rdp_profiles_command},
+      // The desktop may start the handler through D-Bus activation, which can take many seconds.
+      {"rdp_connect", {text("id")}, kAsync, remote::rdp_connect_command},
   };
 }
 

@@ -100,7 +100,7 @@ TEST(CommandTable, MatchesThePageContractRowByRow) {
   }
   std::size_t sync = 0;
   for (const auto& row : table) sync += row.mode == CommandMode::Sync;
-  EXPECT_EQ(sync, 35u);
+  EXPECT_EQ(sync, 34u);
 }
 
 // A path read as plain text would reach the body in the page's text form and miss the file whose
@@ -148,9 +148,6 @@ TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
 TEST(CommandTable, InterimCommandsAreExactlyThese) {
   const std::set<std::string> interim = {
       "run_network_delete",
-      "rdp_available",
-      "rdp_profiles",
-      "rdp_connect",
   };
   std::set<std::string> actual;
   for (const auto& row : command_table()) {

@@ -4,31 +4,11 @@
 // on 127.0.0.1 with its login in the environment.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { freePort, freshHome, portAccepts, startProgram } from "./harness.mjs";
+import { freshHome, startProgram } from "./harness.mjs";
 import { keyringStarter } from "./keyring.mjs";
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function startSftpServer(dir, password) {
-  const key = join(dir, "host_key");
-  execFileSync("/usr/bin/ssh-keygen", ["-q", "-t", "ed25519", "-N", "", "-C", "", "-f", key]);
-  const files = join(dir, "files");
-  mkdirSync(files);
-  writeFileSync(join(files, "on-the-server.txt"), "hello");
-  const port = await freePort();
-  const log = openSync(join(dir, "server.log"), "a");
-  const server = spawn(
-    "/usr/bin/rclone",
-    ["serve", "sftp", files, "--addr", `127.0.0.1:${port}`, "--key", key, "--dir-cache-time", "0s"],
-    { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
-  );
-  closeSync(log);
-  for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
-  return { port, stop: () => server.kill("SIGKILL"), log: () => readFileSync(join(dir, "server.log"), "utf8") };
-}
+import { startSftpServer } from "./servers.mjs";
 
 test("an SFTP server is trusted, mounted, listed and disconnected through the bridge", async () => {
   const dir = mkdtempSync("/tmp/tandemix-e2e-remote-");
@@ -82,7 +62,7 @@ test("an SFTP server is trusted, mounted, listed and disconnected through the br
     assert.deepEqual(r.after, []);
   } finally {
     await program.stop();
-    server.stop();
+    await server.stop();
     rmSync(dir, { recursive: true, force: true });
   }
 });

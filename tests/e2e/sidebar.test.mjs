@@ -141,7 +141,8 @@ test("first start: the eight favourites from the user's folders, no file, no vol
     ]);
     assert.deepEqual(shown.Volumes, [["", "none", ""]]);
     assert.deepEqual(shown.Network, []);
-    assert.equal(await session.execute(() => document.querySelectorAll(".sidebar .sb-add")[1].disabled), true);
+    // The network section's "＋" opens the protocol chooser.
+    assert.equal(await session.execute(() => document.querySelectorAll(".sidebar .sb-add")[1].disabled), false);
     assert.equal(existsSync(file), false);
     await sleep(12_000);
     assert.equal(await session.execute(() => document.querySelector(".modal") === null), true);

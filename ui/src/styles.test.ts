@@ -194,3 +194,24 @@ describe("batch rename in both themes", () => {
     ]).toEqual(["rgb(28, 28, 28)", "rgb(30, 30, 30)", "rgb(26, 26, 26)", "rgb(10, 132, 255)"]);
   });
 });
+
+describe("network dialogs in both themes", () => {
+  // markup (the element under test is the innermost first child), property, dark, light
+  const rules: [string, keyof CSSStyleDeclaration, string, string][] = [
+    ['<div class="modal network-storage-modal"><input></div>', "backgroundColor", "rgb(30, 30, 30)", "rgb(255, 255, 255)"],
+    ['<p class="network-storage-note"></p>', "color", "rgb(170, 170, 170)", "var(--text-dim)"],
+    ['<div class="modal remote-modal"><input type="password"></div>', "borderColor", "rgb(85, 85, 85)", "rgb(184, 184, 184)"],
+    ['<div class="modal"><p class="warning"></p></div>', "color", "rgb(255, 180, 84)", "rgb(161, 92, 0)"],
+    ['<p class="remote-error"></p>', "color", "rgb(255, 180, 84)", "rgb(161, 92, 0)"],
+    ['<ul class="fingerprint-list"></ul>', "backgroundColor", "rgb(30, 30, 30)", "rgb(246, 246, 246)"],
+    ['<div class="object-profile-grid"></div>', "display", "grid", "grid"],
+    ['<div class="object-profile-grid"><label class="wide"></label></div>', "gridColumn", "1 / -1", "1 / -1"],
+    ['<small class="object-secret-status"></small>', "color", "rgb(111, 207, 115)", "rgb(46, 125, 50)"],
+    ['<small class="object-secret-status missing"></small>', "color", "rgb(255, 180, 84)", "rgb(161, 92, 0)"],
+    ['<label class="object-profile-toggle"></label>', "display", "flex", "flex"],
+  ];
+
+  it.each(rules)("%s %s: dark %s, light %s", (markup, property, dark, light) => {
+    expect([styleOf(markup, property, "dark"), styleOf(markup, property, "light")]).toEqual([dark, light]);
+  });
+});

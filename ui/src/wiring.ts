@@ -39,6 +39,13 @@ import { SyncDialog } from "./jobs/SyncDialog";
 import { syncFolderToOtherPane, syncTowards } from "./jobs/syncFlows";
 import { NfsDialog } from "./network/NfsDialog";
 import { openNfsDialog } from "./network/nfsDialogState";
+import { connectToServer } from "./network/connectToServer";
+import { NetworkProtocolChooser } from "./network/NetworkProtocolChooser";
+import { openNetworkProtocolChooser } from "./network/protocolChooser";
+import { ObjectStorageDialog } from "./remote/ObjectStorageDialog";
+import { openObjectStorageDialog } from "./remote/objectStorageDialogState";
+import { RemoteDialog } from "./remote/RemoteDialog";
+import { openRemoteDialog } from "./remote/remoteDialogState";
 
 Object.assign(frameParts, {
   FilePane,
@@ -88,4 +95,11 @@ Object.assign(frameParts, {
   HelpBar,
   NfsDialog,
   openNfsDialog,
+  RemoteDialog,
+  openRemoteDialog,
+  ObjectStorageDialog,
+  openObjectStorageDialog,
+  NetworkProtocolChooser,
+  openNetworkProtocolChooser,
+  connectToServer,
 });

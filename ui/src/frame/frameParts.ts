@@ -84,6 +84,8 @@ export interface FrameParts {
   openNfsDialog?: (prefill?: Record<string, unknown>) => unknown;
   openObjectStorageDialog?: (profile?: ObjectStorageProfile) => unknown;
   openNetworkProtocolChooser?: (webdavUrl?: string) => unknown;
+  // The window's ⌘K.
+  connectToServer?: () => unknown;
 }
 
 /** The wired parts of this page. */
@@ -145,6 +147,7 @@ export const framePartNames = [
   "openNfsDialog",
   "openObjectStorageDialog",
   "openNetworkProtocolChooser",
+  "connectToServer",
 ] as const satisfies readonly (keyof FrameParts)[];
 
 /** The visible regions that hold `Unbuilt` while missing; FilePane has two places. */

@@ -89,6 +89,7 @@ export const commandRows: readonly KeyRow[] = [
   },
   // Flows wired in other modules: while one is missing, the key keeps its default.
   { keys: ["f", "F"], act: () => (frameParts.openSearch ? void frameParts.openSearch() : false) },
+  { keys: ["k", "K"], act: () => (frameParts.connectToServer ? void frameParts.connectToServer() : false) },
   {
     keys: ["i", "I"],
     when: withHeld("⌥"),

@@ -569,6 +569,7 @@ export const de: Record<TextKey, string> = {
   "remote.passwordMissing": "Für diesen Server und Benutzer ist kein Passwort im Schlüsselbund gespeichert.",
   "remote.hostKeyPrompt": "„{host}“ ist noch nicht bekannt. Prüfen Sie den Fingerabdruck des Servers, bevor Sie fortfahren:",
   "remote.hostKeyHint": "Der Fingerabdruck sollte mit dem übereinstimmen, den Ihr Anbieter veröffentlicht. Nach der Bestätigung merkt sich Tandemix den Schlüssel.",
+  "remote.hostKeyChangedPrompt": "Der Host-Schlüssel von „{host}“ hat sich geändert. Das kann auf einen Angriff hindeuten. Fahren Sie nur fort, wenn der Betreiber des Servers den neuen Fingerabdruck bestätigt:",
   "remote.hostKeyTrust": "Fingerabdruck bestätigen und verbinden",
 
   // object.

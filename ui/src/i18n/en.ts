@@ -568,6 +568,7 @@ export const en = {
   "remote.passwordMissing": "No password is stored in the Keychain for this server and user.",
   "remote.hostKeyPrompt": "“{host}” is not known yet. Check the server's fingerprint before continuing:",
   "remote.hostKeyHint": "The fingerprint should match the one your provider publishes. Once confirmed, Tandemix remembers the key.",
+  "remote.hostKeyChangedPrompt": "The host key of “{host}” has changed. This may indicate an attack. Only continue if the server's operator confirms the new fingerprint:",
   "remote.hostKeyTrust": "Confirm fingerprint and connect",
 
   // object.

@@ -1,0 +1,103 @@
+// Servers the network end-to-end tests share, all on 127.0.0.1: `rclone serve sftp` with a host
+// key of its own and a password login, `rclone serve webdav` over https, and s3rver.
+import { spawn, execFileSync } from "node:child_process";
+import { closeSync, existsSync, mkdirSync, openSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { freePort, portAccepts } from "./harness.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/**
+ * Serves `dir`/files (made with one file "on-the-server.txt") over SFTP for user "ann" with the
+ * password, on `port` (a free one when absent), with the host key `dir`/`keyName` (made when missing).
+ */
+export async function startSftpServer(dir, password, { port = null, keyName = "host_key" } = {}) {
+  const key = join(dir, keyName);
+  if (!existsSync(key)) execFileSync("/usr/bin/ssh-keygen", ["-q", "-t", "ed25519", "-N", "", "-C", "", "-f", key]);
+  const files = join(dir, "files");
+  if (!existsSync(files)) {
+    mkdirSync(files);
+    writeFileSync(join(files, "on-the-server.txt"), "hello");
+  }
+  const used = port ?? (await freePort());
+  const log = openSync(join(dir, "server.log"), "a");
+  const server = spawn(
+    "/usr/bin/rclone",
+    ["serve", "sftp", files, "--addr", `127.0.0.1:${used}`, "--key", key, "--dir-cache-time", "0s"],
+    { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
+  );
+  closeSync(log);
+  for (let i = 0; i < 200 && !(await portAccepts(used)); i++) await sleep(50);
+  return {
+    port: used,
+    key,
+    stop: async () => {
+      server.kill("SIGKILL");
+      for (let i = 0; i < 100 && (await portAccepts(used)); i++) await sleep(50);
+    },
+    log: () => readFileSync(join(dir, "server.log"), "utf8"),
+  };
+}
+
+/**
+ * Serves `dir`/dav over WebDAV with HTTPS for user "ann" with the password, under a self-signed
+ * certificate for 127.0.0.1 that no client trusts.
+ */
+export async function startWebdavServer(dir, password) {
+  const files = join(dir, "dav");
+  mkdirSync(files, { recursive: true });
+  const cert = join(dir, "cert.pem");
+  const key = join(dir, "key.pem");
+  execFileSync("/usr/bin/openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+    "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert], { stdio: "ignore" });
+  const port = await freePort();
+  const log = openSync(join(dir, "webdav.log"), "a");
+  const server = spawn(
+    "/usr/bin/rclone",
+    ["serve", "webdav", files, "--addr", `127.0.0.1:${port}`, "--cert", cert, "--key", key],
+    { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
+  );
+  closeSync(log);
+  for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
+  return { port, stop: () => server.kill("SIGKILL") };
+}
+
+/**
+ * s3rver on 127.0.0.1 (its fixed login S3RVER / S3RVER) with the bucket `bucket` holding the file
+ * `object` ("hello"), put there with rclone.
+ */
+export async function startS3Server(dir, bucket, object) {
+  const port = await freePort();
+  const data = join(dir, "s3");
+  mkdirSync(data, { recursive: true });
+  const log = openSync(join(dir, "s3.log"), "a");
+  const s3rver = new URL("../../ui/node_modules/.bin/s3rver", import.meta.url).pathname;
+  const server = spawn(s3rver, ["-d", data, "-a", "127.0.0.1", "-p", String(port), "--configure-bucket", bucket], {
+    stdio: ["ignore", log, log],
+  });
+  closeSync(log);
+  for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
+  const source = join(dir, "upload");
+  writeFileSync(source, "hello");
+  // rclone's S3 client cannot take a CA bundle from AWS_CA_BUNDLE; the program drops it as well.
+  const { AWS_CA_BUNDLE: _bundle, ...inherited } = process.env;
+  try {
+    execFileSync("/usr/bin/rclone", ["copyto", source, `s3e2e:${bucket}/${object}`], {
+      env: {
+        ...inherited,
+        RCLONE_CONFIG: "",
+        RCLONE_CONFIG_S3E2E_TYPE: "s3",
+        RCLONE_CONFIG_S3E2E_PROVIDER: "Other",
+        RCLONE_CONFIG_S3E2E_ACCESS_KEY_ID: "S3RVER",
+        RCLONE_CONFIG_S3E2E_SECRET_ACCESS_KEY: "S3RVER",
+        RCLONE_CONFIG_S3E2E_ENDPOINT: `http://127.0.0.1:${port}`,
+        RCLONE_CONFIG_S3E2E_FORCE_PATH_STYLE: "true",
+      },
+      stdio: "ignore",
+    });
+  } catch (error) {
+    server.kill("SIGKILL");
+    throw error;
+  }
+  return { port, stop: () => server.kill("SIGKILL") };
+}

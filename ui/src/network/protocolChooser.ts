@@ -1,0 +1,63 @@
+// The state of the network protocol chooser and where its Next button leads.
+import { createSignal } from "solid-js";
+import { frameParts } from "../frame/frameParts";
+import { parseWebdavAddress } from "../frame/pathUtils";
+import { newObjectStorageProfile } from "../frame/profileStores";
+
+export type ChooserProtocol = "webdav" | "smb" | "nfs" | "s3" | "swift" | "sftp" | "ftps";
+
+/** The chooser's options in their order, with their fixed labels. */
+export const chooserOptions: readonly [ChooserProtocol, string][] = [
+  ["webdav", "WebDAV"],
+  ["smb", "SMB / Samba"],
+  ["nfs", "NFS"],
+  ["s3", "S3 (Objekt-Speicher)"],
+  ["swift", "OpenStack Swift"],
+  ["sftp", "SFTP"],
+  ["ftps", "FTPS"],
+];
+
+export interface ChooserState {
+  protocol: ChooserProtocol;
+  webdavUrl: string;
+}
+
+const [state, setState] = createSignal<ChooserState | null>(null);
+/** The open chooser, or null. */
+export const chooserState = state;
+
+/** Opens the chooser on WebDAV with the given address, replacing any open state. */
+export function openNetworkProtocolChooser(webdavUrl = "https://"): void {
+  setState({ protocol: "webdav", webdavUrl });
+}
+
+export function closeChooser(): void {
+  setState(null);
+}
+
+/** Changes one field of the open chooser. */
+export function updateChooser(change: Partial<ChooserState>): void {
+  const open = state();
+  if (open) setState({ ...open, ...change });
+}
+
+/** Closes the chooser and opens the dialog that collects the chosen protocol's settings. */
+export function chooserNext(): void {
+  const open = state();
+  if (!open) return;
+  setState(null);
+  switch (open.protocol) {
+    case "webdav":
+      return void frameParts.openRemoteDialog?.({ protocol: "webdav", ...parseWebdavAddress(open.webdavUrl) });
+    case "smb":
+    case "sftp":
+      return void frameParts.openRemoteDialog?.({ protocol: open.protocol });
+    case "ftps":
+      return void frameParts.openRemoteDialog?.({ protocol: "ftpsExplicit" });
+    case "nfs":
+      return void frameParts.openNfsDialog?.();
+    case "s3":
+    case "swift":
+      return void frameParts.openObjectStorageDialog?.({ ...newObjectStorageProfile(), protocol: open.protocol });
+  }
+}
