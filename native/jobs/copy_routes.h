@@ -72,8 +72,8 @@ struct CopyRoutes {
   std::function<Status(const std::string& folder, CopyContext& context)> webdav_mkcol;
 };
 
-// The routes of the running program: the look-ups of the drives the program can register
-// already set, every other look-up and every route unset.
+// The routes of the running program: every look-up, the SFTP upload and the three rclone
+// routes set; the object-storage and WebDAV routes unset.
 CopyRoutes program_copy_routes();
 
 // "<source>: Kopieren von oder zu diesem Laufwerk ist nicht verfügbar".
