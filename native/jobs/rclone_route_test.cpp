@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "../../tests/fakes/fake_program.h"
+#include "../../tests/support/drive_record.h"
 #include "../../tests/support/keyring_session.h"
 #include "../../tests/support/scoped_env.h"
 #include "jobs/copy_test_util.h"
@@ -70,15 +71,8 @@ class RcloneRouteTest : public ::testing::Test {
   }
   void TearDown() override { remote::lock_mount_registry().records().clear(); }
   void register_drive(std::optional<std::string> obscured) {
-    remote::MountRecord r;
-    r.mount_path = drive_;
-    r.label = "drive";
-    r.descriptor = remote::remote_descriptor(spec_);
-    r.spec = spec_;
-    r.obscured_password = std::move(obscured);
-    auto lock = remote::lock_mount_registry();
-    lock.records().clear();
-    lock.records().push_back(std::move(r));
+    remote::lock_mount_registry().records().clear();
+    test_support::register_drive_record(drive_, spec_, std::move(obscured));
   }
   std::optional<std::string> run(JobKind kind, const std::string& src, const std::string& dst, bool overwrite = false) {
     return run_copy_job(CopyJob{"job-1", kind, {JobItem{src, dst, overwrite}}, std::nullopt}, cancel_, events_.sink(),

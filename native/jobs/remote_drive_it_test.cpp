@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "../../tests/support/drive_record.h"
 #include "../../tests/support/loopback_servers.h"
 #include "../../tests/support/scoped_env.h"
 #include "jobs/compare_trees.h"
@@ -57,15 +58,8 @@ class RemoteDriveRoutesTest : public remote::testing::RemoteDriveTest,
   }
   void register_drive(int port) {
     spec_ = spec(GetParam().protocol, port);
-    remote::MountRecord r;
-    r.mount_path = drive_;
-    r.label = "drive";
-    r.descriptor = remote::remote_descriptor(spec_);
-    r.spec = spec_;
-    r.obscured_password = remote::obscure_password("/usr/bin/rclone", "s3cret pw").value();
-    auto lock = remote::lock_mount_registry();
-    lock.records().clear();
-    lock.records().push_back(std::move(r));
+    remote::lock_mount_registry().records().clear();
+    register_drive_record(drive_, spec_, remote::obscure_password("/usr/bin/rclone", "s3cret pw").value());
   }
   std::optional<std::string> run(JobKind kind, const std::string& src, const std::string& dst) {
     return run_copy_job(CopyJob{"job-d", kind, {JobItem{src, dst, false}}, std::nullopt}, CancelFlag(), events_.sink(),

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "../../tests/support/drive_record.h"
 #include "../../tests/support/keyring_session.h"
 #include "../../tests/support/loopback_servers.h"
 #include "jobs/copy_test_util.h"
@@ -39,12 +40,7 @@ class SftpUploadRouteTest : public remote::testing::RemoteDriveTest {
     if (with_password) ASSERT_TRUE(remote::save_remote_password(spec_, "pw 1"));
     fs::create_directories(drive_);
     fs::create_directories(local_);
-    remote::MountRecord r;
-    r.mount_path = drive_;
-    r.label = "drive";
-    r.descriptor = remote::remote_descriptor(spec_);
-    r.spec = spec_;
-    remote::lock_mount_registry().records().push_back(std::move(r));
+    register_drive_record(drive_, spec_, std::nullopt);
   }
   std::optional<std::string> run(JobKind kind, const std::string& src, const std::string& dst) {
     return run_copy_job(CopyJob{"job-s", kind, {JobItem{src, dst, false}}, std::nullopt}, CancelFlag(), events_.sink(),
