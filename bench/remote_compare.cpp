@@ -59,6 +59,7 @@ int measure(const std::string& dir) {
   const std::string source = dir + "/source";
   const std::string served = dir + "/served";
   if (!write_tree(source)) return fail("cannot write the source tree");
+  fs::create_directories(served);
   fs::copy(source, served + "/copy", fs::copy_options::recursive);
   setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
   setenv("RCLONE_CA_CERT", (dir + "/cert.pem").c_str(), 1);

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <future>
 #include <utility>
 
 #include "core/path_functions.h"
@@ -43,10 +44,17 @@ std::string source_below_target(const std::string& source, const std::string& ta
 
 Result<std::vector<SyncPreviewEntry>> compare_listed_trees(const CompareWalk& walk, const CompareOptions& options) {
   const auto patterns = load_ignore_patterns(walk.source_root, options.ignore_patterns);
+  // The target is listed on a helper thread meanwhile (a server's listing is mostly waiting),
+  // under the same cancel request. A target that does not exist yet is empty: everything in the
+  // source is to be copied.
+  auto target_listing = std::async(std::launch::async, [&, flag = current_sync_cancel()] {
+    std::optional<SyncCancelSlot> slot;
+    if (flag) slot.emplace(*flag);
+    return list_tree_entries(walk.target_root, patterns, true);
+  });
   auto source = list_tree_entries(walk.source_root, patterns, false);
+  auto target = target_listing.get();
   if (!source) return source.error();
-  // A target that does not exist yet is empty: everything in the source is to be copied.
-  auto target = list_tree_entries(walk.target_root, patterns, true);
   if (!target) return target.error();
   return compare_tree_maps(source.value(), target.value(), options.delete_extra, options.size_limit.value_or(0));
 }
