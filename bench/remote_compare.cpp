@@ -17,6 +17,7 @@
 
 #include "bench_support.h"
 #include "jobs/compare_trees.h"
+#include "jobs/tree_listing.h"
 #include "platform/random_text.h"
 #include "remote/mount_registry.h"
 #include "remote/rclone_env.h"
@@ -105,6 +106,11 @@ int measure(const std::string& dir) {
     ours.push_back(run_compare());
     if (lines != 0) return fail("compare_trees found " + std::to_string(lines) + " differences, not 0");
   }
+  // Where the time goes: the drive side's listing alone (rclone lsjson, read into the map).
+  const auto listing_start = Clock::now();
+  auto listed = list_tree_entries(drive + "/copy", {}, true);
+  bench::info(kName, "drive listing alone", std::to_string(seconds_since(listing_start)) + " s");
+  if (!listed) return fail("the drive cannot be listed: " + listed.error().text());
   const double ratio = median(ours) / median(theirs);
   bench::info(kName, "compare_trees", std::to_string(median(ours)) + " s");
   bench::info(kName, "rclone check", std::to_string(median(theirs)) + " s");
