@@ -218,7 +218,7 @@ TEST_F(CompareTreesTest, RefusesWhatItCannotCompare) {
   remote::MountRecord objects;
   objects.mount_path = drive;
   objects.descriptor = "s3://profile-1";
-  objects.object_storage = nlohmann::json{{"protocol", "s3"}, {"id", "profile-1"}};
+  objects.object_storage = [] { remote::ObjectStorageProfile p; p.id = "profile-1"; return p; }();
   remote::MountRecord server;
   server.mount_path = share;
   server.descriptor = "ftp://ann@host:21";
@@ -240,7 +240,7 @@ TEST_F(CompareTreesTest, RefusesWhatItCannotCompare) {
       {{src_, "relative/nowhere"}, "Zielpfad prüfen fehlgeschlagen: ungültiger Zielpfad: relative/nowhere"},
       {{src_, dst_ + std::string("\0/x", 3)}, "Zielpfad prüfen fehlgeschlagen: Pfad enthält ein Nullbyte"},
       // Drive sides are listed, not walked: what cannot be listed fails the comparison.
-      {{drive + "/bucket", dst_}, remote::runner_missing().text()},
+      {{drive + "/bucket", dst_}, "err.objectStorage.secretMissing"},  // no secret stored for the profile
       {{src_, share + "/x"}, "err.remote.host"},  // a server record without a host
   };
   for (const auto& [roots, want] : cases) {

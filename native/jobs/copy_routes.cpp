@@ -1,5 +1,6 @@
 #include "jobs/copy_routes.h"
 
+#include "jobs/object_storage_copy.h"
 #include "jobs/rclone_route.h"
 #include "jobs/sftp_upload_route.h"
 #include "remote/sftp_mount_lookup.h"
@@ -15,6 +16,7 @@ CopyRoutes program_copy_routes() {
   };
   routes.find_rclone_remote_mount = remote::find_rclone_remote_mount;
   routes.find_object_storage_mount = remote::find_object_storage_mount;
+  routes.object_storage_job = run_object_storage_job;
   routes.sftp_upload = sftp_upload_item;
   routes.remote_download = [](const RoutedItem& item, const remote::RemoteMountMatch& drive, CopyContext& context) {
     return rclone_transfer_item(item, drive, context, RcloneDirection::Download);

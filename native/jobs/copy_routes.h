@@ -73,7 +73,7 @@ struct CopyRoutes {
 };
 
 // The routes of the running program: every look-up, the SFTP upload and the three rclone
-// routes set; the object-storage and WebDAV routes unset.
+// routes and the object-storage job set; the WebDAV routes unset.
 CopyRoutes program_copy_routes();
 
 // "<source>: Kopieren von oder zu diesem Laufwerk ist nicht verfügbar".

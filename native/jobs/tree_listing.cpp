@@ -11,6 +11,7 @@
 #include "jobs/sync_cancel.h"
 #include "remote/keychain.h"
 #include "remote/object_storage_lookup.h"
+#include "remote/object_storage_rclone.h"
 #include "remote/rclone_list.h"
 #include "remote/rclone_paths.h"
 #include "remote/rclone_remote_lookup.h"
@@ -25,6 +26,12 @@ constexpr std::string_view kUndoFolder = ".TandemixUndo";
 constexpr int kRcloneDirNotFound = 3;
 
 IoError own(std::string text) { return IoError::own(IoErrorKind::Other, std::move(text)); }
+
+// rclone's answer for a folder that does not exist.
+bool is_missing_folder(const ChildOutcome& ran) {
+  return ran.end == ChildEnd::Exited &&
+         (ran.code == kRcloneDirNotFound || ran.err.find("directory not found") != std::string::npos);
+}
 
 // Adds the listed elements to the map: cancel checked, empty and excluded paths left out.
 Status add_listed(const std::vector<remote::RcloneListEntry>& listed, bool name_fallback,
@@ -52,10 +59,7 @@ Result<TreeMap> list_rclone_drive(const std::string& root, const remote::RemoteM
   if (!outcome) return outcome.error();
   const ChildOutcome& ran = outcome.value();
   if (!ran.succeeded()) {
-    if (missing_is_empty && ran.end == ChildEnd::Exited &&
-        (ran.code == kRcloneDirNotFound || ran.err.find("directory not found") != std::string::npos)) {
-      return TreeMap{};
-    }
+    if (missing_is_empty && is_missing_folder(ran)) return TreeMap{};
     auto password = remote::read_remote_password(drive.spec);
     const std::string secret = password && password.value() ? *password.value() : std::string();
     return own(remote::sftp_failure_message(ran.err, secret));
@@ -64,6 +68,28 @@ Result<TreeMap> list_rclone_drive(const std::string& root, const remote::RemoteM
   if (!listed) return listed.error();
   TreeMap map;
   if (Status st = add_listed(listed.value(), true, patterns, map); !st) return st.error();
+  return map;
+}
+
+Result<TreeMap> list_object_storage(const remote::ObjectStorageMount& mount, const std::vector<std::string>& patterns,
+                                    bool missing_is_empty) {
+  auto secret = remote::load_object_storage_secret(mount.profile.id);
+  if (!secret) return secret.error();
+  auto path = remote::object_storage_rclone_path(mount);
+  if (!path) return path.error();
+  auto outcome = remote::run_object_storage_rclone(mount.profile, secret.value(),
+                                                   {"lsjson", "--recursive", "--no-mimetype", "--contimeout", "15s",
+                                                    "--timeout", "2m", "--retries", "2", path.value()});
+  if (!outcome) return outcome.error();
+  const ChildOutcome& ran = outcome.value();
+  if (!ran.succeeded()) {
+    if (missing_is_empty && is_missing_folder(ran)) return TreeMap{};
+    return own(remote::object_storage_failure_message(ran.err, secret.value()));
+  }
+  auto listed = remote::parse_rclone_list(ran.out, "Objekt-Speicher-Antwort konnte nicht gelesen werden");
+  if (!listed) return listed.error();
+  TreeMap map;
+  if (Status st = add_listed(listed.value(), false, patterns, map); !st) return st.error();
   return map;
 }
 
@@ -135,7 +161,7 @@ bool is_listed_drive(const std::string& root) {
 
 Result<TreeMap> list_tree_entries(const std::string& root, const std::vector<std::string>& patterns,
                                   bool missing_is_empty) {
-  if (remote::find_object_storage_mount(root)) return remote::runner_missing();
+  if (const auto mount = remote::find_object_storage_mount(root)) return list_object_storage(*mount, patterns, missing_is_empty);
   if (const auto drive = remote::find_rclone_remote_mount(root)) {
     return list_rclone_drive(root, *drive, patterns, missing_is_empty);
   }

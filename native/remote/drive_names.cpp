@@ -8,6 +8,8 @@
 #include "core/path_text.h"
 #include "platform/text.h"
 #include "remote/drive_folders.h"
+#include "remote/mount_registry.h"
+#include "remote/path_components.h"
 
 namespace tandemix::remote {
 namespace {
@@ -43,6 +45,14 @@ std::string_view trim_dots_and_blanks(std::string_view text) {
   return text;
 }
 
+// Whether a registered drive uses the folder.
+bool is_registered_folder(const std::string& path) {
+  for (const MountRecord& r : copy_mount_records()) {
+    if (path_equals(r.mount_path, path)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> sanitize_volume_name(std::string_view display_name) {
@@ -75,7 +85,8 @@ Result<std::pair<std::string, std::string>> create_mount_dir(const std::string& 
   for (int n = 1; n <= kMaxCandidates; ++n) {
     const std::string candidate = n == 1 ? name : name + " " + std::to_string(n);
     const std::string path = join_path(root.value(), candidate);
-    if (is_mount_point(path)) continue;
+    // An object-storage drive's folder is empty and no mount point, yet taken.
+    if (is_mount_point(path) || is_registered_folder(path)) continue;
     if (mkdir(path.c_str(), 0777) == 0) return std::make_pair(path, candidate);
     if (errno != EEXIST) return IoError::own(IoErrorKind::Other, "err.remote.mountDir", path);
     if (is_empty_folder(path)) return std::make_pair(path, candidate);

@@ -16,8 +16,9 @@ namespace tandemix::remote {
 std::optional<std::string> sanitize_volume_name(std::string_view display_name);
 
 // A free folder below the mount root for `name`: the name itself, else "<name> 2" up to
-// "<name> 50"; an existing empty folder that is no mount point is reused. Answers the folder's
-// path and its final name; fails with "err.remote.noAppDir" or "err.remote.mountDir".
+// "<name> 50"; an existing empty folder that is no mount point and no registered drive's folder
+// is reused. Answers the folder's path and its final name; fails with "err.remote.noAppDir" or
+// "err.remote.mountDir".
 Result<std::pair<std::string, std::string>> create_mount_dir(const std::string& name);
 
 }  // namespace tandemix::remote

@@ -27,7 +27,8 @@ class ObjectStorageOpsTest : public ::testing::Test {
     MountRecord record;
     record.mount_path = folder;
     record.descriptor = descriptor;
-    record.object_storage = nlohmann::json{{"id", descriptor}};
+    record.object_storage = ObjectStorageProfile{};
+    record.object_storage->id = descriptor;
     lock_mount_registry().records().push_back(std::move(record));
   }
   test_support::TempFolder tmp_;
@@ -42,7 +43,7 @@ TEST_F(ObjectStorageOpsTest, RenamesStayOnOneDriveAndLocalPathsAreNotTheirs) {
   EXPECT_EQ(across->error().text(), "Objekt-Speicher kann nur innerhalb desselben Laufwerks umbenannt werden");
   const auto within = rename_in_object_storage(drive_a_ + "/x", drive_a_ + "/y");
   ASSERT_TRUE(within && !within->ok());
-  EXPECT_EQ(within->error().text(), "Object-storage access is not available yet");
+  EXPECT_EQ(within->error().text(), "err.objectStorage.secretMissing");
 }
 
 TEST_F(ObjectStorageOpsTest, AFolderTimeIsRecordedOnceAndNeverForTheDriveItself) {
@@ -61,6 +62,79 @@ TEST_F(ObjectStorageOpsTest, AFolderTimeIsRecordedOnceAndNeverForTheDriveItself)
   const ObjectDirectoryTimes second = load_object_directory_times();
   EXPECT_EQ(second.at("s3://one").at("new/sub"), 7);
   EXPECT_EQ(second.at("s3://two").size(), 1u);
+}
+
+TEST_F(ObjectStorageOpsTest, RclonePathsStayInsideTheContainer) {
+  const auto path_of = [&](const std::string& path, const std::string& container) {
+    ObjectStorageMount mount{"s3://one", drive_a_, path, {}};
+    mount.profile.container = container;
+    const Result<std::string> made = object_storage_rclone_path(mount);
+    return made ? made.value() : made.error().text();
+  };
+  const struct {
+    std::string path, container, expected;
+  } cases[] = {
+      {drive_a_, "/MyBucket/Photos/", "TANDEMIX:mybucket/Photos"},
+      {drive_a_ + "/a/b.txt", "/MyBucket/Photos/", "TANDEMIX:mybucket/Photos/a/b.txt"},
+      {drive_a_ + "/a/./b.txt", "bucket", "TANDEMIX:bucket/a/b.txt"},
+      {drive_a_ + "/alpha/x", "", "TANDEMIX:/alpha/x"},
+      {drive_a_ + "/a\\b", "bucket", "TANDEMIX:bucket/a/b"},
+      {drive_a_ + "/a/../../x", "alpha", "Ungültiger Objekt-Speicherpfad"},
+      {drive_a_ + "/..", "alpha", "Ungültiger Objekt-Speicherpfad"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_of(c.path, c.container), c.expected) << c.path;
+}
+
+TEST_F(ObjectStorageOpsTest, TheCopyLogAppendsOwnerOnlyLines) {
+  const std::string log = tmp_ / "Tandemix/Remote/object-storage-copy.log";
+  fs::create_directories(tmp_ / "Tandemix/Remote");
+  std::ofstream(log) << "";
+  fs::permissions(log, fs::perms(0644));
+  append_object_storage_copy_log("first");
+  append_object_storage_copy_log("second line");
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms(0600));
+  std::ifstream in(log);
+  std::string time1, text1, time2, text2;
+  in >> time1 >> text1 >> time2;
+  std::getline(in, text2);
+  EXPECT_EQ(text1, "first");
+  EXPECT_EQ(text2, " second line");
+  EXPECT_GT(std::stoll(time1), 0);
+  EXPECT_LE(std::stoll(time2) - std::stoll(time1), 1);
+}
+
+TEST_F(ObjectStorageOpsTest, TheDeleteRequestChecks) {
+  EXPECT_EQ(require_object_storage_mount(std::nullopt).error().text(), "err.remote.notOurs");
+  EXPECT_EQ(require_object_storage_mount(find_object_storage_mount(drive_a_ + "/x")).value().descriptor, "s3://one");
+  EXPECT_EQ(require_object_storage_path(std::nullopt).error().text(), "Ungültiger Objekt-Speicherpfad");
+  EXPECT_EQ(require_object_storage_path(std::string("a/b")).value(), "a/b");
+
+  EXPECT_TRUE(any_path_strictly_below({"/d/x", "/d/a/b"}, "/d/a"));
+  EXPECT_FALSE(any_path_strictly_below({"/d/a", "/d/a/"}, "/d/a")) << "the base itself";
+  EXPECT_FALSE(any_path_strictly_below({"/d/ab/c"}, "/d/a")) << "a sibling with a longer name";
+
+  std::optional<std::vector<ObjectStorageMount>> collected = std::vector<ObjectStorageMount>{};
+  collected = next_object_storage_mount(collected, drive_a_ + "/x");
+  collected = next_object_storage_mount(collected, drive_b_ + "/y");
+  ASSERT_TRUE(collected);
+  ASSERT_EQ(collected->size(), 2u);
+  EXPECT_EQ((*collected)[1].descriptor, "s3://two");
+  EXPECT_FALSE(next_object_storage_mount(collected, tmp_ / "local"));
+  EXPECT_FALSE(next_object_storage_mount(std::nullopt, drive_a_ + "/x"));
+
+  EXPECT_EQ(object_storage_delete_failed_error(IoError::own(IoErrorKind::Other, "fork failed")).error().text(),
+            "Objekt-Speicher-Löschen fehlgeschlagen");
+  EXPECT_EQ(object_storage_delete_failed_error(ChildOutcome{ChildEnd::Exited, 3, "o", "e"}).value().code, 3);
+}
+
+TEST_F(ObjectStorageOpsTest, ABrokenTimesFileIsReplaced) {
+  fs::create_directories(tmp_ / "Tandemix/Remote");
+  std::ofstream(tmp_ / "Tandemix/Remote/object-directory-times.json") << "{broken";
+  record_object_directory_time(drive_a_ + "/made");
+  const ObjectDirectoryTimes times = load_object_directory_times();
+  ASSERT_EQ(times.size(), 1u);
+  EXPECT_EQ(times.at("s3://one").size(), 1u);
+  EXPECT_TRUE(times.at("s3://one").count("made"));
 }
 
 }  // namespace

@@ -158,8 +158,6 @@ TEST(CommandTable, InterimCommandsAreExactlyThese) {
       "remove_network_bookmark",
       "remember_network_volume",
       "run_network_delete",
-      "mount_object_storage",
-      "import_portavia_object_storage_profiles",
       "rdp_available",
       "rdp_profiles",
       "rdp_connect",

@@ -3,7 +3,10 @@
 #include <gio/gio.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 
 #include "bridge/clipboard_text.h"
@@ -11,7 +14,13 @@
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/child_process.h"
+#include "platform/file_counter.h"
+#include "platform/text.h"
+#include "remote/drive_folders.h"
+#include "remote/keychain.h"
 #include "remote/object_storage_lookup.h"
+#include "remote/object_storage_rclone.h"
+#include "remote/path_components.h"
 
 namespace tandemix {
 
@@ -39,20 +48,54 @@ std::string terminal_folder(const std::string& path) {
   return std::string(split->parent);
 }
 
+IoError own_error(std::string text) { return IoError::own(IoErrorKind::Other, std::move(text)); }
+
+// Downloads the object at the mount's path into "object-open-cache" as
+// "<pid>-<n>-<name>", a new copy on every call; answers the copy's path.
+Result<std::string> fetch_for_opening(const remote::ObjectStorageMount& mount) {
+  const Result<std::string> secret = remote::load_object_storage_secret(mount.profile.id);
+  if (!secret) return secret.error();
+  const Result<std::string> object = remote::object_storage_rclone_path(mount);
+  if (!object) return object.error();
+  const auto split = split_last_component(mount.path);
+  if (!remote::relative_path_below(mount.path, mount.mount_path) || !split || !is_valid_utf8(split->name)) {
+    return own_error("Ungültiger Objekt-Speicher-Dateiname");
+  }
+  const Result<std::string> remote_dir = remote::app_remote_dir();
+  if (!remote_dir) return remote_dir.error();
+  const std::string cache = join_path(remote_dir.value(), "object-open-cache");
+  std::error_code failed;
+  std::filesystem::create_directories(cache, failed);
+  if (failed) return own_error("Objekt-Speicher-Cache konnte nicht erstellt werden");
+  const std::string local = join_path(cache, std::to_string(::getpid()) + "-" + std::to_string(next_file_counter()) +
+                                                 "-" + std::string(split->name));
+  const Result<ChildOutcome> run = remote::run_object_storage_rclone(
+      mount.profile, secret.value(),
+      {"copyto", "--transfers", "1", "--checkers", "1", "--contimeout", "15s", "--timeout", "2m", "--retries", "3",
+       object.value(), local});
+  if (!run) return run.error();
+  if (!run.value().succeeded()) {
+    ::unlink(local.c_str());
+    return own_error(remote::object_storage_failure_message(run.value().err, secret.value()));
+  }
+  return local;
+}
+
 }  // namespace
 
 CommandResult open_default_command(const CommandArgs& args, const CommandContext&) {
   const std::string path = expand_tilde(args.text("path"));
   // A file on an object-storage drive is fetched into the object-open cache first (the drive
-  // folder holds no files). That fetch needs the object-storage services (the secret look-up,
-  // object_storage_rclone_path, run_object_storage_rclone, object_storage_failure_message),
-  // which this build does not have yet: such a path starts nothing.
-  if (remote::find_object_storage_mount(path)) {
-    return CommandError{"Object-storage access is not available yet"};
+  // folder holds no files); the copy is opened instead.
+  std::string target = path;
+  if (const auto mount = remote::find_object_storage_mount(path)) {
+    auto fetched = fetch_for_opening(*mount);
+    if (!fetched) return CommandError{fetched.error().text()};
+    target = fetched.value();
   }
   // As a file URI, so that no path can be taken for an address of another kind; "--" ends the
   // options.
-  auto request = request_for(Program::Gio, {"open", "--", bridge::file_uri(path)});
+  auto request = request_for(Program::Gio, {"open", "--", bridge::file_uri(target)});
   if (!request) return CommandError{request.error().text()};
   auto outcome = run_child(std::move(request.value()));
   if (!outcome) return CommandError{outcome.error().text()};

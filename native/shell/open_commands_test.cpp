@@ -105,22 +105,9 @@ TEST_F(OpenCommandsTest, OpenDefaultReportsHowTheOpenerFailed) {
   EXPECT_EQ(answer.error, "No such file or directory (os error 2)");
 }
 
-TEST_F(OpenCommandsTest, OpenDefaultOnAnObjectStorageDriveStartsNothingYet) {
+TEST_F(OpenCommandsTest, OpenDefaultHandsALocalPathToTheOpenerAsAFileUri) {
   fakes::FakeProgram gio(root_.path(), "gio");
   ScopedProgramOverride opener(Program::Gio, gio.path());
-  const std::string drive = root_ / "drive";
-  fs::create_directories(drive);
-  remote::MountRecord record;
-  record.mount_path = drive;
-  record.descriptor = "s3://p1";
-  record.object_storage = nlohmann::json{{"id", "p1"}};
-  remote::lock_mount_registry().records().push_back(std::move(record));
-  const auto answer = call("open_default", {{"path", drive + "/report.pdf"}});
-  remote::lock_mount_registry().records().clear();
-  EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.error, "Object-storage access is not available yet");
-  EXPECT_TRUE(gio.calls().empty());
-  // The opener itself is the fake; a local path does reach it, as a file URI after "--".
   ASSERT_TRUE(call("open_default", {{"path", "/tmp/-x"}}).ok);
   ASSERT_EQ(gio.calls().size(), 1u);
   EXPECT_EQ(gio.calls()[0].args, (std::vector<std::string>{"open", "--", "file:///tmp/-x"}));
