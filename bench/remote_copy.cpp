@@ -17,11 +17,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "jobs/copy_routes.h"
+#include "platform/child_handle.h"
 #include "jobs/rclone_route.h"
 #include "jobs/run_copy_job.h"
 #include "platform/random_text.h"
@@ -77,19 +81,18 @@ void make_tree(const std::string& root, int count, int folders, size_t smallest,
   if (big > 0) write_file(root + "/big.bin", big);
 }
 
-// Ours and theirs alternating after a warm-up of each; `reset` runs before every run, untimed.
-std::pair<double, double> rounds(const std::function<double()>& ours, const std::function<double()>& theirs,
-                                 const std::function<void()>& reset) {
-  reset();
-  ours();
-  reset();
-  theirs();
+// Ours and theirs alternating after a warm-up of each, every run into a new folder on the
+// server (its name handed over), so that nothing is skipped as already there.
+std::pair<double, double> rounds(const std::function<double(const std::string&)>& ours,
+                                 const std::function<double(const std::string&)>& theirs) {
+  int n = 0;
+  const auto next = [&] { return "target-" + std::to_string(++n); };
+  ours(next());
+  theirs(next());
   std::vector<double> a, b;
   for (int round = 0; round < 5; ++round) {
-    reset();
-    b.push_back(theirs());
-    reset();
-    a.push_back(ours());
+    b.push_back(theirs(next()));
+    a.push_back(ours(next()));
   }
   return {median(a), median(b)};
 }
@@ -115,17 +118,19 @@ bool rclone_route(const std::string& dir) {
   test_support::register_drive_record(drive, spec, obscured);
 
   const CopyRoutes routes = program_copy_routes();
-  const auto ours = [&] {
+  const auto ours = [&](const std::string& target) {
     const auto start = Clock::now();
-    const auto error = run_copy_job(CopyJob{"bench", JobKind::Copy, {JobItem{source, drive + "/target", false}}, {}},
+    const auto error = run_copy_job(CopyJob{"bench", JobKind::Copy, {JobItem{source, drive + "/" + target, false}}, {}},
                                     CancelFlag(), [](const JobProgress&) {}, routes);
     if (error) fail("the copy failed: " + *error);
     return seconds_since(start);
   };
-  ChildRequest copy = remote::rclone_request(rclone, rclone_copy_args(true, source, "TANDEMIX:target", false, false),
-                                             remote::build_remote_rclone_env(spec, obscured));
-  const auto theirs = [&] { return time_tool(copy.program, copy.args, copy.env); };
-  const auto [a, b] = rounds(ours, theirs, [&] { fs::remove_all(served + "/target"); });
+  const auto theirs = [&](const std::string& target) {
+    ChildRequest copy = remote::rclone_request(rclone, rclone_copy_args(true, source, "TANDEMIX:" + target, false, false),
+                                               remote::build_remote_rclone_env(spec, obscured));
+    return time_tool(copy.program, copy.args, copy.env);
+  };
+  const auto [a, b] = rounds(ours, theirs);
   bench::info(kName, "rclone route", std::to_string(a) + " s");
   bench::info(kName, "rclone copy", std::to_string(b) + " s");
   return bench::figure(kName, "rclone route ratio", a / b, "x", 1.1);
@@ -166,11 +171,11 @@ bool sftp_route(const std::string& dir) {
   spec.username = "bench";
 
   const auto ours_for = [&](const std::string& source) {
-    return [&, source] {
+    return [&, source](const std::string& target) {
       remote::SftpTransferRequest request;
       request.spec = spec;
       request.source = source;
-      request.remote_path = "target";
+      request.remote_path = target;
       request.known_hosts = known_hosts;
       request.askpass = askpass;
       request.password = password;
@@ -183,25 +188,36 @@ bool sftp_route(const std::string& dir) {
       return secs;
     };
   };
+  // sftp -b allows no password prompt: it runs over a control master of its own, logged in once.
+  const std::string socket = dir + "/bench-master.sock";
+  ChildRequest master_request;
+  master_request.program = "/usr/bin/ssh";
+  master_request.args = {"-N", "-M", "-S", socket, "-p", std::to_string(port), "-o", "StrictHostKeyChecking=yes",
+                         "-o", "UserKnownHostsFile=" + known_hosts, "-o", "GlobalKnownHostsFile=/dev/null",
+                         "bench@127.0.0.1"};
+  master_request.env = {{"SSH_ASKPASS", askpass}, {"SSH_ASKPASS_REQUIRE", "force"}, {"DISPLAY", "bench"},
+                        {std::string(remote::kAskpassPasswordVariable), password}};
+  auto master = ChildHandle::start(std::move(master_request));
+  if (!master) fail("ssh does not start");
+  for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!fs::exists(socket)) fail("the ssh control master does not log in");
   const auto theirs_for = [&](const std::string& source) {
-    const std::string batch = dir + "/plain-batch-" + fs::path(source).filename().string();
-    std::ofstream(batch) << plain_batch(source, "target");
-    return [&, batch] {
+    return [&, source](const std::string& target) {
+      const std::string batch = dir + "/plain-batch";
+      std::ofstream(batch) << plain_batch(source, target);
       return time_tool("/usr/bin/sftp",
-                       {"-b", batch, "-P", std::to_string(port), "-o", "StrictHostKeyChecking=yes", "-o",
-                        "UserKnownHostsFile=" + known_hosts, "-o", "GlobalKnownHostsFile=/dev/null", "bench@127.0.0.1"},
-                       {{"SSH_ASKPASS", askpass},
-                        {"SSH_ASKPASS_REQUIRE", "force"},
-                        {"DISPLAY", "bench"},
-                        {std::string(remote::kAskpassPasswordVariable), password}});
+                       {"-b", batch, "-P", std::to_string(port), "-o", "ControlPath=" + socket, "-o",
+                        "StrictHostKeyChecking=yes", "-o", "UserKnownHostsFile=" + known_hosts, "-o",
+                        "GlobalKnownHostsFile=/dev/null", "bench@127.0.0.1"});
     };
   };
-  const auto reset = [&] { fs::remove_all(served + "/target"); };
-  const auto [a, b] = rounds(ours_for(mixed), theirs_for(mixed), reset);
+  const auto [a, b] = rounds(ours_for(mixed), theirs_for(mixed));
   bench::info(kName, "SFTP route", std::to_string(a) + " s");
   bench::info(kName, "sftp -b", std::to_string(b) + " s");
   const bool met = bench::figure(kName, "SFTP route ratio", a / b, "x", 1.2);
-  const auto [c, d] = rounds(ours_for(small), theirs_for(small), reset);
+  const auto [c, d] = rounds(ours_for(small), theirs_for(small));
+  master.value().kill();
+  master.value().wait_for(std::chrono::seconds(3));
   bench::info(kName, "SFTP 2,000 small files", std::to_string(c) + " s against " + std::to_string(d) + " s, ratio " +
                                                    std::to_string(c / d) + "x (no target)");
   return met;
