@@ -17,6 +17,7 @@
 
 #include "bench_support.h"
 #include "jobs/compare_trees.h"
+#include "jobs/compare_tree_maps.h"
 #include "jobs/tree_listing.h"
 #include "platform/random_text.h"
 #include "remote/mount_registry.h"
@@ -111,6 +112,12 @@ int measure(const std::string& dir) {
   auto listed = list_tree_entries(drive + "/copy", {}, true);
   bench::info(kName, "drive listing alone", std::to_string(seconds_since(listing_start)) + " s");
   if (!listed) return fail("the drive cannot be listed: " + listed.error().text());
+  const auto walk_start = Clock::now();
+  auto walked = list_tree_entries(source, {}, false);
+  bench::info(kName, "local walk alone", std::to_string(seconds_since(walk_start)) + " s");
+  const auto maps_start = Clock::now();
+  auto compared = compare_tree_maps(walked.value(), listed.value(), true, 0);
+  bench::info(kName, "map comparison alone", std::to_string(seconds_since(maps_start)) + " s");
   const double ratio = median(ours) / median(theirs);
   bench::info(kName, "compare_trees", std::to_string(median(ours)) + " s");
   bench::info(kName, "rclone check", std::to_string(median(theirs)) + " s");
