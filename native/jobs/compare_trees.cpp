@@ -3,17 +3,17 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <future>
 #include <utility>
 
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "jobs/compare_files.h"
 #include "jobs/compare_paths.h"
+#include "jobs/compare_tree_maps.h"
 #include "jobs/compare_walk.h"
 #include "jobs/ignore_patterns.h"
 #include "jobs/sync_cancel.h"
-#include "remote/object_storage_lookup.h"
-#include "remote/rclone_remote_lookup.h"
 
 namespace tandemix {
 namespace {
@@ -42,6 +42,23 @@ std::string source_below_target(const std::string& source, const std::string& ta
   return canonical_source->substr(prefix.size());
 }
 
+Result<std::vector<SyncPreviewEntry>> compare_listed_trees(const CompareWalk& walk, const CompareOptions& options) {
+  const auto patterns = load_ignore_patterns(walk.source_root, options.ignore_patterns);
+  // The target is listed on a helper thread meanwhile (a server's listing is mostly waiting),
+  // under the same cancel request. A target that does not exist yet is empty: everything in the
+  // source is to be copied.
+  auto target_listing = std::async(std::launch::async, [&, flag = current_sync_cancel()] {
+    std::optional<SyncCancelSlot> slot;
+    if (flag) slot.emplace(*flag);
+    return list_tree_entries(walk.target_root, patterns, true);
+  });
+  auto source = list_tree_entries(walk.source_root, patterns, false);
+  auto target = target_listing.get();
+  if (!source) return source.error();
+  if (!target) return target.error();
+  return compare_tree_maps(source.value(), target.value(), options.delete_extra, options.size_limit.value_or(0));
+}
+
 IoError compare_error(IoErrorKind kind, std::string_view text, const std::string& path) {
   return IoError::own(kind, std::string(text) + lossy_text(path), path);
 }
@@ -54,12 +71,9 @@ Result<std::vector<SyncPreviewEntry>> compare_trees(const CompareOptions& option
   walk.source_root = expand_tilde(options.source);
   walk.target_root = expand_tilde(options.target);
 
-  // Drives of the program's own are compared by listing both sides, which needs their runners.
-  for (const std::string* side : {&walk.source_root, &walk.target_root}) {
-    if (remote::find_object_storage_mount(*side) || remote::find_rclone_remote_mount(*side)) {
-      return compare_error(IoErrorKind::Other, "Vergleich mit diesem Laufwerk ist nicht verfügbar: ", *side);
-    }
-  }
+  // Walking a drive of the program's own entry by entry would ask the server for every one of
+  // them: both sides are listed once each and the listings compared.
+  if (is_listed_drive(walk.source_root) || is_listed_drive(walk.target_root)) return compare_listed_trees(walk, options);
   if (!is_folder(walk.source_root)) {
     return compare_error(IoErrorKind::InvalidInput, "Quelle ist kein Verzeichnis: ", walk.source_root);
   }

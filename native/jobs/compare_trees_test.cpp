@@ -13,6 +13,7 @@
 
 #include "jobs/compare_test_support.h"
 #include "remote/mount_registry.h"
+#include "remote/object_storage_lookup.h"
 #include "../../tests/support/rerun_test.h"
 #include "../../tests/support/scratch_dir.h"
 
@@ -238,8 +239,9 @@ TEST_F(CompareTreesTest, RefusesWhatItCannotCompare) {
       {{src_ + std::string("\0/b", 3), dst_}, "Quelle ist kein Verzeichnis: " + src_ + std::string("\0/b", 3)},
       {{src_, "relative/nowhere"}, "Zielpfad prüfen fehlgeschlagen: ungültiger Zielpfad: relative/nowhere"},
       {{src_, dst_ + std::string("\0/x", 3)}, "Zielpfad prüfen fehlgeschlagen: Pfad enthält ein Nullbyte"},
-      {{drive + "/bucket", dst_}, "Vergleich mit diesem Laufwerk ist nicht verfügbar: " + drive + "/bucket"},
-      {{src_, share + "/x"}, "Vergleich mit diesem Laufwerk ist nicht verfügbar: " + share + "/x"},
+      // Drive sides are listed, not walked: what cannot be listed fails the comparison.
+      {{drive + "/bucket", dst_}, "err.objectStorage.secretMissing"},  // no secret stored for the profile
+      {{src_, share + "/x"}, "err.remote.host"},  // a server record without a host
   };
   for (const auto& [roots, want] : cases) {
     CompareOptions o;

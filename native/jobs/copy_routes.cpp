@@ -3,11 +3,19 @@
 #include "jobs/object_storage_copy.h"
 #include "jobs/webdav_upload.h"
 #include "volumes/webdav_lookup.h"
+#include "jobs/rclone_route.h"
+#include "jobs/sftp_upload_route.h"
+#include "remote/sftp_mount_lookup.h"
 
 namespace tandemix {
 
 CopyRoutes program_copy_routes() {
   CopyRoutes routes;
+  routes.find_sftp_mount = [](const std::string& path) -> std::optional<SftpDrive> {
+    auto match = remote::find_sftp_mount(path);
+    if (!match) return std::nullopt;
+    return SftpDrive{match->mount_path, remote::remote_spec_json(match->spec)};
+  };
   routes.find_rclone_remote_mount = remote::find_rclone_remote_mount;
   routes.find_object_storage_mount = remote::find_object_storage_mount;
   routes.read_webdav_mounts = volumes::read_webdav_mounts;
@@ -18,6 +26,16 @@ CopyRoutes program_copy_routes() {
     return webdav_mkcol(*context.webdav_target, folder, context.cancel, context.webdav_logins);
   };
   routes.object_storage_job = run_object_storage_job;
+  routes.sftp_upload = sftp_upload_item;
+  routes.remote_download = [](const RoutedItem& item, const remote::RemoteMountMatch& drive, CopyContext& context) {
+    return rclone_transfer_item(item, drive, context, RcloneDirection::Download);
+  };
+  routes.remote_upload = [](const RoutedItem& item, const remote::RemoteMountMatch& drive, CopyContext& context) {
+    return rclone_transfer_item(item, drive, context, RcloneDirection::Upload);
+  };
+  routes.remote_within = [](const RoutedItem& item, const remote::RemoteMountMatch& drive, CopyContext& context) {
+    return rclone_transfer_item(item, drive, context, RcloneDirection::Within);
+  };
   return routes;
 }
 

@@ -72,8 +72,8 @@ struct CopyRoutes {
   std::function<Result<WebDavFolderOutcome>(const std::string& folder, CopyContext& context)> webdav_mkcol;
 };
 
-// The routes of the running program: the look-ups of the drives the program can register and
-// the WebDAV branches set, every other look-up and every route unset.
+// The routes of the running program: every look-up, the WebDAV branches, the SFTP upload, the
+// three rclone routes and the object-storage job set.
 CopyRoutes program_copy_routes();
 
 // "<source>: Kopieren von oder zu diesem Laufwerk ist nicht verfügbar".

@@ -14,6 +14,8 @@ SyncCancelSlot::SyncCancelSlot(CancelFlag flag) : previous_(std::exchange(t_slot
 
 SyncCancelSlot::~SyncCancelSlot() { t_slot = std::move(previous_); }
 
+std::optional<CancelFlag> current_sync_cancel() { return t_slot; }
+
 Status check_sync_cancel() {
   if (t_slot && t_slot->is_cancelled()) {
     return IoError::own(IoErrorKind::Interrupted, std::string(kSyncCancelledText));

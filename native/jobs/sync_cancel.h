@@ -26,6 +26,9 @@ class SyncCancelSlot {
   std::optional<CancelFlag> previous_;
 };
 
+// The flag in this thread's slot, for a helper thread of the same comparison to take over.
+std::optional<CancelFlag> current_sync_cancel();
+
 // Fails (interrupted, "Synchronisationsvorschau abgebrochen") when this thread's slot holds a
 // flag that is set; an empty slot never cancels.
 Status check_sync_cancel();

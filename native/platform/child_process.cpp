@@ -210,7 +210,7 @@ ChildOutcome supervise(Spawned& child, const ChildRequest& request,
         kill_reason = ChildEnd::TimedOut;
       }
       if (kill_reason) {
-        ::kill(request.own_process_group ? -child.pid : child.pid, SIGKILL);
+        ::kill(request.own_process_group || request.pseudo_terminal ? -child.pid : child.pid, SIGKILL);
         killed_at = now;
         close_fd(child.input);
       }

@@ -41,6 +41,11 @@ struct ChildRequest {
   // log of a long-running helper: nothing is read or collected, and the line handlers stay
   // unused. Open it with O_APPEND so that both streams append. The caller keeps and closes it.
   int output_file = -1;
+  // The child runs in a session of its own on a new pseudo-terminal (200 columns) that is its
+  // standard input, output and error, for tools that only report progress to a terminal. Both
+  // streams arrive as standard output, lines ending in CR LF; `input` and `output_file` are not
+  // used; the child leads its own process group.
+  bool pseudo_terminal = false;
 };
 
 enum class ChildEnd { Exited, Signaled, TimedOut, Cancelled };

@@ -1,8 +1,10 @@
 #include "platform/child_process_spawn.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,7 +122,8 @@ Result<pid_t> start_program(const ChildRequest& request, SpawnSetup& setup, shor
   posix_spawnattr_setsigdefault(&setup.attr, &all);
   posix_spawnattr_setsigmask(&setup.attr, &none);
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | extra_flags;
-  if (request.own_process_group) {
+  // A session leader leads its group already and may not change it.
+  if (request.own_process_group && (extra_flags & POSIX_SPAWN_SETSID) == 0) {
     flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&setup.attr, 0);
   }
@@ -143,8 +146,46 @@ Result<pid_t> start_program(const ChildRequest& request, SpawnSetup& setup, shor
 
 }  // namespace
 
+namespace {
+
+// The child on a new terminal: opening the terminal by name in its new session makes it the
+// controlling one, so that the child and its own children see a real terminal throughout.
+Result<Spawned> spawn_on_terminal(const ChildRequest& request) {
+  Fd master, slave;
+  winsize size{};
+  size.ws_row = 50;
+  size.ws_col = 200;
+  if (::openpty(&master.fd, &slave.fd, nullptr, nullptr, &size) != 0) return IoError::from_errno(errno);
+  master.fd = above_stdio(master.fd);
+  slave.fd = above_stdio(slave.fd);
+  if (master.fd < 0 || slave.fd < 0) return IoError::from_errno(errno);
+  ::fcntl(master.fd, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave.fd, F_SETFD, FD_CLOEXEC);
+  char name[128];
+  if (::ptsname_r(master.fd, name, sizeof name) != 0) return IoError::from_errno(errno);
+
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(&setup.actions, 0, name, O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, 0, 1);
+  posix_spawn_file_actions_adddup2(&setup.actions, 0, 2);
+  auto pid = start_program(request, setup, POSIX_SPAWN_SETSID);
+  if (!pid) return pid.error();
+  slave.reset();  // the end of output is seen once the child and its descendants close theirs
+
+  Spawned s;
+  s.pid = pid.value();
+  ::fcntl(master.fd, F_SETFL, ::fcntl(master.fd, F_GETFL) | O_NONBLOCK);
+  s.out = master.release();
+  s.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, s.pid, 0));
+  if (s.pidfd >= 0) ::fcntl(s.pidfd, F_SETFD, FD_CLOEXEC);
+  return s;
+}
+
+}  // namespace
+
 Result<Spawned> spawn(const ChildRequest& request) {
   if (auto st = check_request(request); !st) return st.error();
+  if (request.pseudo_terminal) return spawn_on_terminal(request);
 
   Fd in_read, in_write, out_read, out_write, err_read, err_write;
   if (request.input) {

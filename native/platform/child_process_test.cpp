@@ -435,5 +435,50 @@ TEST(ChildProcess, TheFakeRecordsNamedVariablesAndCanHoldUntilKilled) {
                                                               {"TX_FAKE_SET", "a=b c\nd"}}));
 }
 
+// The terminal mode: what tools that check for a terminal see, both streams in one with CR LF
+// ends cut into lines, the end of output although the terminal reports EIO, and cancellation of
+// the whole session.
+TEST(ChildProcessTerminal, BothStreamsArriveAsLinesFromARealTerminal) {
+  auto request = shell("test -t 0 && test -t 1 && test -t 2 && echo terminal; stty size; "
+                       "printf 'a\\rb\\n' >&2; printf 'no end'");
+  request.pseudo_terminal = true;
+  std::vector<std::string> lines;
+  request.on_out_line = [&](std::string_view line) { lines.emplace_back(line); };
+  const auto outcome = run_ok(std::move(request));
+  EXPECT_TRUE(outcome.succeeded());
+  EXPECT_THAT(lines, ElementsAre("terminal", "50 200", "a", "b", "no end"));
+}
+
+TEST(ChildProcessTerminal, CollectedOutputAndExitStatus) {
+  auto request = shell("echo out; echo err >&2; exit 3");
+  request.pseudo_terminal = true;
+  const auto outcome = run_ok(std::move(request));
+  EXPECT_EQ(outcome.end, ChildEnd::Exited);
+  EXPECT_EQ(outcome.code, 3);
+  EXPECT_EQ(outcome.out, "out\r\nerr\r\n");
+}
+
+TEST(ChildProcessTerminal, CancelKillsTheSessionIncludingItsChildren) {
+  TempFolder dir;
+  const std::string pid_file = dir.path() + "/grandchild";
+  auto request = shell("sleep 30 & echo $! > \"$1\"; wait", {pid_file});
+  request.pseudo_terminal = true;
+  std::atomic<bool> cancel{false};
+  request.cancel = &cancel;
+  std::thread stopper([&] {
+    for (int i = 0; i < 100 && !std::ifstream(pid_file).good(); ++i) std::this_thread::sleep_for(milliseconds(20));
+    std::this_thread::sleep_for(milliseconds(50));
+    cancel = true;
+  });
+  const auto outcome = run_ok(std::move(request));
+  stopper.join();
+  EXPECT_EQ(outcome.end, ChildEnd::Cancelled);
+  pid_t grandchild = 0;
+  std::ifstream(pid_file) >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  for (int i = 0; i < 100 && !process_gone(grandchild); ++i) std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_TRUE(process_gone(grandchild));
+}
+
 }  // namespace
 }  // namespace tandemix

@@ -24,15 +24,6 @@ constexpr std::string_view kAskpassScript =
 constexpr size_t kMaxDetailChars = 1200;
 constexpr std::string_view kFailed = "Direkte SFTP-Kopie fehlgeschlagen";
 
-// "<name>-<pid>-<n><suffix>" in the remote-support folder, n from the process-wide counter.
-Result<std::string> numbered_file(std::string_view name, std::string_view suffix) {
-  const std::uint64_t n = next_file_counter();
-  Result<std::string> dir = app_remote_dir();
-  if (!dir) return dir.error();
-  return join_path(dir.value(), std::string(name) + "-" + std::to_string(getpid()) + "-" + std::to_string(n) +
-                                    std::string(suffix));
-}
-
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -51,6 +42,14 @@ std::string first_chars(const std::string& text, size_t limit) {
 }
 
 }  // namespace
+
+Result<std::string> numbered_file(std::string_view name, std::string_view suffix) {
+  const std::uint64_t n = next_file_counter();
+  Result<std::string> dir = app_remote_dir();
+  if (!dir) return dir.error();
+  return join_path(dir.value(), std::string(name) + "-" + std::to_string(getpid()) + "-" + std::to_string(n) +
+                                    std::string(suffix));
+}
 
 Result<std::string> write_askpass_script() {
   Result<std::string> path = numbered_file("sshfs-askpass", "");

@@ -13,6 +13,10 @@ namespace tandemix::remote {
 // The variable the askpass script prints; the password travels in it, never in a file.
 inline constexpr std::string_view kAskpassPasswordVariable = "TANDEMIX_SSHFS_PASSWORD";
 
+// "<remote-support folder>/<name>-<pid>-<n><suffix>", n from the process-wide file counter;
+// nothing is created. Fails with the folder's error.
+Result<std::string> numbered_file(std::string_view name, std::string_view suffix);
+
 // Writes "sshfs-askpass-<pid>-<n>" (mode 0700) into the remote-support folder and answers its
 // path. Fails with the folder's error or "err.remote.mountFailed".
 Result<std::string> write_askpass_script();

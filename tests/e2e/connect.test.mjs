@@ -72,6 +72,7 @@ test("a server added through the chooser: host key trusted, drive opened, then a
   const dir = mkdtempSync("/tmp/tandemix-e2e-connect-");
   const password = "pw 'one'";
   let server = await startSftpServer(dir, password);
+  writeFileSync(join(server.files, "on-the-server.txt"), "hello");
   const home = freshHome();
   const runtime = join(home, "run");
   mkdirSync(runtime, { mode: 0o700 });

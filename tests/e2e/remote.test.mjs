@@ -4,11 +4,18 @@
 // on 127.0.0.1 with its login in the environment.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freshHome, startProgram } from "./harness.mjs";
 import { keyringStarter } from "./keyring.mjs";
-import { startSftpServer } from "./servers.mjs";
+import { startSftpServer as serveSftp } from "./servers.mjs";
+
+// The server with one file on it.
+async function startSftpServer(dir, password) {
+  const server = await serveSftp(dir, password);
+  writeFileSync(join(server.files, "on-the-server.txt"), "hello");
+  return server;
+}
 
 test("an SFTP server is trusted, mounted, listed and disconnected through the bridge", async () => {
   const dir = mkdtempSync("/tmp/tandemix-e2e-remote-");

@@ -7,59 +7,51 @@ import { freePort, portAccepts } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/**
- * Serves `dir`/files (made with one file "on-the-server.txt") over SFTP for user "ann" with the
- * password, on `port` (a free one when absent), with the host key `dir`/`keyName` (made when missing).
- */
-export async function startSftpServer(dir, password, { port = null, keyName = "host_key" } = {}) {
-  const key = join(dir, keyName);
-  if (!existsSync(key)) execFileSync("/usr/bin/ssh-keygen", ["-q", "-t", "ed25519", "-N", "", "-C", "", "-f", key]);
+// `rclone serve <protocol>` of dir/files (made when missing) on `port` (a free one when null)
+// with the login ann/password.
+async function serve(dir, protocol, password, extra, port = null) {
   const files = join(dir, "files");
-  if (!existsSync(files)) {
-    mkdirSync(files);
-    writeFileSync(join(files, "on-the-server.txt"), "hello");
-  }
+  mkdirSync(files, { recursive: true });
   const used = port ?? (await freePort());
-  const log = openSync(join(dir, "server.log"), "a");
+  const log = openSync(join(dir, `${protocol}.log`), "a");
   const server = spawn(
     "/usr/bin/rclone",
-    ["serve", "sftp", files, "--addr", `127.0.0.1:${used}`, "--key", key, "--dir-cache-time", "0s"],
+    ["serve", protocol, files, "--addr", `127.0.0.1:${used}`, "--dir-cache-time", "0s", ...extra],
     { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
   );
   closeSync(log);
   for (let i = 0; i < 200 && !(await portAccepts(used)); i++) await sleep(50);
   return {
     port: used,
-    key,
+    files,
     stop: async () => {
       server.kill("SIGKILL");
       for (let i = 0; i < 100 && (await portAccepts(used)); i++) await sleep(50);
     },
-    log: () => readFileSync(join(dir, "server.log"), "utf8"),
+    log: () => readFileSync(join(dir, `${protocol}.log`), "utf8"),
   };
 }
 
 /**
- * Serves `dir`/dav over WebDAV with HTTPS for user "ann" with the password, under a self-signed
- * certificate for 127.0.0.1 that no client trusts.
+ * Serves `dir`/files over SFTP for user "ann" with the password, on `port` (a free one when
+ * absent), with the host key `dir`/`keyName` (made when missing).
+ */
+export async function startSftpServer(dir, password, { port = null, keyName = "host_key" } = {}) {
+  const key = join(dir, keyName);
+  if (!existsSync(key)) execFileSync("/usr/bin/ssh-keygen", ["-q", "-t", "ed25519", "-N", "", "-C", "", "-f", key]);
+  return { ...(await serve(dir, "sftp", password, ["--key", key], port)), key };
+}
+
+/**
+ * Serves `dir`/files over WebDAV with HTTPS for user "ann" with the password, under a
+ * self-signed certificate for 127.0.0.1 (`dir`/cert.pem) that only RCLONE_CA_CERT makes trusted.
  */
 export async function startWebdavServer(dir, password) {
-  const files = join(dir, "dav");
-  mkdirSync(files, { recursive: true });
   const cert = join(dir, "cert.pem");
   const key = join(dir, "key.pem");
   execFileSync("/usr/bin/openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
     "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert], { stdio: "ignore" });
-  const port = await freePort();
-  const log = openSync(join(dir, "webdav.log"), "a");
-  const server = spawn(
-    "/usr/bin/rclone",
-    ["serve", "webdav", files, "--addr", `127.0.0.1:${port}`, "--cert", cert, "--key", key],
-    { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
-  );
-  closeSync(log);
-  for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
-  return { port, stop: () => server.kill("SIGKILL") };
+  return serve(dir, "webdav", password, ["--cert", cert, "--key", key]);
 }
 
 /**

@@ -1,0 +1,146 @@
+// Copies to the program's own drives as the user starts them: F5 of a big file to the other
+// pane at an SFTP drive (direct upload) and at a WebDAV drive (through rclone), F6 of a folder
+// holding ".TandemixUndo" to the SFTP drive, and the sync preview between a local folder and a
+// WebDAV drive folder. The drives are mounted through the bridge; the servers run on 127.0.0.1.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { writeBigFile } from "./big_files.mjs";
+import { freshHome, startProgram, waitFor } from "./harness.mjs";
+import { keyringStarter } from "./keyring.mjs";
+import { startSftpServer, startWebdavServer } from "./servers.mjs";
+import { keys } from "./xkeys.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const until = (session, predicate, ms = 30000, ...args) => waitFor(session, predicate, ms, ...args);
+const password = "s3cret 'pw'";
+
+// The program with its keyring, both panes loaded, and a drive of `protocol` mounted.
+async function withDrive(protocol, body) {
+  const dir = mkdtempSync("/tmp/tandemix-e2e-remotecopy-");
+  const server = protocol === "sftp" ? await startSftpServer(dir, password) : await startWebdavServer(dir, password);
+  const home = freshHome();
+  const runtime = join(home, "run");
+  mkdirSync(runtime, { mode: 0o700 });
+  const program = await startProgram({
+    home,
+    binary: keyringStarter(dir),
+    env: { XDG_RUNTIME_DIR: runtime, RCLONE_CA_CERT: join(dir, "cert.pem") },
+  });
+  const { session } = program;
+  try {
+    await until(session, () => {
+      const s = window.__TANDEMIX_STORE__?.appStore;
+      return s && s.left.cwd !== "" && s.right.cwd !== "" && !s.left.loading && !s.right.loading;
+    });
+    const spec = {
+      protocol, host: "127.0.0.1", port: server.port, username: "ann",
+      path: "", label: `E2E ${protocol}`, domain: "", basePath: "", vendor: "",
+    };
+    const drive = await session.executeAsync(async (spec, password) => {
+      const invoke = window.__TANDEMIX__.invoke;
+      if (spec.protocol === "sftp") {
+        const keys = await invoke("remote_host_keys", { host: spec.host, port: spec.port });
+        await invoke("remote_trust_host", { host: spec.host, port: spec.port, fingerprints: keys.fingerprints });
+        await invoke("save_remote_password", { spec, password });
+      }
+      return invoke("mount_remote", { spec, password, allowInsecure: false }).then((v) => v, (e) => "failed: " + e);
+    }, spec, password);
+    assert.ok(drive.startsWith("/"), drive);
+    await body({ session, home, drive, server });
+    await session.executeAsync(async (drive) => {
+      const store = window.__TANDEMIX_STORE__;
+      await store.navigateTo("right", "/");
+      await window.__TANDEMIX__.invoke("unmount_remote", { path: drive }).catch(() => {});
+    }, drive);
+  } finally {
+    await program.stop();
+    server.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function showFolders(session, left, right, name) {
+  await session.executeAsync(
+    async (left, right, name) => {
+      const store = window.__TANDEMIX_STORE__;
+      await store.navigateTo("left", left);
+      await store.navigateTo("right", right);
+      store.setActivePane("left");
+      store.selectOnly("left", store.appStore.left.entries.findIndex((e) => e.name === name));
+    },
+    left,
+    right,
+    name,
+  );
+}
+
+// The job's percentages while it runs, until it has ended.
+async function percentsUntilDone(session) {
+  await until(session, () => window.__TANDEMIX_STORE__.appStore.job !== null);
+  const seen = [];
+  for (let i = 0; i < 6000; i++) {
+    const job = await session.execute(() => window.__TANDEMIX_STORE__.appStore.job);
+    if (!job) break;
+    if (typeof job.transferPercent === "number") seen.push(job.transferPercent);
+    await sleep(20);
+  }
+  return seen;
+}
+
+const dialogTexts = (session) => session.execute(() => [...document.querySelectorAll(".modal")].map((m) => m.textContent));
+const same = (a, b) => spawnSync("cmp", [a, b]).status === 0;
+
+for (const protocol of ["sftp", "webdav"]) {
+  test(`F5 of a 300 MB file to a ${protocol} drive shows a rising percentage and arrives byte-equal`, async () => {
+    await withDrive(protocol, async ({ session, home, drive, server }) => {
+      const left = join(home, "left");
+      mkdirSync(left);
+      writeBigFile(join(left, "big.bin"), 300 * 1024 * 1024);
+      await showFolders(session, left, drive, "big.bin");
+      keys("F5");
+      const seen = await percentsUntilDone(session);
+      assert.deepEqual(await dialogTexts(session), []);
+      assert.ok(seen.length > 1 && seen.some((p) => p > 0 && p < 100), `percentages: ${seen}`);
+      assert.ok(seen.every((p, i) => i === 0 || p >= seen[i - 1]), `never falling: ${seen}`);
+      assert.ok(same(join(left, "big.bin"), join(server.files, "big.bin")), "the server's copy is byte-equal");
+    });
+  });
+}
+
+test("F6 of a folder holding .TandemixUndo to an SFTP drive stops with the move error and keeps the source", async () => {
+  await withDrive("sftp", async ({ session, home, drive, server }) => {
+    const left = join(home, "left");
+    mkdirSync(join(left, "folder", ".TandemixUndo"), { recursive: true });
+    writeFileSync(join(left, "folder", ".TandemixUndo", "old"), "o");
+    writeFileSync(join(left, "folder", "a.txt"), "a");
+    await showFolders(session, left, drive, "folder");
+    keys("F6");
+    await until(session, () => [...document.querySelectorAll(".modal")].some((m) => m.textContent.includes("Verschieben abgebrochen")));
+    assert.equal(readFileSync(join(server.files, "folder", "a.txt"), "utf8"), "a");
+    assert.ok(existsSync(join(left, "folder", "a.txt")) && existsSync(join(left, "folder", ".TandemixUndo", "old")));
+  });
+});
+
+test("the sync preview between a local folder and a WebDAV drive folder lists a new folder once", async () => {
+  await withDrive("webdav", async ({ session, home, drive, server }) => {
+    const source = join(home, "source");
+    mkdirSync(join(source, "new", "deeper"), { recursive: true });
+    writeFileSync(join(source, "new", "a.txt"), "a");
+    writeFileSync(join(source, "new", "deeper", "b.txt"), "b");
+    mkdirSync(join(server.files, "target"));
+    const preview = await session.executeAsync(
+      (source, target) =>
+        window.__TANDEMIX__.invoke("sync_preview", {
+          previewId: "e2e-preview", src: source, dst: target, deleteExtra: false, ignorePatterns: [],
+          verifyChecksums: false, maxFileSize: null,
+        }).then((v) => v, (e) => "failed: " + e),
+      source,
+      join(drive, "target"),
+    );
+    const entries = typeof preview === "string" ? JSON.parse(preview) : preview;
+    assert.deepEqual(entries.map((e) => [e.rel, e.action, e.isDir]), [["new", "copy", true]]);
+  });
+});
