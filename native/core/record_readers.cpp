@@ -124,14 +124,6 @@ std::optional<std::string> read_nfs_spec(const json& value) {
   return expect_object(value, "NfsSpec");
 }
 
-std::optional<std::string> read_object_storage_delete_request(const json& value) {
-  return expect_object(value, "ObjectStorageDeleteRequest");
-}
-
-std::optional<std::string> read_remote_storage_delete_request(const json& value) {
-  return expect_object(value, "RemoteStorageDeleteRequest");
-}
-
 std::optional<std::string> read_object_storage_profile(const json& value) {
   return expect_object(value, "ObjectStorageProfile");
 }

@@ -157,7 +157,6 @@ TEST(CommandTable, InterimCommandsAreExactlyThese) {
       "list_network_bookmarks",
       "remove_network_bookmark",
       "remember_network_volume",
-      "run_network_delete",
       "mount_object_storage",
       "import_portavia_object_storage_profiles",
       "rdp_available",
