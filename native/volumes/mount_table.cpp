@@ -68,11 +68,17 @@ MountSources parse_mount_output_sources(std::string_view output) {
   return sources;
 }
 
+std::string reported_fs_type(std::string_view fs_type, std::string_view source) {
+  const bool url = source.starts_with("http://") || source.starts_with("https://");
+  if (fs_type == "davfs" || (fs_type == "fuse" && url)) return "webdav";
+  return std::string(fs_type);
+}
+
 // mountinfo lists stacked mounts in mount order, so the later line is the one on top.
 MountTable read_mount_table() {
   MountTable table;
   if (auto entries = read_mountinfo()) {
-    for (auto& entry : *entries) table.insert_or_assign(entry.mount_point, entry.fs_type);
+    for (auto& entry : *entries) table.insert_or_assign(entry.mount_point, reported_fs_type(entry.fs_type, entry.source));
   }
   return table;
 }
@@ -81,7 +87,8 @@ MountSources read_mount_sources() {
   MountSources sources;
   if (auto entries = read_mountinfo()) {
     for (auto& entry : *entries) {
-      sources.insert_or_assign(entry.mount_point, MountEntry{entry.source, entry.fs_type});
+      sources.insert_or_assign(entry.mount_point,
+                               MountEntry{entry.source, reported_fs_type(entry.fs_type, entry.source)});
     }
   }
   return sources;

@@ -28,6 +28,10 @@ MountSources read_mount_sources();
 // The mount points of the system right now (empty when unreadable); compared byte for byte.
 std::set<std::string> system_mount_points();
 
+// The type under which the table reports a mountinfo entry: davfs2's mounts ("davfs", or
+// "fuse" with an http:// or https:// source) as "webdav"; every other type as it is.
+std::string reported_fs_type(std::string_view fs_type, std::string_view source);
+
 // True exactly for the network file-system type names (case-sensitive, whole name).
 bool is_network_fs_type(std::string_view type_name);
 

@@ -84,6 +84,28 @@ TEST(ReadMountTable, ComesFromMountinfoWithTheTopMountWinning) {
             (std::set<std::string>{"/", "/media/ann/My Share", "/mnt/stack"}));
 }
 
+TEST(ReadMountTable, DavfsMountsAreReportedAsWebDav) {
+  ScopedMountInfoOverride fake(std::string(
+      "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "2 1 0:50 / /mnt/dav rw - fuse http://127.0.0.1:8080/ rw\n"
+      "3 1 0:51 / /mnt/davs rw - fuse https://dav.example/files rw\n"
+      "4 1 0:52 / /mnt/old rw - davfs https://old.example/ rw\n"
+      "5 1 0:53 / /mnt/ssh rw - fuse sshfs#x rw\n"
+      "6 1 0:54 / /mnt/drive rw - fuse.rclone http://127.0.0.1:9/ rw\n"));
+  const std::pair<const char*, const char*> expected[] = {
+      {"/mnt/dav", "webdav"}, {"/mnt/davs", "webdav"}, {"/mnt/old", "webdav"},
+      {"/mnt/ssh", "fuse"},   {"/mnt/drive", "fuse.rclone"},
+  };
+  const MountTable table = read_mount_table();
+  const MountSources sources = read_mount_sources();
+  for (const auto& [point, type] : expected) {
+    EXPECT_EQ(table.at(point), type) << point;
+    EXPECT_EQ(sources.at(point).fs_type, type) << point;
+  }
+  EXPECT_EQ(sources.at("/mnt/dav").device, "http://127.0.0.1:8080/");
+  EXPECT_TRUE(is_network_fs_type(table.at("/mnt/dav")));
+}
+
 TEST(ReadMountTable, UnreadableSourceGivesEmptyResults) {
   ScopedMountInfoOverride unreadable(std::nullopt);
   EXPECT_TRUE(read_mount_table().empty());
