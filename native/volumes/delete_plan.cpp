@@ -21,6 +21,8 @@
 #include "volumes/object_delete.h"
 #include "volumes/remote_delete.h"
 #include "volumes/time_machine.h"
+#include "volumes/webdav_delete.h"
+#include "volumes/webdav_lookup.h"
 
 namespace tandemix::volumes {
 namespace {
@@ -30,10 +32,12 @@ constexpr const char* kInvalidRequest = "Ungültiger Löschauftrag";
 constexpr const char* kRootRefused = "Das Stammverzeichnis des Netzlaufwerks kann nicht gelöscht werden";
 constexpr const char* kNotNetwork = "ist kein Netzwerkpfad";
 
+enum class PlanEngine { Tree, Nfs, WebDav };
+
 struct PlanEntry {
   std::string path;
   std::uint64_t count = 0;
-  bool on_nfs = false;
+  PlanEngine engine = PlanEngine::Tree;
 };
 
 std::vector<std::string> expand_all(const std::vector<std::string>& paths) {
@@ -110,21 +114,68 @@ std::optional<remote::ObjectStorageMount> common_object_storage_drive(const std:
   return first;
 }
 
+std::optional<std::string> parent_folder(const std::string& path) {
+  const std::optional<PathSplit> split = split_last_component(path);
+  if (!split || split->parent.empty()) return std::nullopt;
+  return std::string(split->parent);
+}
+
+// How one planned path ended: deleted, or the run ends with the error text (none when the
+// failure is the engine's answer to the cancel).
+struct PathOutcome {
+  bool deleted = false;
+  std::optional<std::string> error;
+};
+
+PathOutcome delete_planned_path(const PlanEntry& entry, const std::vector<WebDavMount>& webdav_mounts,
+                                WebDavCredentialCache& logins, std::vector<std::string>& deleted_parents,
+                                DeleteProgress& progress) {
+  if (entry.engine == PlanEngine::WebDav) {
+    std::optional<WebDavDeleteFailure> failed = remove_webdav_entry(entry.path, webdav_mounts, logins, progress);
+    if (!failed) {
+      progress.events.path_deleted(entry.path);
+      add_deleted_count(progress, entry.path, entry.count);
+      if (std::optional<std::string> parent = parent_folder(entry.path)) deleted_parents.push_back(*parent);
+      return {true, std::nullopt};
+    }
+    if (failed->is_run_text) return {false, failed->error.text()};
+    if (progress.cancelled() && failed->error.message == "cancelled") return {false, std::nullopt};
+    return {false, delete_error_text(entry.path, failed->error)};
+  }
+  Status deleted = ok_status();
+  if (entry.engine == PlanEngine::Nfs) {
+    deleted = delete_nfs_tree(entry.path, progress);
+    if (deleted) progress.events.path_deleted(entry.path);
+  } else {
+    struct stat st {};
+    if (lstat(entry.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) report_delete_path(progress, entry.path);
+    if (progress.cancelled()) return {false, std::nullopt};
+    deleted = delete_tree_with_retry(entry.path, progress);
+  }
+  if (deleted) return {true, std::nullopt};
+  if (progress.cancelled() && is_delete_cancelled(deleted.error())) return {false, std::nullopt};
+  return {false, delete_error_text(entry.path, deleted.error())};
+}
+
 std::optional<std::string> run_mounted_plan(const std::vector<std::string>& paths, DeleteProgress& progress) {
   if (std::optional<std::string> refusal = check_mounted_delete_paths(paths)) return refusal;
   const DeleteClock::time_point deadline = progress.calls.now() + kCountingTime;
+  const std::vector<WebDavMount> webdav_mounts = read_webdav_mounts();
   std::vector<PlanEntry> plan;
   bool all_counted = true;
   for (const std::string& path : paths) {
     if (progress.cancelled()) break;
     if (is_nfs_type(fs_type_of_path(path))) {
-      plan.push_back({path, 0, true});
+      plan.push_back({path, 0, PlanEngine::Nfs});
       all_counted = false;
-      continue;
+    } else if (find_webdav_mount(webdav_mounts, path)) {
+      plan.push_back({path, 0, PlanEngine::WebDav});
+      all_counted = false;
+    } else {
+      Result<std::uint64_t> counted = count_delete_entries(path, progress.cancel, deadline, progress.calls.now);
+      if (!counted) all_counted = false;
+      plan.push_back({path, counted ? counted.value() : 0, PlanEngine::Tree});
     }
-    Result<std::uint64_t> counted = count_delete_entries(path, progress.cancel, deadline, progress.calls.now);
-    if (!counted) all_counted = false;
-    plan.push_back({path, counted ? counted.value() : 0, false});
   }
   if (all_counted && !plan.empty()) {
     std::uint64_t total = 0;
@@ -132,24 +183,19 @@ std::optional<std::string> run_mounted_plan(const std::vector<std::string>& path
     progress.total = total;
     if (total != 0) report_delete_total(progress);
   }
+  WebDavCredentialCache logins;
+  std::vector<std::string> deleted_parents;
+  std::optional<std::string> error;
   for (const PlanEntry& entry : plan) {
-    if (progress.cancelled()) return std::nullopt;
-    Status deleted = ok_status();
-    if (entry.on_nfs) {
-      deleted = delete_nfs_tree(entry.path, progress);
-      if (deleted) progress.events.path_deleted(entry.path);
-    } else {
-      struct stat st {};
-      if (lstat(entry.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) report_delete_path(progress, entry.path);
-      if (progress.cancelled()) return std::nullopt;
-      deleted = delete_tree_with_retry(entry.path, progress);
-    }
-    if (!deleted) {
-      if (progress.cancelled() && is_delete_cancelled(deleted.error())) return std::nullopt;
-      return delete_error_text(entry.path, deleted.error());
+    if (progress.cancelled()) break;
+    PathOutcome outcome = delete_planned_path(entry, webdav_mounts, logins, deleted_parents, progress);
+    if (!outcome.deleted) {
+      error = std::move(outcome.error);
+      break;
     }
   }
-  return std::nullopt;
+  refresh_deleted_parent_folders(std::move(deleted_parents));
+  return error;
 }
 
 }  // namespace
