@@ -96,16 +96,16 @@ TEST_F(CreateRenameTest, ANameThatIsNotUtf8IsRenamedAsItself) {
   EXPECT_EQ(content(tmp_ / "d\xEF\xBF\xBD"), "lookalike");
 }
 
-// Until the object-storage runner exists, a registered drive answers its error and nothing is
-// made in its (placeholder) folder.
+// A drive whose secret cannot be had answers the keychain's error, and nothing is made in its
+// (placeholder) folder.
 TEST_F(CreateRenameTest, InsideAnObjectStorageDriveTheStorageAnswers) {
   fs::create_directories(tmp_ / "drive");
   remote::MountRecord record;
   record.mount_path = tmp_ / "drive";
   record.descriptor = "s3://p";
-  record.object_storage = nlohmann::json::object();
+  record.object_storage = remote::ObjectStorageProfile{};
   remote::lock_mount_registry().records().push_back(std::move(record));
-  const std::string missing = "Object-storage access is not available yet";
+  const std::string missing = "err.objectStorage.profile";  // the profile has no id
   EXPECT_EQ(create_dir(tmp_ / "drive/new"), missing);
   EXPECT_EQ(create_file(tmp_ / "drive/new.txt"), missing);
   EXPECT_EQ(rename_path(tmp_ / "drive/a", tmp_ / "drive/b"), missing);

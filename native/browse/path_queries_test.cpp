@@ -40,7 +40,7 @@ class PathQueriesTest : public ::testing::Test {
     r.mount_path = mount_path;
     r.descriptor = "s3://profile-1";
     r.home_path = home;
-    r.object_storage = nlohmann::json{{"protocol", "s3"}, {"id", "profile-1"}};
+    r.object_storage = [] { remote::ObjectStorageProfile p; p.id = "profile-1"; return p; }();
     remote::lock_mount_registry().records().push_back(std::move(r));
   }
   testing::ScratchDir scratch_;

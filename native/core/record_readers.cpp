@@ -112,7 +112,7 @@ std::optional<std::string> read_job_item(const json& value) {
   return read_object_or_triple(value, "JobItem", kJobItemFields);
 }
 
-// The profile is only checked as an object until its own record has a reader.
+// The fields around the profile; the profile itself is read by the remote room's reader.
 std::optional<std::string> read_object_storage_transfer_request(const json& value) {
   return read_fields(value, "ObjectStorageTransferRequest",
                      {{"profile", Field::Object},
@@ -122,10 +122,6 @@ std::optional<std::string> read_object_storage_transfer_request(const json& valu
 
 std::optional<std::string> read_nfs_spec(const json& value) {
   return expect_object(value, "NfsSpec");
-}
-
-std::optional<std::string> read_object_storage_profile(const json& value) {
-  return expect_object(value, "ObjectStorageProfile");
 }
 
 // An object with name, icon and path, or an array of those three texts in that order.

@@ -217,7 +217,7 @@ TEST_F(CompareTreesTest, RefusesWhatItCannotCompare) {
   remote::MountRecord objects;
   objects.mount_path = drive;
   objects.descriptor = "s3://profile-1";
-  objects.object_storage = nlohmann::json{{"protocol", "s3"}, {"id", "profile-1"}};
+  objects.object_storage = [] { remote::ObjectStorageProfile p; p.id = "profile-1"; return p; }();
   remote::MountRecord server;
   server.mount_path = share;
   server.descriptor = "ftp://ann@host:21";

@@ -37,7 +37,9 @@ class CopyRoutesTest : public ::testing::Test {
     };
     routes_.find_object_storage_mount = [this](const std::string& path) -> std::optional<remote::ObjectStorageMount> {
       if (!below(path, "objects")) return std::nullopt;
-      return remote::ObjectStorageMount{"s3://p1", root_ + "/objects", path, {{"id", "p1"}}};
+      remote::ObjectStorageMount found{"s3://p1", root_ + "/objects", path, {}};
+      found.profile.id = "p1";
+      return found;
     };
     routes_.read_webdav_mounts = [this] {
       return std::vector<WebDavMount>{{"https://dav.example/files", root_ + "/dav"}};
@@ -105,7 +107,7 @@ TEST_F(CopyRoutesTest, ACopyWhollyIntoObjectStorageIsTheObjectStorageRoutesBefor
   EXPECT_EQ(run(JobKind::Copy, items), std::nullopt);
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->mount_path, p("objects"));
-  EXPECT_EQ(seen->profile["id"], "p1");
+  EXPECT_EQ(seen->profile.id, "p1");
   EXPECT_FALSE(seen->source_is_object_storage);
   EXPECT_EQ(items_seen, 2u);
 
@@ -117,10 +119,11 @@ TEST_F(CopyRoutesTest, ACopyWhollyIntoObjectStorageIsTheObjectStorageRoutesBefor
 
   // Local items with the page's request take that route too.
   seen.reset();
-  const ObjectStorageTransferRequest sent{{{"id", "p9"}}, "/elsewhere", true};
+  ObjectStorageTransferRequest sent{{}, "/elsewhere", true};
+  sent.profile.id = "p9";
   EXPECT_EQ(run(JobKind::Copy, {{p("local/a"), p("local/a2"), false}}, sent), std::nullopt);
   ASSERT_TRUE(seen);
-  EXPECT_EQ(seen->profile["id"], "p9");
+  EXPECT_EQ(seen->profile.id, "p9");
   EXPECT_FALSE(exists_entry(p("local/a2")));
 }
 

@@ -1,5 +1,6 @@
 #include "jobs/job_item.h"
 
+#include "core/record_readers.h"
 #include "platform/text.h"
 
 namespace tandemix {
@@ -31,8 +32,14 @@ std::vector<JobItem> job_items_from_json(const nlohmann::json& list) {
 }
 
 ObjectStorageTransferRequest object_storage_request_from_json(const nlohmann::json& value) {
-  return {value.at("profile"), path_bytes(value.at("mountPath")),
+  return {remote::deserialize_object_storage_profile(value.at("profile")).value(), path_bytes(value.at("mountPath")),
           value.at("sourceIsObjectStorage").get<bool>()};
+}
+
+std::optional<std::string> read_object_storage_transfer_request(const nlohmann::json& value) {
+  if (auto fields = records::read_object_storage_transfer_request(value)) return fields;
+  if (auto profile = remote::read_object_storage_profile(value.at("profile"))) return "`profile`: " + *profile;
+  return std::nullopt;
 }
 
 }  // namespace tandemix

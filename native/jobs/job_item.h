@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "remote/object_storage_profile.h"
+
 namespace tandemix {
 
 // One item: a source path and its full destination path (not the destination folder); both
@@ -24,7 +26,7 @@ JobKind job_kind_from_text(const std::string& kind);
 
 // A copy into or out of one object-storage drive, as derived from the items or sent by the page.
 struct ObjectStorageTransferRequest {
-  nlohmann::json profile;  // the drive's profile record
+  remote::ObjectStorageProfile profile;
   std::string mount_path;
   bool source_is_object_storage = false;  // download; false: upload
 };
@@ -40,7 +42,11 @@ struct CopyJob {
 // The items of a list that the JobItem reader accepted (objects or three-element arrays).
 std::vector<JobItem> job_items_from_json(const nlohmann::json& list);
 
-// A request that the ObjectStorageTransferRequest reader accepted.
+// A request that read_object_storage_transfer_request accepted.
 ObjectStorageTransferRequest object_storage_request_from_json(const nlohmann::json& value);
+
+// The reader the command table uses for an `ObjectStorageTransferRequest` argument: `profile`
+// (an ObjectStorageProfile), `mountPath` and `sourceIsObjectStorage`; the problem, or none.
+std::optional<std::string> read_object_storage_transfer_request(const nlohmann::json& value);
 
 }  // namespace tandemix

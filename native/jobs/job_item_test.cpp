@@ -25,7 +25,7 @@ TEST(JobItems, PathsInEitherFormNameTheBytesTheyStandFor) {
 }
 
 TEST(JobItems, TheObjectStorageMountPathNamesItsBytes) {
-  const auto value = read_json_text(R"({"profile":{},"mountPath":"/m/\udcff","sourceIsObjectStorage":true})");
+  const auto value = read_json_text(R"({"profile":{"id":"p","name":"n","protocol":"s3","endpoint":"http://h"},"mountPath":"/m/\udcff","sourceIsObjectStorage":true})");
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(object_storage_request_from_json(*value).mount_path, "/m/\xFF");
 }

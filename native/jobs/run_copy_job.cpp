@@ -25,18 +25,6 @@ std::optional<Drive> look_up(const DriveLookup<Drive>& lookup, const std::string
   return lookup(path);
 }
 
-// The deepest WebDAV volume holding the path.
-std::optional<WebDavMount> webdav_volume_of(const std::vector<WebDavMount>& volumes,
-                                            const std::string& path) {
-  const WebDavMount* best = nullptr;
-  for (const WebDavMount& volume : volumes) {
-    if (!remote::path_starts_with(path, volume.mount_point)) continue;
-    if (!best || volume.mount_point.size() > best->mount_point.size()) best = &volume;
-  }
-  if (!best) return std::nullopt;
-  return *best;
-}
-
 std::optional<std::string> canonical(const std::string& path) {
   char* resolved = realpath(path.empty() ? "." : path.c_str(), nullptr);
   if (!resolved) return std::nullopt;
@@ -147,7 +135,7 @@ RouteResult run_item(const JobItem& item, JobKind kind, const std::vector<WebDav
 }
 
 // Each item's answer: its drive, mount path and direction when exactly one side is on one.
-std::optional<ObjectStorageTransferRequest> object_side_of(const JobItem& item, const CopyRoutes& routes) {
+std::optional<ObjectStorageTransferRequest> object_storage_side_of_item(const JobItem& item, const CopyRoutes& routes) {
   const auto source = look_up(routes.find_object_storage_mount, expand_tilde(item.src));
   const auto destination = look_up(routes.find_object_storage_mount, expand_tilde(item.dst));
   if (source.has_value() == destination.has_value()) return std::nullopt;
@@ -155,20 +143,24 @@ std::optional<ObjectStorageTransferRequest> object_side_of(const JobItem& item, 
   return ObjectStorageTransferRequest{drive.profile, drive.mount_path, source.has_value()};
 }
 
-nlohmann::json profile_id(const nlohmann::json& profile) {
-  if (!profile.is_object()) return nullptr;
-  auto it = profile.find("id");
-  return it == profile.end() ? nlohmann::json(nullptr) : *it;
-}
-
 }  // namespace
+
+std::optional<WebDavMount> webdav_volume_of(const std::vector<WebDavMount>& volumes, const std::string& path) {
+  const WebDavMount* best = nullptr;
+  for (const WebDavMount& volume : volumes) {
+    if (!remote::path_starts_with(path, volume.mount_point)) continue;
+    if (!best || volume.mount_point.size() > best->mount_point.size()) best = &volume;
+  }
+  if (!best) return std::nullopt;
+  return *best;
+}
 
 std::optional<ObjectStorageTransferRequest> object_storage_request_of(const CopyJob& job,
                                                                      const CopyRoutes& routes) {
   std::optional<ObjectStorageTransferRequest> derived;
   for (const JobItem& item : job.items) {
-    const auto side = object_side_of(item, routes);
-    if (!side || (derived && (profile_id(side->profile) != profile_id(derived->profile) ||
+    const auto side = object_storage_side_of_item(item, routes);
+    if (!side || (derived && (side->profile.id != derived->profile.id ||
                               !remote::path_equals(side->mount_path, derived->mount_path) ||
                               side->source_is_object_storage != derived->source_is_object_storage))) {
       derived.reset();

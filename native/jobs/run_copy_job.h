@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/cancel_flag.h"
 #include "core/job_progress.h"
@@ -25,5 +26,8 @@ std::optional<std::string> run_copy_job(const CopyJob& job, const CancelFlag& ca
 // the page's; none when neither.
 std::optional<ObjectStorageTransferRequest> object_storage_request_of(const CopyJob& job,
                                                                      const CopyRoutes& routes);
+
+// The deepest of the volumes whose mount point holds the path.
+std::optional<WebDavMount> webdav_volume_of(const std::vector<WebDavMount>& volumes, const std::string& path);
 
 }  // namespace tandemix

@@ -15,6 +15,7 @@
 #include "platform/child_handle.h"
 #include "platform/io_error.h"
 #include "remote/drive_folders.h"
+#include "remote/object_storage_profile.h"
 #include "remote/remote_spec.h"
 
 namespace tandemix::remote {
@@ -38,8 +39,7 @@ struct MountRecord {
   std::string log_path;        // mount log in the remote-support folder; empty for NFS
   std::optional<std::string> home_path;       // object-storage drives: the mount folder
   std::optional<RemoteSpec> spec;             // server drives: the server's description
-  // Object-storage drives: the profile, kept as its JSON record until its own type exists.
-  std::optional<nlohmann::json> object_storage;
+  std::optional<ObjectStorageProfile> object_storage;  // object-storage drives: the profile
   std::optional<std::string> obscured_password;  // rclone's obscured form, never the plain text
   std::optional<std::string> askpass_path;       // askpass script of an sshfs mount
   std::optional<RcControl> rc;                   // rclone mounts: their remote control

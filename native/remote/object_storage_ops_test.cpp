@@ -27,7 +27,8 @@ class ObjectStorageOpsTest : public ::testing::Test {
     MountRecord record;
     record.mount_path = folder;
     record.descriptor = descriptor;
-    record.object_storage = nlohmann::json{{"id", descriptor}};
+    record.object_storage = ObjectStorageProfile{};
+    record.object_storage->id = descriptor;
     lock_mount_registry().records().push_back(std::move(record));
   }
   test_support::TempFolder tmp_;
@@ -42,7 +43,7 @@ TEST_F(ObjectStorageOpsTest, RenamesStayOnOneDriveAndLocalPathsAreNotTheirs) {
   EXPECT_EQ(across->error().text(), "Objekt-Speicher kann nur innerhalb desselben Laufwerks umbenannt werden");
   const auto within = rename_in_object_storage(drive_a_ + "/x", drive_a_ + "/y");
   ASSERT_TRUE(within && !within->ok());
-  EXPECT_EQ(within->error().text(), "Object-storage access is not available yet");
+  EXPECT_EQ(within->error().text(), "err.objectStorage.secretMissing");
 }
 
 TEST_F(ObjectStorageOpsTest, AFolderTimeIsRecordedOnceAndNeverForTheDriveItself) {

@@ -42,7 +42,7 @@ class DriveRegistryTest : public ::testing::Test {
       r.spec->host = r.label;
       r.descriptor = remote_descriptor(*r.spec);
     } else if (object) {
-      r.object_storage = nlohmann::json{{"id", "p1"}};
+      r.object_storage = [] { remote::ObjectStorageProfile p; p.id = "p1"; return p; }();
       r.home_path = folder;
       r.descriptor = "s3://p1";
     } else {

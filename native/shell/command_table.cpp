@@ -10,8 +10,12 @@
 #include "browse/inspect_commands.h"
 #include "core/record_readers.h"
 #include "jobs/job_commands.h"
+#include "jobs/job_item.h"
 #include "jobs/sync_preview_commands.h"
 #include "remote/remote_commands.h"
+#include "remote/object_storage_import.h"
+#include "remote/object_storage_mount.h"
+#include "remote/object_storage_profile.h"
 #include "remote/remote_spec.h"
 #include "shell/app_menu.h"
 #include "shell/desktop_commands.h"
@@ -121,7 +125,7 @@ std::vector<CommandRow> build_table() {
       {"run_job",
        {text("jobId"), text("kind"), record_list("items", "JobItem", records::read_job_item),
         optional_record("objectStorage", "ObjectStorageTransferRequest",
-                        records::read_object_storage_transfer_request),
+                        read_object_storage_transfer_request),
         any_json("remoteStorage")},
        kAsync,
        run_job_command},
@@ -189,9 +193,9 @@ std::vector<CommandRow> build_table() {
        kSync,
        remote::load_remote_password_command},
       {"mount_object_storage",
-       {record("profile", "ObjectStorageProfile", records::read_object_storage_profile)},
+       {record("profile", "ObjectStorageProfile", remote::read_object_storage_profile)},
        kAsync,
-       kInterim,
+       remote::mount_object_storage_command,
        "err.remote.mountFailed"},
       {"has_object_storage_secret", {text("profileId")}, kSync, remote::has_object_storage_secret_command},
       {"save_object_storage_secret",
@@ -202,7 +206,7 @@ std::vector<CommandRow> build_table() {
        {text("profileId")},
        kSync,
        remote::forget_object_storage_secret_command},
-      {"import_portavia_object_storage_profiles", {}, kSync, kInterim},
+      {"import_portavia_object_storage_profiles", {}, kSync, remote::import_portavia_object_storage_profiles_command},
       {"rdp_available", {}, kSync, kInterim},
       {"rdp_profiles", {}, kSync, kInterim},
       {"rdp_connect", {text("id")}, kSync, kInterim},

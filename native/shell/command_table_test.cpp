@@ -157,8 +157,6 @@ TEST(CommandTable, InterimCommandsAreExactlyThese) {
       "list_network_bookmarks",
       "remove_network_bookmark",
       "remember_network_volume",
-      "mount_object_storage",
-      "import_portavia_object_storage_profiles",
       "rdp_available",
       "rdp_profiles",
       "rdp_connect",

@@ -217,7 +217,7 @@ TEST_F(JobCommandsTest, CheckConflictsAsksTheProgramsDrives) {
     remote::MountRecord objects;
     objects.mount_path = root_ + "/objects";
     objects.descriptor = "s3://p1";
-    objects.object_storage = nlohmann::json{{"id", "p1"}};
+    objects.object_storage = [] { remote::ObjectStorageProfile p; p.id = "p1"; return p; }();
     registry.records().push_back(std::move(objects));
     remote::MountRecord drive;
     drive.mount_path = root_ + "/remote";
@@ -237,7 +237,7 @@ TEST_F(JobCommandsTest, CheckConflictsAsksTheProgramsDrives) {
   const auto below = conflicts(root_ + "/remote/sub");
   EXPECT_FALSE(below.ok);
   EXPECT_EQ(below.error.rfind("err.remote.", 0), 0u) << below.error;
-  EXPECT_EQ(conflicts(root_ + "/objects/a").error, "Object-storage access is not available yet");
+  EXPECT_EQ(conflicts(root_ + "/objects/a").error, "err.objectStorage.secretMissing");
   remote::lock_mount_registry().records().clear();
 }
 

@@ -113,7 +113,7 @@ TEST_F(OpenCommandsTest, OpenDefaultOnAnObjectStorageDriveStartsNothingYet) {
   remote::MountRecord record;
   record.mount_path = drive;
   record.descriptor = "s3://p1";
-  record.object_storage = nlohmann::json{{"id", "p1"}};
+  record.object_storage = [] { remote::ObjectStorageProfile p; p.id = "p1"; return p; }();
   remote::lock_mount_registry().records().push_back(std::move(record));
   const auto answer = call("open_default", {{"path", drive + "/report.pdf"}});
   remote::lock_mount_registry().records().clear();

@@ -76,7 +76,7 @@ TEST_F(RemoteCommandsTest, RemoteMountsListsTheRegisteredDrivesInTheirKeyOrder) 
   r.home_path = folder;
   r.label = "objects";
   r.descriptor = "s3://p1";
-  r.object_storage = json{{"id", "p1"}};
+  r.object_storage = [] { remote::ObjectStorageProfile p; p.id = "p1"; return p; }();
   remote::lock_mount_registry().records().push_back(std::move(r));
   EXPECT_EQ(call("remote_mounts", json::object()).serialized,
             R"([{"path":")" + folder + R"(","homePath":")" + folder +

@@ -87,11 +87,11 @@ bool is_mount_root(const std::string& path) {
   return remote::is_mount_point(path) || system_mount_points().count(path) > 0 || is_drive_folder(path);
 }
 
-std::optional<std::string> run_object_storage(const nlohmann::json& profile, const std::string& mount_path,
+std::optional<std::string> run_object_storage(const remote::ObjectStorageProfile& profile, const std::string& mount_path,
                                               const std::vector<std::string>& paths,
                                               const std::vector<std::string>& folders, DeleteProgress& progress) {
   report_delete_path(progress, mount_path);
-  std::optional<std::string> error = delete_object_storage_paths(profile, mount_path, paths, folders, progress.cancel);
+  std::optional<std::string> error = delete_object_storage_paths(profile, paths, folders, progress.cancel);
   if (!error && !progress.cancelled()) {
     remote::forget_rclone_vfs_dirs(mount_path, paths);
     add_deleted_count(progress, mount_path, paths.size());

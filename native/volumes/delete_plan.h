@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "remote/object_storage_profile.h"
 #include "remote/remote_spec.h"
 #include "volumes/delete_progress.h"
 
@@ -15,7 +14,7 @@ namespace tandemix::volumes {
 
 // The page's request to delete on one object-storage drive.
 struct ObjectStorageDeleteRequest {
-  nlohmann::json profile;
+  remote::ObjectStorageProfile profile;
   std::string mount_path;
   std::vector<std::string> directory_paths;
 };

@@ -288,13 +288,17 @@ TEST(NetworkDeleteRequestTest, RequestsAreReadAsObjectsOrArrays) {
   EXPECT_EQ(remote.spec.protocol, remote::RemoteProtocol::Ftp);
   EXPECT_EQ(remote.mount_path, "/m");
 
-  const json profile = {{"id", "p1"}, {"protocol", "s3"}};
+  remote::ObjectStorageProfile stored;
+  stored.id = "p1";
+  stored.name = "Store";
+  const json profile = json::parse(remote::object_storage_profile_json(stored).dump());
   EXPECT_EQ(read_object_storage_delete_request({{"profile", profile}, {"mountPath", "/m"}}), std::nullopt);
   EXPECT_EQ(read_object_storage_delete_request(json::array({profile, "/m", json::array({"/m/a"})})), std::nullopt);
   EXPECT_NE(read_object_storage_delete_request(json::array({profile, "/m", "/m/a"})), std::nullopt);
   EXPECT_NE(read_object_storage_delete_request({{"profile", "p1"}, {"mountPath", "/m"}}), std::nullopt);
   const ObjectStorageDeleteRequest object =
       object_storage_delete_request_from_json({{"profile", profile}, {"mountPath", "/m"}, {"directoryPaths", {"/m/a"}}});
+  EXPECT_EQ(object.profile, stored);
   EXPECT_EQ(object.mount_path, "/m");
   EXPECT_EQ(object.directory_paths, std::vector<std::string>{"/m/a"});
 }

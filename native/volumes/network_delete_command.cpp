@@ -6,6 +6,7 @@
 #include "core/job_manager.h"
 #include "core/path_text.h"
 #include "platform/text.h"
+#include "remote/object_storage_profile.h"
 #include "remote/remote_spec.h"
 
 namespace tandemix::volumes {
@@ -73,7 +74,7 @@ const json* field(const json& value, const char* key, std::size_t index) {
 std::optional<std::string> read_object_storage_delete_request(const json& value) {
   return read_request(value, "ObjectStorageDeleteRequest", {"profile", "mountPath", "directoryPaths"}, 2,
                       [](std::size_t i, const json& item) -> std::optional<std::string> {
-                        if (i == 0) return expect_object(item, "ObjectStorageProfile");
+                        if (i == 0) return remote::read_object_storage_profile(item);
                         if (i == 1) return path_problem(item);
                         return path_list_problem(item);
                       });
@@ -89,7 +90,7 @@ std::optional<std::string> read_remote_storage_delete_request(const json& value)
 
 ObjectStorageDeleteRequest object_storage_delete_request_from_json(const json& value) {
   ObjectStorageDeleteRequest request;
-  request.profile = *field(value, "profile", 0);
+  request.profile = remote::deserialize_object_storage_profile(*field(value, "profile", 0)).value();
   request.mount_path = path_of(*field(value, "mountPath", 1));
   if (const json* folders = field(value, "directoryPaths", 2); folders && folders->is_array()) {
     for (const json& folder : *folders) request.directory_paths.push_back(path_of(folder));
