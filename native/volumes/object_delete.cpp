@@ -44,7 +44,12 @@ Result<DeleteTarget> object_target(const std::string& path, const std::vector<st
   bool as_folder = false;
   for (const std::string& folder : folder_paths) as_folder = as_folder || remote::path_equals(folder, path);
   if (!as_folder) as_folder = remote::any_path_strictly_below(paths, path);
-  if (!as_folder) {
+  // Inside another requested path (a folder then): dropped for that one's purge, never looked up.
+  bool inside_requested = false;
+  for (const std::string& other : paths) {
+    inside_requested = inside_requested || (remote::path_starts_with(path, other) && !remote::path_equals(path, other));
+  }
+  if (!as_folder && !inside_requested) {
     const std::optional<Result<bool>> stat = remote::object_storage_entry_stat(path);
     if (!stat) {
       as_folder = is_folder_no_follow(path);
