@@ -81,6 +81,14 @@ inline void make_files(const std::string& folder, int files) {
   for (int i = 0; i < files; ++i) write_file(folder + "/f" + std::to_string(i));
 }
 
+// The lines of a text file (a fake program's record of its runs); none when it is missing.
+inline std::vector<std::string> read_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 inline std::size_t entries_below(const std::string& folder) {
   std::size_t n = 0;
   std::error_code ignored;

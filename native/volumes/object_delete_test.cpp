@@ -61,12 +61,7 @@ class ObjectDeleteTest : public remote::testing::RemoteDriveTest {
     override_.emplace(Program::Rclone, path);
   }
   std::string runs_log() const { return tmp_ / "runs.log"; }
-  std::vector<std::string> runs() const {
-    std::vector<std::string> lines;
-    std::ifstream in(runs_log());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> runs() const { return testing::read_lines(runs_log()); }
   std::string copy_log() const { return read_text(support() + "/object-storage-copy.log"); }
 
   std::optional<ScopedProgramOverride> override_;

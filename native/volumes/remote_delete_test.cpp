@@ -57,12 +57,7 @@ class RemoteDeleteTest : public remote::testing::RemoteDriveTest {
                       write_script(tmp_ / "rclone", "echo \"$*\" >> '" + runs_log() + "'\nexec /usr/bin/rclone \"$@\"\n"));
   }
   std::string runs_log() const { return tmp_ / "runs.log"; }
-  std::vector<std::string> runs() const {
-    std::vector<std::string> lines;
-    std::ifstream in(runs_log());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> runs() const { return testing::read_lines(runs_log()); }
   std::optional<std::string> remove(const RemoteSpec& spec, const std::string& mount,
                                     const std::vector<std::string>& paths) {
     DeleteProgress progress(events_.sink(), "job", cancel_);
