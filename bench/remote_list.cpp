@@ -44,22 +44,6 @@ int fail(const std::string& why) {
   return 2;
 }
 
-// Runs this program again in a private mount namespace and passes its output and status on.
-int rerun_in_namespace() {
-  std::error_code ec;
-  const std::string self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail("cannot find its own program");
-  tandemix::ChildRequest request;
-  request.program = "/usr/bin/unshare";
-  request.args = {"--mount", "--propagation", "private", self};
-  request.env = {{kNamespaceMark, "1"}};
-  request.on_out_line = [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); };
-  request.on_err_line = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); };
-  auto outcome = tandemix::run_child(std::move(request));
-  if (!outcome) return fail("cannot start unshare: " + outcome.error().text());
-  return outcome.value().succeeded() ? 0 : outcome.value().code == 1 ? 1 : 2;
-}
-
 // Unmounts and forgets every drive this run made (before its folder goes).
 struct DrivesEnd {
   ~DrivesEnd() {
@@ -130,19 +114,5 @@ int measure(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::fprintf(stderr, "usage: bench_remote_list   (no arguments; its files go to a new folder under $TMPDIR)\n");
-    return 2;
-  }
-  if (!std::getenv(kNamespaceMark)) {
-    if (geteuid() != 0) return fail("needs root to mount the drive in a private mount namespace");
-    return rerun_in_namespace();
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string made = std::string(tmp && *tmp ? tmp : "/var/tmp") + "/tx-bench-remote-list-XXXXXX";
-  if (!mkdtemp(made.data())) return fail("cannot make a folder under " + std::string(tmp && *tmp ? tmp : "/var/tmp"));
-  const int status = measure(made);  // drives and server end with it, before the folder goes
-  std::error_code ignored;
-  fs::remove_all(made, ignored);
-  return status;
+  return tandemix::bench::mounting_bench_main(argc, "bench_remote_list", kNamespaceMark, "tx-bench-remote-list", measure);
 }

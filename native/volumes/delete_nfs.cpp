@@ -93,6 +93,7 @@ struct StackEntry {
   std::string name;
   std::string path;
   bool visited;
+  bool listed_folder = false;  // a folder by its parent's listing: opened without a look-up first
 };
 
 }  // namespace
@@ -156,7 +157,7 @@ Status delete_nfs_tree(const std::string& path, DeleteProgress& progress) {
       if (!removed) return removed;
       continue;
     }
-    const Result<bool> folder = entry_is_folder(ref.dirfd, ref.name, ref.path);
+    const Result<bool> folder = entry.listed_folder ? Result<bool>(true) : entry_is_folder(ref.dirfd, ref.name, ref.path);
     if (!folder) {
       if (folder.error().kind == IoErrorKind::NotFound) continue;
       return folder.error();
@@ -173,6 +174,7 @@ Status delete_nfs_tree(const std::string& path, DeleteProgress& progress) {
         if (!removed) return removed;
         continue;
       }
+      if (errno == ENOENT && entry.listed_folder) continue;  // gone since it was listed
       return IoError::from_errno(errno, ref.path);
     }
     FolderFd folder_fd(fd);
@@ -203,7 +205,7 @@ Status delete_nfs_tree(const std::string& path, DeleteProgress& progress) {
     stack.push_back({entry.parent, entry.name, entry.path, true});
     for (std::string& name : subfolders) {
       std::string child_path = join_path(ref.path, name);
-      stack.push_back({folder_fd, std::move(name), std::move(child_path), false});
+      stack.push_back({folder_fd, std::move(name), std::move(child_path), false, true});
     }
   }
   return ok_status();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "core/path_text.h"
 #include "volumes/delete_folders.h"
@@ -15,7 +16,8 @@ namespace {
 constexpr int kRounds = 3;
 constexpr auto kRoundPause = std::chrono::milliseconds(400);
 
-Status delete_entry_tree(const DeleteEntryRef& entry, DeleteProgress& progress);
+// `listed_folder`: the type the folder listing gave (links not followed); none: read it first.
+Status delete_entry_tree(const DeleteEntryRef& entry, DeleteProgress& progress, std::optional<bool> listed_folder);
 
 // Removes what is inside the open folder, each entry by its own tree.
 Status delete_folder_contents(int folder_fd, const std::string& path, DeleteProgress& progress) {
@@ -23,7 +25,7 @@ Status delete_folder_contents(int folder_fd, const std::string& path, DeleteProg
   if (!entries) return entries.error();
   for (const ListedEntry& child : entries.value()) {
     if (progress.cancelled()) return delete_cancelled_error();
-    Status removed = delete_entry_tree({folder_fd, child.name, join_path(path, child.name)}, progress);
+    Status removed = delete_entry_tree({folder_fd, child.name, join_path(path, child.name)}, progress, child.is_folder);
     if (!removed && removed.error().kind != IoErrorKind::NotFound) return removed;
   }
   return ok_status();
@@ -36,11 +38,18 @@ Status remove_single(const DeleteEntryRef& entry, DeleteProgress& progress) {
   return ok_status();
 }
 
-Status delete_entry_tree(const DeleteEntryRef& entry, DeleteProgress& progress) {
+Status delete_entry_tree(const DeleteEntryRef& entry, DeleteProgress& progress, std::optional<bool> listed_folder) {
   if (progress.cancelled()) return delete_cancelled_error();
-  const Result<bool> folder = entry_is_folder(entry.dirfd, entry.name, entry.path);
-  if (!folder) return folder.error().kind == IoErrorKind::NotFound ? ok_status() : Status(folder.error());
-  if (!folder.value()) return remove_single(entry, progress);
+  // The listing's type spares a look-up per entry, which network file systems pay with a round
+  // trip; an entry that became a folder since is read again.
+  if (listed_folder == false) {
+    Status removed = remove_single(entry, progress);
+    if (removed || removed.error().code != EISDIR) return removed;
+  } else if (!listed_folder) {
+    const Result<bool> folder = entry_is_folder(entry.dirfd, entry.name, entry.path);
+    if (!folder) return folder.error().kind == IoErrorKind::NotFound ? ok_status() : Status(folder.error());
+    if (!folder.value()) return remove_single(entry, progress);
+  }
   for (int round = 1;; ++round) {
     const int fd = open_folder_at(entry.dirfd, entry.name);
     if (fd >= 0) {
@@ -74,7 +83,7 @@ Status delete_tree_with_retry(const std::string& path, DeleteProgress& progress)
   if (!requested) {
     return requested.error().kind == IoErrorKind::NotFound ? ok_status() : Status(requested.error());
   }
-  return delete_entry_tree({requested.value().parent.get(), requested.value().name, path}, progress);
+  return delete_entry_tree({requested.value().parent.get(), requested.value().name, path}, progress, std::nullopt);
 }
 
 }  // namespace tandemix::volumes

@@ -4,56 +4,10 @@
 // on 127.0.0.1 with its login in the environment.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { chmodSync, closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { connect } from "node:net";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { freePort, freshHome, programPath, startProgram } from "./harness.mjs";
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function accepts(port) {
-  return new Promise((resolve) => {
-    const socket = connect(port, "127.0.0.1");
-    socket.on("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.on("error", () => resolve(false));
-  });
-}
-
-async function startSftpServer(dir, password) {
-  const key = join(dir, "host_key");
-  execFileSync("/usr/bin/ssh-keygen", ["-q", "-t", "ed25519", "-N", "", "-C", "", "-f", key]);
-  const files = join(dir, "files");
-  mkdirSync(files);
-  writeFileSync(join(files, "on-the-server.txt"), "hello");
-  const port = await freePort();
-  const log = openSync(join(dir, "server.log"), "a");
-  const server = spawn(
-    "/usr/bin/rclone",
-    ["serve", "sftp", files, "--addr", `127.0.0.1:${port}`, "--key", key, "--dir-cache-time", "0s"],
-    { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
-  );
-  closeSync(log);
-  for (let i = 0; i < 200 && !(await accepts(port)); i++) await sleep(50);
-  return { port, stop: () => server.kill("SIGKILL"), log: () => readFileSync(join(dir, "server.log"), "utf8") };
-}
-
-// The program inside dbus-run-session, with gnome-keyring's login keyring unlocked.
-function keyringStarter(dir) {
-  const script = join(dir, "with-keyring");
-  writeFileSync(
-    script,
-    "#!/bin/sh\n" +
-      "exec dbus-run-session -- /bin/sh -c " +
-      "'printf e2e | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec \"$0\" \"$@\"' " +
-      `'${programPath}' "$@"\n`,
-  );
-  chmodSync(script, 0o755);
-  return script;
-}
+import { freshHome, startProgram } from "./harness.mjs";
+import { keyringStarter, startSftpServer } from "./servers.mjs";
 
 test("an SFTP server is trusted, mounted, listed and disconnected through the bridge", async () => {
   const dir = mkdtempSync("/tmp/tandemix-e2e-remote-");
