@@ -4,10 +4,10 @@
 // cancel from the job bar that keeps the rest.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freshHome, startProgram, waitFor } from "./harness.mjs";
-import { keyringStarter, startSftpServer } from "./servers.mjs";
+import { keyringStarter, startFtpServer, startSftpServer } from "./servers.mjs";
 import { keys } from "./xkeys.mjs";
 
 const english = { LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined, GTK_THEME: undefined };
@@ -118,5 +118,49 @@ test("a selection on an SFTP drive is deleted for good with rising counts, and a
     server.stop();
     rmSync(dir, { recursive: true, force: true });
     rmSync(outside, { recursive: true, force: true });
+  }
+});
+
+// The drive shows the login folder /home/ann; its a/ is deleted on the server past the mount (one
+// rclone run), hidden at once, and the server's own /a stays.
+test("a folder on an FTP drive is deleted on the server below the login folder", async () => {
+  const dir = mkdtempSync("/tmp/tandemix-e2e-netdelete-ftp-");
+  const root = join(dir, "root");
+  mkdirSync(join(root, "home/ann/a/inner"), { recursive: true });
+  writeFileSync(join(root, "home/ann/a/inner/f.txt"), "x");
+  writeFileSync(join(root, "home/ann/keep.txt"), "x");
+  mkdirSync(join(root, "a"));
+  writeFileSync(join(root, "a/top.txt"), "x");
+  const password = "ftp pw";
+  const server = await startFtpServer(dir, root, "home/ann", password);
+  const home = freshHome();
+  const runtime = join(home, "run");
+  mkdirSync(runtime, { mode: 0o700 });
+  const program = await startProgram({ home, binary: keyringStarter(dir), env: { ...english, XDG_RUNTIME_DIR: runtime } });
+  const { session } = program;
+  try {
+    const spec = {
+      protocol: "ftp", host: "127.0.0.1", port: server.port, username: "ann",
+      path: "", label: "FTP Server", domain: "", basePath: "", vendor: "",
+    };
+    await session.executeAsync(async (spec, password) => {
+      const folder = await window.__TANDEMIX__.invoke("mount_remote", { spec, password, allowInsecure: true });
+      const store = window.__TANDEMIX_STORE__;
+      await store.navigateTo("left", folder);
+      store.setActivePane("left");
+    }, spec, password);
+    await waitFor(session, () => window.__TANDEMIX_STORE__.appStore.left.entries.some((e) => e.name === "a"), 30000);
+    await select(session, ["a"]);
+    await confirmDelete(session);
+    await waitFor(session, () => !window.__TANDEMIX_STORE__.appStore.left.entries.some((e) => e.name === "a"), 30000);
+    await waitFor(session, () => !document.querySelector(".jobbar"), 30000);
+    assert.equal(await session.execute(() => document.querySelector(".modal")?.textContent ?? null), null);
+    assert.equal(existsSync(join(root, "home/ann/a")), false);
+    assert.equal(existsSync(join(root, "home/ann/keep.txt")), true);
+    assert.equal(existsSync(join(root, "a/top.txt")), true);
+  } finally {
+    await program.stop();
+    server.stop();
+    rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -55,3 +55,17 @@ export function keyringStarter(dir) {
   return script;
 }
 
+
+// ftp-srv serving `root`, the login "ann" landing in root/`loginFolder`.
+export async function startFtpServer(dir, root, loginFolder, password) {
+  mkdirSync(join(root, loginFolder), { recursive: true });
+  const port = await freePort();
+  const log = openSync(join(dir, "ftp.log"), "a");
+  const server = spawn(process.execPath, [new URL("../servers/ftp_server.mjs", import.meta.url).pathname, String(port), root, loginFolder], {
+    env: { ...process.env, FTP_TEST_USER: "ann", FTP_TEST_PASS: password },
+    stdio: ["ignore", log, log],
+  });
+  closeSync(log);
+  for (let i = 0; i < 200 && !(await accepts(port)); i++) await sleep(50);
+  return { port, stop: () => server.kill("SIGKILL"), log: () => readFileSync(join(dir, "ftp.log"), "utf8") };
+}
