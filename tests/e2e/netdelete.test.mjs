@@ -33,6 +33,14 @@ async function select(session, names) {
   }, names);
 }
 
+// The program in English, in a D-Bus session of its own with an unlocked keyring.
+async function startInKeyringSession(dir) {
+  const home = freshHome();
+  const runtime = join(home, "run");
+  mkdirSync(runtime, { mode: 0o700 });
+  return startProgram({ home, binary: keyringStarter(dir), env: { ...english, XDG_RUNTIME_DIR: runtime } });
+}
+
 async function confirmDelete(session) {
   keys("Delete");
   await waitFor(session, () => document.querySelector(".modal h2")?.textContent === "Delete permanently?");
@@ -50,10 +58,7 @@ test("a selection on an SFTP drive is deleted for good with rising counts, and a
   fill(join(files, "big"), 20000);
   symlinkSync(outside, join(files, "link"));
   const server = await startSftpServer(dir, password, { cachedFolders: true });
-  const home = freshHome();
-  const runtime = join(home, "run");
-  mkdirSync(runtime, { mode: 0o700 });
-  const program = await startProgram({ home, binary: keyringStarter(dir), env: { ...english, XDG_RUNTIME_DIR: runtime } });
+  const program = await startInKeyringSession(dir);
   const { session } = program;
   try {
     const spec = {
@@ -133,10 +138,7 @@ test("a folder on an FTP drive is deleted on the server below the login folder",
   writeFileSync(join(root, "a/top.txt"), "x");
   const password = "ftp pw";
   const server = await startFtpServer(dir, root, "home/ann", password);
-  const home = freshHome();
-  const runtime = join(home, "run");
-  mkdirSync(runtime, { mode: 0o700 });
-  const program = await startProgram({ home, binary: keyringStarter(dir), env: { ...english, XDG_RUNTIME_DIR: runtime } });
+  const program = await startInKeyringSession(dir);
   const { session } = program;
   try {
     const spec = {
