@@ -3,6 +3,7 @@
 // peak resident size.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <stdlib.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -84,23 +86,9 @@ inline std::string make_own_folder(const char* name) {
   return made;
 }
 
-// Prints "<bench>: <figure> <value><unit> target <= <limit><unit>  met|missed" (the line
-// scripts/bench counts) and answers whether the target is met.
-inline bool figure(const char* bench, const char* name, double value, const char* unit, double limit) {
-  const bool met = value <= limit;
-  std::printf("%s: %-28s %10.4f%s target <= %g%s  %s\n", bench, name, value, unit, limit, unit, met ? "met" : "missed");
-  return met;
-}
-
-// The same for a figure that must reach its target from below: "target >= <limit>".
-inline bool figure_at_least(const char* bench, const char* name, double value, const char* unit, double limit) {
-  const bool met = value >= limit;
-  std::printf("%s: %-28s %10.4f%s target >= %g%s  %s\n", bench, name, value, unit, limit, unit, met ? "met" : "missed");
-  return met;
-}
-
-// Runs this program again in a private mount namespace with the environment variable `mark`
-// set, passing its output and status on (0, 1 for a missed target, else 2).
+// Runs this program again inside `unshare --mount --propagation private` with the variable `mark`
+// set (so the rerun knows it is the inner one), passing its lines on; answers 0, 1 (a target
+// missed) or 2 (a failure, reported as "<bench>: ...").
 inline int rerun_in_private_mount_namespace(const char* bench, const char* mark) {
   std::error_code ec;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -120,6 +108,51 @@ inline int rerun_in_private_mount_namespace(const char* bench, const char* mark)
     return 2;
   }
   return outcome.value().succeeded() ? 0 : outcome.value().code == 1 ? 1 : 2;
+}
+
+// The main of a benchmark that mounts: refuses arguments (2); as root, runs itself again in a
+// private mount namespace; there makes a new folder "<prefix>-XXXXXX" under $TMPDIR (default
+// /var/tmp), runs `measure` in it and removes it afterwards (measure's mounts and servers must
+// end before it returns).
+inline int mounting_bench_main(int argc, const char* bench, const char* mark, const char* prefix,
+                               const std::function<int(const std::string& folder)>& measure) {
+  if (argc > 1) {
+    std::fprintf(stderr, "usage: %s   (no arguments; its files go to a new folder under $TMPDIR)\n", bench);
+    return 2;
+  }
+  if (!std::getenv(mark)) {
+    if (geteuid() != 0) {
+      std::fprintf(stderr, "%s: needs root to mount in a private mount namespace\n", bench);
+      return 2;
+    }
+    return rerun_in_private_mount_namespace(bench, mark);
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string parent = tmp && *tmp ? tmp : "/var/tmp";
+  std::string made = parent + "/" + prefix + "-XXXXXX";
+  if (!mkdtemp(made.data())) {
+    std::fprintf(stderr, "%s: cannot make a folder under %s\n", bench, parent.c_str());
+    return 2;
+  }
+  const int status = measure(made);
+  std::error_code ignored;
+  std::filesystem::remove_all(made, ignored);
+  return status;
+}
+
+// Prints "<bench>: <figure> <value><unit> target <= <limit><unit>  met|missed" (the line
+// scripts/bench counts) and answers whether the target is met.
+inline bool figure(const char* bench, const char* name, double value, const char* unit, double limit) {
+  const bool met = value <= limit;
+  std::printf("%s: %-28s %10.4f%s target <= %g%s  %s\n", bench, name, value, unit, limit, unit, met ? "met" : "missed");
+  return met;
+}
+
+// The same for a figure that must reach its target from below: "target >= <limit>".
+inline bool figure_at_least(const char* bench, const char* name, double value, const char* unit, double limit) {
+  const bool met = value >= limit;
+  std::printf("%s: %-28s %10.4f%s target >= %g%s  %s\n", bench, name, value, unit, limit, unit, met ? "met" : "missed");
+  return met;
 }
 
 // Prints "<bench>: <figure> <text>" for a figure without a target.

@@ -114,19 +114,5 @@ int measure(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::fprintf(stderr, "usage: bench_remote_list   (no arguments; its files go to a new folder under $TMPDIR)\n");
-    return 2;
-  }
-  if (!std::getenv(kNamespaceMark)) {
-    if (geteuid() != 0) return fail("needs root to mount the drive in a private mount namespace");
-    return tandemix::bench::rerun_in_private_mount_namespace("bench_remote_list", kNamespaceMark);
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string made = std::string(tmp && *tmp ? tmp : "/var/tmp") + "/tx-bench-remote-list-XXXXXX";
-  if (!mkdtemp(made.data())) return fail("cannot make a folder under " + std::string(tmp && *tmp ? tmp : "/var/tmp"));
-  const int status = measure(made);  // drives and server end with it, before the folder goes
-  std::error_code ignored;
-  fs::remove_all(made, ignored);
-  return status;
+  return tandemix::bench::mounting_bench_main(argc, "bench_remote_list", kNamespaceMark, "tx-bench-remote-list", measure);
 }

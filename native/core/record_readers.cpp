@@ -128,14 +128,6 @@ std::optional<std::string> read_nfs_spec(const json& value) {
   return spec.error().text();
 }
 
-std::optional<std::string> read_object_storage_delete_request(const json& value) {
-  return expect_object(value, "ObjectStorageDeleteRequest");
-}
-
-std::optional<std::string> read_remote_storage_delete_request(const json& value) {
-  return expect_object(value, "RemoteStorageDeleteRequest");
-}
-
 // An object with name, icon and path, or an array of those three texts in that order.
 std::optional<std::string> read_favorite(const json& value) {
   return read_object_or_triple(value, "Favorite", kFavoriteFields);

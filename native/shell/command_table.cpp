@@ -24,6 +24,7 @@
 #include "shell/open_with_commands.h"
 #include "shell/promise_commands.h"
 #include "shell/restart.h"
+#include "volumes/network_delete_command.h"
 #include "volumes/network_share_commands.h"
 #include "volumes/nfs_commands.h"
 #include "volumes/volume_commands.h"
@@ -163,11 +164,11 @@ std::vector<CommandRow> build_table() {
       {"run_network_delete",
        {text("jobId"), path_list("paths"),
         optional_record("objectStorage", "ObjectStorageDeleteRequest",
-                        records::read_object_storage_delete_request),
+                        volumes::read_object_storage_delete_request),
         optional_record("remoteStorage", "RemoteStorageDeleteRequest",
-                        records::read_remote_storage_delete_request)},
+                        volumes::read_remote_storage_delete_request)},
        kAsync,
-       kInterim},
+       volumes::run_network_delete_command},
       {"mount_remote",
        {record("spec", "RemoteSpec", remote::read_remote_spec), secret_text("password"),
         boolean("allowInsecure")},

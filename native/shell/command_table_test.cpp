@@ -147,7 +147,6 @@ TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
 // The commands whose bodies are not wired yet. Wiring a body removes its name here.
 TEST(CommandTable, InterimCommandsAreExactlyThese) {
   const std::set<std::string> interim = {
-      "run_network_delete",
   };
   std::set<std::string> actual;
   for (const auto& row : command_table()) {

@@ -8,15 +8,17 @@ import { freePort, portAccepts } from "./harness.mjs";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // `rclone serve <protocol>` of dir/files (made when missing) on `port` (a free one when null)
-// with the login ann/password.
-async function serve(dir, protocol, password, extra, port = null) {
+// with the login ann/password. Files put on its disk later show at once, unless
+// `cachedFolders` (for folders of thousands, which the server would otherwise list again for
+// every look-up); then make them before the start.
+async function serve(dir, protocol, password, extra, { port = null, cachedFolders = false } = {}) {
   const files = join(dir, "files");
   mkdirSync(files, { recursive: true });
   const used = port ?? (await freePort());
   const log = openSync(join(dir, `${protocol}.log`), "a");
   const server = spawn(
     "/usr/bin/rclone",
-    ["serve", protocol, files, "--addr", `127.0.0.1:${used}`, "--dir-cache-time", "0s", ...extra],
+    ["serve", protocol, files, "--addr", `127.0.0.1:${used}`, "--dir-cache-time", cachedFolders ? "1h" : "0s", ...extra],
     { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
   );
   closeSync(log);
@@ -34,12 +36,14 @@ async function serve(dir, protocol, password, extra, port = null) {
 
 /**
  * Serves `dir`/files over SFTP for user "ann" with the password, on `port` (a free one when
- * absent), with the host key `dir`/`keyName` (made when missing).
+ * absent), with the host key `dir`/`keyName` (made when missing). With `links`, symbolic links on
+ * its disk show as ".rclonelink" files and are never followed.
  */
-export async function startSftpServer(dir, password, { port = null, keyName = "host_key" } = {}) {
+export async function startSftpServer(dir, password, { port = null, keyName = "host_key", cachedFolders = false, links = false } = {}) {
   const key = join(dir, keyName);
   if (!existsSync(key)) execFileSync("/usr/bin/ssh-keygen", ["-q", "-t", "ed25519", "-N", "", "-C", "", "-f", key]);
-  return { ...(await serve(dir, "sftp", password, ["--key", key], port)), key };
+  const extra = ["--key", key, ...(links ? ["--links"] : [])];
+  return { ...(await serve(dir, "sftp", password, extra, { port, cachedFolders })), key };
 }
 
 /**
@@ -92,4 +96,18 @@ export async function startS3Server(dir, bucket, object) {
     throw error;
   }
   return { port, stop: () => server.kill("SIGKILL") };
+}
+
+// ftp-srv serving `root`, the login "ann" landing in root/`loginFolder`.
+export async function startFtpServer(dir, root, loginFolder, password) {
+  mkdirSync(join(root, loginFolder), { recursive: true });
+  const port = await freePort();
+  const log = openSync(join(dir, "ftp.log"), "a");
+  const server = spawn(process.execPath, [new URL("../servers/ftp_server.mjs", import.meta.url).pathname, String(port), root, loginFolder], {
+    env: { ...process.env, FTP_TEST_USER: "ann", FTP_TEST_PASS: password },
+    stdio: ["ignore", log, log],
+  });
+  closeSync(log);
+  for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
+  return { port, stop: () => server.kill("SIGKILL"), log: () => readFileSync(join(dir, "ftp.log"), "utf8") };
 }

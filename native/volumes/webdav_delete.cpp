@@ -1,0 +1,90 @@
+#include "volumes/webdav_delete.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "core/error_text.h"
+#include "core/path_text.h"
+#include "remote/path_components.h"
+#include "volumes/webdav_curl.h"
+#include "volumes/webdav_text.h"
+
+namespace tandemix::volumes {
+namespace {
+
+constexpr const char* kCredentialsMissing =
+    "WebDAV-Zugangsdaten konnten nicht aus dem macOS-Schlüsselbund gelesen werden. Bitte das Laufwerk neu verbinden.";
+
+WebDavDeleteFailure credentials_missing(const std::string& path) {
+  return {IoError::own(IoErrorKind::NotFound, path_error_text(path, kCredentialsMissing)), true};
+}
+
+WebDavDeleteFailure failure(std::string text) { return {IoError::own(IoErrorKind::Other, std::move(text)), false}; }
+
+bool is_folder_no_follow(const std::string& path) {
+  struct stat st {};
+  return !has_nul_byte(path) && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string delete_config(const std::string& url, const NetworkLogin& login) {
+  return "silent\n"
+         "show-error\n"
+         "request = \"DELETE\"\n"
+         "connect-timeout = \"30\"\n"
+         "max-time = \"1800\"\n"
+         "output = \"/dev/null\"\n"
+         "write-out = \"" + std::string(kHttpCodeMarker) + "%{http_code}\"\n"
+         "url = \"" + quote_curl_config_value(url) + "\"\n"
+         "user = \"" + quote_curl_config_value(login.user) + ":" + quote_curl_config_value(login.password) + "\"\n";
+}
+
+}  // namespace
+
+std::optional<WebDavDeleteFailure> remove_webdav_entry(const std::string& path, const std::vector<WebDavMount>& snapshot,
+                                                       WebDavCredentialCache& cache, DeleteProgress& progress) {
+  report_delete_path(progress, path);
+  const std::optional<WebDavMount> volume = find_webdav_mount(snapshot, path);
+  if (!volume) return credentials_missing(path);
+  if (remote::path_equals(path, volume->mount_point)) {
+    return failure("Das Stammverzeichnis des WebDAV-Laufwerks kann nicht gelöscht werden");
+  }
+  const std::optional<std::string> host = extract_url_host(volume->url);
+  const std::optional<std::string> url =
+      build_webdav_url(volume->url, volume->mount_point, path, is_folder_no_follow(path));
+  if (!host || !url) return credentials_missing(path);
+  const std::string server = *host + ":" + std::to_string(url_effective_port(volume->url));
+  auto cached = cache.logins.find(server);
+  if (cached == cache.logins.end()) cached = cache.logins.emplace(server, webdav_credentials(volume->url)).first;
+  if (!cached->second) return credentials_missing(path);
+  if (progress.cancelled()) return WebDavDeleteFailure{IoError::own(IoErrorKind::Interrupted, "cancelled"), false};
+  Result<CurlRun> run = run_curl_config(delete_config(*url, *cached->second), progress.cancel);
+  if (!run) return WebDavDeleteFailure{run.error(), false};
+  const uint16_t status = parse_http_status_marker(run.value().out);
+  if (run.value().succeeded() && (status == 200 || status == 202 || status == 204 || status == 404)) {
+    return std::nullopt;
+  }
+  const std::string said(trim_ascii_space(mask_secret(lossy_text(run.value().err), cached->second->password)));
+  if (!said.empty()) return failure("WebDAV-Löschen fehlgeschlagen: " + said);
+  return failure("WebDAV-Löschen wurde mit HTTP " + std::to_string(status) + " abgelehnt");
+}
+
+void refresh_deleted_parent_folders(std::vector<std::string> folders) {
+  std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+    return remote::path_components(a) < remote::path_components(b);
+  });
+  folders.erase(std::unique(folders.begin(), folders.end(),
+                            [](const std::string& a, const std::string& b) { return remote::path_equals(a, b); }),
+                folders.end());
+  for (const std::string& folder : folders) {
+    if (has_nul_byte(folder)) continue;
+    if (DIR* dir = opendir(folder.c_str())) {
+      while (readdir(dir)) {
+      }
+      closedir(dir);
+    }
+  }
+}
+
+}  // namespace tandemix::volumes

@@ -1,0 +1,160 @@
+// Deleting on the servers behind WebDAV volumes: rclone over http and small servers on
+// 127.0.0.1 through the real curl, the login in a keyring of the test's own, the volume a folder
+// that a replaced mount table names as mounted from the server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/job_manager.h"
+#include "platform/mountinfo.h"
+#include "platform/program_paths.h"
+#include "volumes/delete_plan.h"
+#include "volumes/delete_test_support.h"
+#include "volumes/network_delete_command.h"
+#include "volumes/webdav_delete.h"
+#include "../../tests/support/keyring_session.h"
+#include "../../tests/support/network_password_items.h"
+#include "../../tests/support/temp_folder.h"
+#include "../../tests/support/webdav_servers.h"
+
+namespace tandemix::volumes {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::exists_no_follow;
+using testing::make_files;
+using testing::write_file;
+
+class WebDavDeleteTest : public ::testing::Test {
+ protected:
+  // The folder `name` shown as a WebDAV volume of the server at the port.
+  std::string volume(const std::string& name, int port) {
+    const std::string point = tmp_ / name;
+    fs::create_directories(point);
+    const std::string id = std::to_string(++next_id_);
+    table_ += id + " 1 0:" + id + " / " + point +
+              " rw - webdav http://127.0.0.1:" + std::to_string(port) + "/ rw\n";
+    override_.emplace(table_);
+    return point;
+  }
+  static bool store_login(int port, const std::string& user, const std::string& pass) {
+    return test_support::store_network_password(
+        {{"server", "127.0.0.1"}, {"port", std::to_string(port)}, {"protocol", "http"}, {"user", user}}, pass);
+  }
+  std::optional<std::string> run(std::vector<std::string> paths) {
+    return run_network_delete(jobs_, {"job", std::move(paths)}, events_.sink(), calls_.calls);
+  }
+  std::size_t curl_runs() const { return test_support::read_recorded_curl(tmp_.path()).size(); }
+
+  test_support::TempFolder tmp_;
+  std::string table_ = "1 1 0:1 / / rw - ext4 /dev/x rw\n";
+  int next_id_ = 1;
+  std::optional<ScopedMountInfoOverride> override_;
+  ScopedProgramOverride curl_{Program::Curl, test_support::write_recording_curl(tmp_.path())};
+  testing::RecordedEvents events_;
+  testing::WatchedCalls calls_;
+  JobManager jobs_;
+};
+
+// Folders and files go with one DELETE each; a path the server no longer has (404) counts; the
+// volume's root is refused before anything runs.
+TEST_F(WebDavDeleteTest, DeletesOnTheServerAndAnnouncesEachPath) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  test_support::BackgroundServer dav = test_support::serve_rclone_webdav_http(tmp_ / "server", "ann", "pw 1");
+  ASSERT_TRUE(dav.ok()) << dav.log();
+  ASSERT_TRUE(store_login(dav.port(), "ann", "pw 1"));
+  make_files(tmp_ / "server/dir/sub", 3);
+  write_file(tmp_ / "server/file");
+  write_file(tmp_ / "server/keep");
+  const std::string point = volume("dav", dav.port());
+  make_files(point + "/dir", 0);  // as the volume shows it
+  EXPECT_EQ(run({point}), point + ": Das Stammverzeichnis des Netzlaufwerks kann nicht gelöscht werden");
+  EXPECT_EQ(curl_runs(), 0u);
+  ASSERT_EQ(run({point + "/dir", point + "/file", point + "/gone"}), std::nullopt);
+  EXPECT_FALSE(exists_no_follow(tmp_ / "server/dir"));
+  EXPECT_FALSE(exists_no_follow(tmp_ / "server/file"));
+  EXPECT_TRUE(exists_no_follow(tmp_ / "server/keep"));
+  EXPECT_EQ(events_.deleted_paths, (std::vector<std::string>{point + "/dir", point + "/file", point + "/gone"}));
+  const auto requests = test_support::read_recorded_curl(tmp_.path());
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_NE(requests[0].config.find("url = \"http://127.0.0.1:" + std::to_string(dav.port()) + "/dir/\""),
+            std::string::npos);
+  EXPECT_NE(requests[0].config.find("request = \"DELETE\""), std::string::npos);
+}
+
+// The login is read once per server and run: a second path still goes after the item is gone.
+TEST_F(WebDavDeleteTest, TheLoginIsReadOncePerServer) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  test_support::BackgroundServer dav = test_support::serve_rclone_webdav_http(tmp_ / "server", "ann", "pw");
+  ASSERT_TRUE(dav.ok()) << dav.log();
+  ASSERT_TRUE(store_login(dav.port(), "ann", "pw"));
+  write_file(tmp_ / "server/a");
+  write_file(tmp_ / "server/b");
+  const std::string point = volume("dav", dav.port());
+  const std::vector<WebDavMount> mounts = read_webdav_mounts();
+  WebDavCredentialCache cache;
+  DeleteProgress progress(events_.sink(), "job", CancelFlag(), calls_.calls);
+  EXPECT_FALSE(remove_webdav_entry(point + "/a", mounts, cache, progress));
+  ChildRequest clear;
+  clear.program = "/usr/bin/secret-tool";
+  clear.args = {"clear", "server", "127.0.0.1"};
+  ASSERT_TRUE(run_child(std::move(clear)).ok());
+  EXPECT_FALSE(remove_webdav_entry(point + "/b", mounts, cache, progress));
+  EXPECT_FALSE(exists_no_follow(tmp_ / "server/b"));
+  WebDavCredentialCache fresh;
+  const auto refused = remove_webdav_entry(point + "/b", mounts, fresh, progress);
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(refused->is_run_text);
+}
+
+// Without a stored login the credentials text ends the run unchanged; later paths are left.
+TEST_F(WebDavDeleteTest, NoStoredLoginEndsTheRunWithTheCredentialsText) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  test_support::BackgroundServer dav = test_support::serve_rclone_webdav_http(tmp_ / "server", "ann", "pw");
+  ASSERT_TRUE(dav.ok()) << dav.log();
+  write_file(tmp_ / "server/a");
+  const std::string point = volume("dav", dav.port());
+  EXPECT_EQ(run({point + "/a", point + "/b"}),
+            point + "/a: WebDAV-Zugangsdaten konnten nicht aus dem macOS-Schlüsselbund gelesen werden. Bitte das "
+                    "Laufwerk neu verbinden.");
+  EXPECT_TRUE(exists_no_follow(tmp_ / "server/a"));
+  EXPECT_EQ(curl_runs(), 0u);
+}
+
+// A server that answers DELETE with 201: refused with the status, the path in front.
+TEST_F(WebDavDeleteTest, AnUnexpectedStatusIsRefusedWithItsNumber) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  const int port = test_support::free_tcp_port();
+  std::ofstream(tmp_ / "created.mjs")
+      << "import http from 'node:http';\n"
+         "http.createServer((q, s) => { s.writeHead(201); s.end(); }).listen(" << port << ", '127.0.0.1');\n";
+  ChildRequest request;
+  request.program = "/usr/bin/node";
+  request.args = {tmp_ / "created.mjs"};
+  test_support::BackgroundServer server(std::move(request), port, tmp_ / "created.log");
+  ASSERT_TRUE(server.ok()) << server.log();
+  ASSERT_TRUE(store_login(port, "ann", "pw"));
+  const std::string point = volume("dav", port);
+  EXPECT_EQ(run({point + "/a"}), point + "/a: WebDAV-Löschen wurde mit HTTP 201 abgelehnt");
+}
+
+// A server that never answers: a cancel ends the run without an error.
+TEST_F(WebDavDeleteTest, ACancelWhileTheServerIsSilentEndsWithoutAnError) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  test_support::RawListener silent(false);
+  ASSERT_TRUE(store_login(silent.port(), "ann", "pw"));
+  const std::string point = volume("dav", silent.port());
+  std::thread canceller([&] {
+    while (curl_runs() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    jobs_.find_job("job")->cancel();
+  });
+  EXPECT_EQ(run({point + "/a"}), std::nullopt);
+  canceller.join();
+  EXPECT_TRUE(events_.progress.back().cancelled);
+}
+
+}  // namespace
+}  // namespace tandemix::volumes
