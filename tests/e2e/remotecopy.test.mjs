@@ -5,7 +5,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { writeBigFile } from "./big_files.mjs";
 import { freshHome, startProgram, waitFor } from "./harness.mjs";
@@ -16,6 +16,20 @@ import { keys } from "./xkeys.mjs";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const until = (session, predicate, ms = 30000, ...args) => waitFor(session, predicate, ms, ...args);
 const password = "s3cret 'pw'";
+
+// The programs the drives need, with an sftp client held to 50 MB/s (`-l` in Kbit/s): on a fast
+// machine 300 MB would otherwise arrive before the client's once-a-second progress line.
+function slowSftpPrograms(dir) {
+  const programs = join(dir, "programs");
+  mkdirSync(programs);
+  for (const [name, path] of [["ssh", "/usr/bin/ssh"], ["ssh-keyscan", "/usr/bin/ssh-keyscan"], ["ssh-keygen", "/usr/bin/ssh-keygen"],
+    ["sshfs", "/usr/bin/sshfs"], ["rclone", "/usr/bin/rclone"], ["curl", "/usr/bin/curl"], ["umount", "/bin/umount"], ["mount", "/bin/mount"],
+    ["fusermount3", "/bin/fusermount3"], ["gio", "/usr/bin/gio"], ["sh", "/bin/sh"], ["ls", "/bin/ls"], ["rm", "/bin/rm"]]) {
+    symlinkSync(path, join(programs, name));
+  }
+  writeFileSync(join(programs, "sftp"), '#!/bin/sh\nexec /usr/bin/sftp -l 400000 "$@"\n', { mode: 0o755 });
+  return programs;
+}
 
 // The program with its keyring, both panes loaded, and a drive of `protocol` mounted.
 async function withDrive(protocol, body) {
@@ -28,6 +42,7 @@ async function withDrive(protocol, body) {
     home,
     binary: keyringStarter(dir),
     env: { XDG_RUNTIME_DIR: runtime, RCLONE_CA_CERT: join(dir, "cert.pem") },
+    args: [`--program-folder=${slowSftpPrograms(dir)}`],
   });
   const { session } = program;
   try {
