@@ -37,6 +37,7 @@ import { copyMoveToOtherPane, runCopyMove } from "./jobs/copyMove";
 import { JobBar } from "./jobs/JobBar";
 import { SyncDialog } from "./jobs/SyncDialog";
 import { syncFolderToOtherPane, syncTowards } from "./jobs/syncFlows";
+import { runSyncProfile } from "./jobs/syncProfileFlows";
 import { NfsDialog } from "./network/NfsDialog";
 import { openNfsDialog } from "./network/nfsDialogState";
 import { connectToServer } from "./network/connectToServer";
@@ -93,6 +94,7 @@ Object.assign(frameParts, {
   StatusBar,
   FunctionKeyBar,
   HelpBar,
+  runSyncProfile,
   NfsDialog,
   openNfsDialog,
   RemoteDialog,
