@@ -9,12 +9,12 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { join } from "node:path";
 import { freshHome, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
 import { centreOf, clickAt, fillField, setTheme } from "./pointer.mjs";
+import { addDrive, chooseProtocol } from "./chooser.mjs";
 import { keyringStarter } from "./keyring.mjs";
 import { startS3Server, startSftpServer, startWebdavServer } from "./servers.mjs";
 import { keys } from "./xkeys.mjs";
 
 const english = { LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined };
-const addDrive = ".sb-add[title='Add network drive']";
 const type = (text) => execFileSync("xdotool", ["type", "--delay", "40", text]);
 
 // The open dialog boxes: title, paragraphs and buttons.
@@ -26,18 +26,6 @@ const boxes = (session) =>
       buttons: [...box.querySelectorAll("button")].map((b) => b.textContent),
     })),
   );
-
-// Picks `value` in the open chooser's protocol selection and goes on with Next.
-async function chooseProtocol(session, value) {
-  await waitFor(session, (selector) => document.querySelector(selector)?.disabled === false, 15000, addDrive);
-  await clickAt(session, await centreOf(session, addDrive));
-  await waitFor(session, () => document.querySelector(".network-storage-modal"));
-  await session.execute((value) => {
-    const select = document.querySelector(".network-storage-modal select");
-    select.value = value;
-    select.dispatchEvent(new Event("change", { bubbles: true }));
-  }, value);
-}
 
 async function press(session, text) {
   await clickAt(session, await centreOf(session, ".modal button", text));

@@ -1,14 +1,16 @@
 // An NFS export connected through the page's NFS dialog in the real program. This kernel has no
 // NFS client, so mount(8) is the stand-in of tests/fakes, which records its arguments and mounts
 // a tmpfs holding file.txt on the drive folder; unmounting, listing and the folders are real.
-// The dialog is opened from the sidebar's row of a saved NFS profile (its settings button).
+// The dialog is reached through the sidebar's "＋" and the protocol chooser; the drive leaves
+// through its ⏏, and the saved profile's settings button opens the dialog filled in again.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freshHome, saveScreenshot, startProgram, stopProgram, waitFor } from "./harness.mjs";
 import { recordedCalls } from "./fake_log.mjs";
-import { clickAt, setTheme } from "./pointer.mjs";
+import { chooseProtocol } from "./chooser.mjs";
+import { centreOf, clickAt, fillField, setTheme } from "./pointer.mjs";
 
 const mountFake = new URL("../fakes/mount", import.meta.url).pathname;
 const english = { LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined, GTK_THEME: undefined };
@@ -38,7 +40,7 @@ const nfsRow = ".sidebar .sb-item[data-row='nfs:nfs://127.0.0.1/export']";
 const errorLine = (session) => session.execute(() => document.querySelector(".modal .nfs-error")?.textContent ?? null);
 const mounted = (folder) => readFileSync("/proc/self/mountinfo", "utf8").split("\n").some((line) => line.split(" ")[4] === folder);
 
-test("an NFS export is refused without consent, rejected by the server, then mounted, listed and disconnected", async () => {
+test("an NFS export added through the chooser is refused without consent, rejected by the server, then mounted, listed and ejected", async () => {
   const home = freshHome();
   const programs = join(home, "programs");
   mkdirSync(programs);
@@ -52,29 +54,17 @@ test("an NFS export is refused without consent, rejected by the server, then mou
   const program = await startProgram({ home, env: english, args: [`--program-folder=${programs}`] });
   const { session } = program;
   try {
-    // A saved profile as the sidebar keeps it; the page reads the list when it starts.
-    await session.execute(
-      (key) => localStorage.setItem(key, JSON.stringify([{ host: "127.0.0.1", path: "/export" }])),
-      profileKey,
-    );
-    await session.execute(() => location.reload());
-    // Clicked once the panes have listed, so the sidebar no longer moves under the pointer.
-    await waitFor(
-      session,
-      (row) => {
-        const s = window.__TANDEMIX_STORE__?.appStore;
-        return !!document.querySelector(row + " [data-action='settings']") && s && s.left.cwd !== "" && !s.left.loading && !s.right.loading;
-      },
-      15000,
-      nfsRow,
-    );
-    await click(session, `${nfsRow} [data-action='settings']`);
+    // Opened once the panes have listed, so the sidebar no longer moves under the pointer.
+    await waitFor(session, () => {
+      const s = window.__TANDEMIX_STORE__?.appStore;
+      return s && s.left.cwd !== "" && !s.left.loading && !s.right.loading;
+    });
+    await chooseProtocol(session, "nfs");
+    await clickAt(session, await centreOf(session, ".network-storage-modal button", "Next"));
     await waitFor(session, () => document.querySelector(".modal h2")?.textContent === "Connect NFS share");
     assert.equal(await session.execute(() => document.activeElement?.classList.contains("nfs-host")), true);
-    assert.deepEqual(
-      await session.execute(() => [".nfs-host", ".nfs-path"].map((s) => document.querySelector(".modal " + s).value)),
-      ["127.0.0.1", "/export"],
-    );
+    await fillField(session, ".modal .nfs-host", "127.0.0.1");
+    await fillField(session, ".modal .nfs-path", "/export");
 
     await choose(session, ".modal select.nfs-security", "krb5");
     await waitFor(session, () => !!document.querySelector(".modal .nfs-realm"));
@@ -116,18 +106,41 @@ test("an NFS export is refused without consent, rejected by the server, then mou
     assert.equal(mounted(folder), true);
     const saved = await session.execute((key) => JSON.parse(localStorage.getItem(key)), profileKey);
     assert.deepEqual(saved.map((p) => [p.id, p.security, p.allowInsecure]), [["nfs://127.0.0.1/export", "sys", true]]);
+    // The profile's row names it by its label, else its host; its tooltip is the drive's folder.
     await waitFor(session, (row) => !!document.querySelector(row + " [data-action='unmount']"), 15000, nfsRow);
-    assert.equal(await session.execute((row) => document.querySelector(row).title, nfsRow), folder);
-
-    // The sidebar's eject goes through eject_volume, which is not part of this branch: the drive
-    // is disconnected through the bridge's own command, as the sidebar's reconnect does.
-    assert.equal(
-      await session.executeAsync((folder) => window.__TANDEMIX__.invoke("unmount_remote", { path: folder }).then(() => "done"), folder),
-      "done",
+    assert.deepEqual(
+      await session.execute((row) => [document.querySelector(row).title, document.querySelector(row + " .sb-label").textContent], nfsRow),
+      [folder, "127.0.0.1"],
     );
+
+    // ⏏ on the drive, confirmed: unmounted, its folder removed, the pane gone elsewhere, and the
+    // sidebar keeps only the saved profile's disconnected row.
+    await click(session, `${nfsRow} [data-action='unmount']`);
+    await waitFor(session, () => document.querySelector(".modal h2")?.textContent === "Unmount (keep bookmark)");
+    await clickAt(session, await centreOf(session, ".modal button", "Unmount (keep bookmark)"));
+    await waitFor(session, (row) => document.querySelector(row)?.classList.contains("disconnected"), 15000, nfsRow);
     assert.equal(mounted(folder), false);
     assert.equal(existsSync(folder), false);
-    await waitFor(session, (row) => document.querySelector(row)?.classList.contains("disconnected"), 15000, nfsRow);
+    assert.deepEqual(
+      await session.execute((row, folder) => ({
+        modal: !!document.querySelector(".modal"),
+        eject: !!document.querySelector(row + " [data-action='unmount']"),
+        drives: [...document.querySelectorAll(".sidebar .sb-item[data-row]")].map((e) => e.dataset.row).filter((r) => r.includes(folder)),
+      }), nfsRow, folder),
+      { modal: false, eject: false, drives: [] },
+    );
+    await waitFor(session, (folder) => {
+      const s = window.__TANDEMIX_STORE__.appStore;
+      return !s.left.cwd.startsWith(folder) && !s.right.cwd.startsWith(folder);
+    }, 15000, folder);
+
+    // The saved profile's settings button opens the dialog with what was connected.
+    await click(session, `${nfsRow} [data-action='settings']`);
+    await waitFor(session, () => document.querySelector(".modal h2")?.textContent === "Connect NFS share");
+    assert.deepEqual(
+      await session.execute(() => [".nfs-host", ".nfs-path", "select.nfs-security"].map((s) => document.querySelector(".modal " + s).value)),
+      ["127.0.0.1", "/export", "sys"],
+    );
   } finally {
     await stopProgram(program);
   }

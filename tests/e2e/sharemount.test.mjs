@@ -1,7 +1,7 @@
 // Network shares by address through the real bridge: a WebDAV server on 127.0.0.1 mounted through
 // GIO and GVfs, listed, remembered as a bookmark, ejected and forgotten, through the page's
-// invoke and through the sidebar's buttons; a server that asks for a password shows GTK's
-// sign-in window, and Escape there fails the connection. The program runs
+// invoke, and through Ctrl+K's prompt and the sidebar's buttons; a server that asks for a
+// password shows GTK's sign-in window, and Escape there fails the connection. The program runs
 // in a D-Bus session of its own (gvfsd and its FUSE folder start on demand through it).
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -10,6 +10,7 @@ import { chmodSync, closeSync, existsSync, mkdirSync, mkdtempSync, openSync, rea
 import { join } from "node:path";
 import { freePort, freshHome, portAccepts, programPath, startProgram, waitFor } from "./harness.mjs";
 import { clickAt } from "./pointer.mjs";
+import { keys } from "./xkeys.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -128,7 +129,7 @@ async function answerDialog(session, title, button) {
   await waitFor(session, () => !document.querySelector(".modal"));
 }
 
-test("the sidebar's eject keeps a mounted share as a disconnected bookmark, and its remove button forgets it", async () => {
+test("Ctrl+K mounts a share by address into the active pane; the sidebar's eject keeps it as a disconnected bookmark, and its remove button forgets it", async () => {
   const dir = mkdtempSync("/tmp/tandemix-e2e-share-");
   const open = await startDavServer(dir);
   const home = freshHome();
@@ -141,8 +142,21 @@ test("the sidebar's eject keeps a mounted share as a disconnected bookmark, and 
   const share = join(runtime, "gvfs", `dav:host=127.0.0.1,port=${open.port},ssl=false`);
   const file = join(home, ".local/share/Tandemix/network-bookmarks.json");
   try {
-    const folder = await session.executeAsync((url) => window.__TANDEMIX__.invoke("mount_network_url", { url, allowInsecureLocal: true }), url);
-    assert.equal(folder, share);
+    // Typed into Ctrl+K's prompt; http is mounted only after the insecure-connection question.
+    await waitFor(session, () => {
+      const store = window.__TANDEMIX_STORE__?.appStore;
+      return store && store.left.cwd !== "" && !store.left.loading && !store.right.loading;
+    });
+    keys("ctrl+k");
+    await waitFor(session, () => document.activeElement?.classList.contains("prompt-input"));
+    execFileSync("xdotool", ["type", "--delay", "40", url]);
+    keys("Return");
+    await answerDialog(session, "Insecure connection", "Connect insecurely");
+    await waitFor(session, (share) => {
+      const store = window.__TANDEMIX_STORE__.appStore;
+      const pane = store[store.active];
+      return pane.cwd === share && !pane.loading && pane.entries.some((e) => e.name === "on-the-share.txt");
+    }, 60000, share);
     const volumeRow = `.sidebar .sb-item[data-row="volume:${share}"]`;
     await waitFor(session, (row) => !!document.querySelector(row), 30000, volumeRow);
     assert.equal(await session.execute((row) => document.querySelector(row + " .sb-label").textContent, volumeRow), `127.0.0.1:${open.port}`);
@@ -153,6 +167,11 @@ test("the sidebar's eject keeps a mounted share as a disconnected bookmark, and 
     await waitFor(session, (row) => document.querySelector(row)?.classList.contains("disconnected"), 30000, bookmarkRow);
     assert.equal(await session.execute((row) => !!document.querySelector(row), volumeRow), false);
     assert.equal(existsSync(share), false);
+    // The pane that showed the share has left it.
+    await waitFor(session, (share) => {
+      const store = window.__TANDEMIX_STORE__.appStore;
+      return !store.left.cwd.startsWith(share) && !store.right.cwd.startsWith(share);
+    }, 15000, share);
     assert.deepEqual(JSON.parse(readFileSync(file, "utf8")).bookmarks, [{ name: `127.0.0.1:${open.port}`, url, mountPath: share }]);
 
     await clickAt(session, await centre(session, `${bookmarkRow} button[data-action="remove"]`));
