@@ -9,9 +9,11 @@
 #include <sstream>
 #include <thread>
 
+#include "core/job_manager.h"
 #include "remote/keychain.h"
 #include "remote/object_storage_test_support.h"
 #include "volumes/delete_test_support.h"
+#include "volumes/network_delete_command.h"
 #include "volumes/object_delete.h"
 
 namespace tandemix::volumes {
@@ -140,6 +142,28 @@ TEST_F(ObjectDeleteStorageTest, EachRequestRemovesWhatItNamesAndNothingElse) {
   }
   EXPECT_EQ(copy_log().find(kSecret), std::string::npos);
   EXPECT_EQ(all_arguments().find(kSecret), std::string::npos) << "the secret goes by the environment only";
+}
+
+// The page's request naming a folder in `directoryPaths`, with a file inside it: one purge and
+// no look-up; the progress counts the requested paths on the drive folder.
+TEST_F(ObjectDeleteStorageTest, ARequestWithItsFolderListPurgesWithoutALookUp) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  open_drive();
+  put_all();
+  const std::size_t calls_before = rclone_calls().size();
+  testing::RecordedEvents events;
+  JobManager jobs;
+  NetworkDeleteRun run{"job", on_drive({"dir/sub/b.txt", "dir"})};
+  run.object_storage = ObjectStorageDeleteRequest{profile(), drive_, on_drive({"dir"})};
+  EXPECT_EQ(run_network_delete(jobs, std::move(run), events.sink()), std::nullopt);
+  EXPECT_EQ(runs_since(calls_before), std::vector<std::string>{"purge TANDEMIX:alpha/dir"});
+  EXPECT_EQ(objects(), without(kObjects, {"dir/a.txt", "dir/sub/b.txt"}));
+  ASSERT_GE(events.progress.size(), 2u);
+  const JobProgress& counted = events.progress[events.progress.size() - 2];
+  EXPECT_EQ(counted.done, 2u);
+  EXPECT_EQ(counted.current, drive_);
+  EXPECT_TRUE(events.progress.back().finished);
+  EXPECT_EQ(events.progress.back().error, std::nullopt);
 }
 
 // An object that is no longer on the storage: rclone refuses "deletefile" of it, the storage
