@@ -62,6 +62,12 @@ Result<DeleteTarget> object_target(const std::string& path, const std::vector<st
   return DeleteTarget{path, rclone_path.value(), as_folder};
 }
 
+// Whether the storage still lists the path; true when it cannot tell.
+bool object_storage_lists(const std::string& path) {
+  const std::optional<Result<bool>> exists = remote::object_storage_path_exists(path);
+  return !exists || !exists->ok() || exists->value();
+}
+
 }  // namespace
 
 std::optional<std::string> delete_object_storage_paths(const remote::ObjectStorageProfile& profile,
@@ -107,7 +113,9 @@ std::optional<std::string> delete_object_storage_paths(const remote::ObjectStora
       remote::append_object_storage_copy_log("delete cancelled");
       return std::nullopt;
     }
-    if (!outcome.succeeded()) {
+    // A failed run whose object the storage no longer lists (gone before or during the run)
+    // counts as deleted, as on the other servers; rclone refuses "deletefile" of a missing one.
+    if (!outcome.succeeded() && object_storage_lists(target.local_path)) {
       const std::string text = remote::copy_text_to_delete_text(
           remote::object_storage_copy_failure_message(outcome.err, secret.value()));
       const int code = outcome.end == ChildEnd::Exited ? outcome.code : 128 + outcome.code;

@@ -2,8 +2,11 @@
 // 127.0.0.1 through the real curl, the login in a keyring of the test's own, the volume a folder
 // that a replaced mount table names as mounted from the server.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <thread>
 
@@ -121,6 +124,82 @@ TEST_F(WebDavDeleteTest, NoStoredLoginEndsTheRunWithTheCredentialsText) {
                     "Laufwerk neu verbinden.");
   EXPECT_TRUE(exists_no_follow(tmp_ / "server/a"));
   EXPECT_EQ(curl_runs(), 0u);
+}
+
+// Opens of folders, counted through inotify: each open of a watched folder itself (a listing
+// opens it once) is one event without a name.
+class FolderOpens {
+ public:
+  explicit FolderOpens(const std::vector<std::string>& folders) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const std::string& folder : folders) watches_[inotify_add_watch(fd_, folder.c_str(), IN_OPEN)] = folder;
+  }
+  ~FolderOpens() { ::close(fd_); }
+  bool ok() const { return fd_ >= 0 && !watches_.count(-1); }
+  // The opens since the last call, per watched folder (every watched folder named).
+  std::map<std::string, int> take() {
+    std::map<std::string, int> opens;
+    for (const auto& [wd, folder] : watches_) opens[folder] = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if ((event->mask & IN_OPEN) && event->len == 0) ++opens[watches_.at(event->wd)];
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int fd_;
+  std::map<int, std::string> watches_;
+};
+
+// After the deletions each parent folder of a deleted path is listed once through its volume,
+// however many of its entries went, and also when a later path ends the run.
+TEST_F(WebDavDeleteTest, EachParentOfADeletedPathIsListedOnce) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  test_support::BackgroundServer dav = test_support::serve_rclone_webdav_http(tmp_ / "server", "ann", "pw");
+  ASSERT_TRUE(dav.ok()) << dav.log();
+  ASSERT_TRUE(store_login(dav.port(), "ann", "pw"));
+  const std::string point = volume("dav", dav.port());
+  const std::string locked = volume("locked", test_support::free_tcp_port());  // no stored login
+  make_files(point + "/d", 3);  // as the volume shows the server's folders
+  make_files(point + "/e", 0);
+  FolderOpens opens({point, point + "/d", locked});
+  ASSERT_TRUE(opens.ok());
+  const std::string no_login =
+      locked + "/x: WebDAV-Zugangsdaten konnten nicht aus dem macOS-Schlüsselbund gelesen werden. Bitte das Laufwerk "
+               "neu verbinden.";
+  struct Case {
+    const char* what;
+    std::vector<std::string> paths;
+    std::optional<std::string> error;
+    std::map<std::string, int> listings;
+  };
+  const std::vector<Case> cases = {
+      {"three files in one folder",
+       {point + "/d/f0", point + "/d/f1", point + "/d/f2"},
+       std::nullopt,
+       {{point, 0}, {point + "/d", 1}, {locked, 0}}},
+      {"files of a folder and a folder beside it",
+       {point + "/d/f0", point + "/e", point + "/d/f2"},
+       std::nullopt,
+       {{point, 1}, {point + "/d", 1}, {locked, 0}}},
+      {"a path without a login ends the run after one deletion",
+       {point + "/d/f1", locked + "/x", point + "/e"},
+       no_login,
+       {{point, 0}, {point + "/d", 1}, {locked, 0}}},
+      {"nothing deleted", {locked + "/x"}, no_login, {{point, 0}, {point + "/d", 0}, {locked, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_files(tmp_ / "server/d", 3);
+    make_files(tmp_ / "server/e", 1);
+    (void)opens.take();
+    EXPECT_EQ(run(c.paths), c.error);
+    EXPECT_EQ(opens.take(), c.listings);
+  }
 }
 
 // A server that answers DELETE with 201: refused with the status, the path in front.
