@@ -1,4 +1,4 @@
-// The remote-server dialog's form: its record, constants and the specification it sends.
+// The remote-server dialog's form: its record, constants and the server description it sends.
 import type { RemoteProtocol } from "../frame/profileStores";
 
 /** The protocols in the order the dialog offers them. */
@@ -70,7 +70,7 @@ export function normalizeRemotePath(protocol: RemoteProtocol, path: string): str
   return text.replace(/^\/+/, "").replace(/\/+$/, "");
 }
 
-/** The specification sent to the native side: every key present, the password never. */
+/** The server description sent to the native side: every key present, the password never. */
 export function remoteSpecFromForm(form: RemoteForm): RemoteSpec {
   const port = form.port.trim();
   return {
