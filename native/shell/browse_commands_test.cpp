@@ -23,7 +23,6 @@ namespace tandemix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::make_call;
 
 // The six commands through the real command table, as the page calls them.
 class BrowseCommandsTest : public ::testing::Test {

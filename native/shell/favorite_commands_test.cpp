@@ -15,7 +15,6 @@ namespace tandemix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::make_call;
 
 // The two commands through the real command table, with payloads read as the bridge reads them.
 class FavoriteCommandsTest : public ::testing::Test {

@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing_support::make_call;
 
 TX_USE_TRASH_HOME();
 

@@ -10,8 +10,6 @@
 namespace tandemix {
 namespace {
 
-using testing_support::make_call;
-
 // The four commands through the real command table, with payloads read as the bridge reads them.
 class NetworkShareCommandsTest : public ::testing::Test {
  protected:

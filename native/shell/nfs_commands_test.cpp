@@ -19,7 +19,6 @@ namespace tandemix {
 namespace {
 
 using nlohmann::json;
-using testing_support::make_call;
 
 // mount_nfs through the real command table, as the page calls it.
 class NfsCommandsTest : public ::testing::Test {

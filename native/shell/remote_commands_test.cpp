@@ -14,7 +14,6 @@ namespace tandemix {
 namespace {
 
 using nlohmann::json;
-using testing_support::make_call;
 
 // The remote commands through the real command table, as the page calls them.
 class RemoteCommandsTest : public ::testing::Test {

@@ -15,7 +15,6 @@ namespace tandemix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::make_call;
 
 // The volume and disk-image commands through the real command table, as the page calls them.
 class VolumeCommandsTest : public ::testing::Test {
