@@ -110,6 +110,41 @@ inline int rerun_in_private_mount_namespace(const char* bench, const char* mark)
   return outcome.value().succeeded() ? 0 : outcome.value().code == 1 ? 1 : 2;
 }
 
+// Runs this program again in dbus-run-session with gnome-keyring unlocked (throwaway password), a
+// home `home` of its own (its data under home/.local/share) and the variable `mark` set to `home`,
+// passing its lines on; answers 0, 1 (a target missed) or 2 (a failure, reported as "<bench>: ...").
+inline int rerun_in_keyring_session(const char* bench, const char* mark, const std::string& home) {
+  std::error_code ec;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    std::fprintf(stderr, "%s: cannot find its own program\n", bench);
+    return 2;
+  }
+  std::filesystem::create_directories(home + "/run");
+  std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
+  ChildRequest request;
+  request.program = "/usr/bin/dbus-run-session";
+  request.args = {"--", "/bin/sh", "-c",
+                  "printf tandemix-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 "
+                  "|| exit 2; exec \"$@\"",
+                  "sh", self};
+  request.env = {{mark, home}, {"HOME", home}, {"XDG_DATA_HOME", home + "/.local/share"},
+                 {"XDG_RUNTIME_DIR", home + "/run"}, {"DISPLAY", std::nullopt}};
+  request.on_out_line = [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); };
+  // The session's own bus daemon chatters on stderr; only the benchmark's lines are passed on.
+  request.on_err_line = [](std::string_view line) {
+    if (line.find("dbus-daemon") == std::string_view::npos) {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+  };
+  auto outcome = run_child(std::move(request));
+  if (!outcome) {
+    std::fprintf(stderr, "%s: cannot start dbus-run-session: %s\n", bench, outcome.error().text().c_str());
+    return 2;
+  }
+  return outcome.value().succeeded() ? 0 : outcome.value().code == 1 ? 1 : 2;
+}
+
 // The main of a benchmark that mounts: refuses arguments (2); as root, runs itself again in a
 // private mount namespace; there makes a new folder "<prefix>-XXXXXX" under $TMPDIR (default
 // /var/tmp), runs `measure` in it and removes it afterwards (measure's mounts and servers must

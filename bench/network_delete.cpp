@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "platform/random_text.h"
+#include "webdav_drive.h"
 #include "remote/mount_registry.h"
 #include "remote/rclone_env.h"
 #include "remote/rclone_paths.h"
@@ -31,6 +31,7 @@
 #include "volumes/delete_nfs.h"
 #include "volumes/delete_tree.h"
 #include "volumes/remote_delete.h"
+#include "../tests/support/drive_record.h"
 #include "../tests/support/loopback_servers.h"
 
 namespace {
@@ -176,31 +177,19 @@ int measure(const std::string& dir) {
   }
 
   // The same wide tree deleted on a WebDAV server, past the drive.
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  setenv("RCLONE_CA_CERT", (dir + "/cert.pem").c_str(), 1);
-  if (!tandemix::test_support::make_tls_certificate(dir)) return fail("openssl cannot make a certificate");
+  if (!tandemix::bench::use_data_and_certificate_in(dir)) return fail("openssl cannot make a certificate");
   const std::string dav = dir + "/dav";
-  const std::string password = tandemix::random_hex(12);
   // The trees are made on the server's disk between rounds, so the server must see them at once.
-  tandemix::test_support::BackgroundServer server = tandemix::test_support::serve_rclone_webdav(
-      dav, "bench", password, dir, tandemix::test_support::DiskChanges::ShowAtOnce);
-  if (!server.ok()) return fail("rclone serve webdav does not answer: " + server.log());
-  remote::RemoteSpec spec;
-  spec.protocol = remote::RemoteProtocol::Webdav;
-  spec.host = "127.0.0.1";
-  spec.port = static_cast<std::uint16_t>(server.port());
-  spec.username = "bench";
-  const std::string rclone = remote::find_rclone_binary().value();
-  const std::string obscured = remote::obscure_password(rclone, password).value();
+  const tandemix::bench::WebdavDrive webdav =
+      tandemix::bench::serve_webdav_drive(dav, dir, tandemix::test_support::DiskChanges::ShowAtOnce);
+  if (!webdav.server.ok()) return fail("rclone serve webdav does not answer: " + webdav.server.log());
+  const remote::RemoteSpec& spec = webdav.spec;
+  const std::string& rclone = webdav.rclone;
+  const std::string& obscured = webdav.obscured;
   // A registered drive folder whose "folder" entry stands for the served one; nothing is mounted.
   const std::string drive = dir + "/drive";
   fs::create_directories(drive + "/ours");
-  remote::MountRecord record;
-  record.mount_path = drive;
-  record.descriptor = remote::remote_descriptor(spec);
-  record.spec = spec;
-  record.obscured_password = obscured;
-  remote::lock_mount_registry().records().push_back(record);
+  tandemix::test_support::register_drive_record(drive, spec, obscured);
   const auto env = remote::build_remote_rclone_env(spec, obscured);
   std::vector<double> purge, ours;
   for (int round = 0; round < kRounds; ++round) {

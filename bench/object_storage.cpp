@@ -46,32 +46,6 @@ int fail(const std::string& why) {
   return 2;
 }
 
-// Runs this program again in dbus-run-session with gnome-keyring unlocked and a home of its own.
-int rerun_in_session(const std::string& home) {
-  std::error_code ec;
-  const std::string self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail("cannot find its own program");
-  fs::create_directories(home + "/run");
-  fs::permissions(home + "/run", fs::perms::owner_all);
-  tandemix::ChildRequest request;
-  request.program = "/usr/bin/dbus-run-session";
-  request.args = {"--", "/bin/sh", "-c",
-                  "printf tandemix-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 "
-                  "|| exit 2; exec \"$0\"",
-                  self};
-  request.env = {{kSessionMark, home}, {"HOME", home}, {"XDG_RUNTIME_DIR", home + "/run"},
-                 {"XDG_DATA_HOME", home + "/data"}, {"DISPLAY", std::nullopt}};
-  request.on_out_line = [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); };
-  request.on_err_line = [](std::string_view line) {
-    if (line.find("dbus-daemon") == std::string_view::npos) {
-      std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-    }
-  };
-  auto outcome = tandemix::run_child(std::move(request));
-  if (!outcome) return fail("cannot start dbus-run-session: " + outcome.error().text());
-  return outcome.value().succeeded() ? 0 : outcome.value().code == 1 ? 1 : 2;
-}
-
 bool write_bytes(const std::string& path, size_t size) {
   std::ofstream out(path, std::ios::binary);
   std::string block(1 << 20, 'x');
@@ -222,10 +196,7 @@ int measure(const std::string& dir) {
 
 int main(int argc, char** argv) {
   (void)argv;
-  if (argc > 1) {
-    std::fprintf(stderr, "usage: bench_object_storage   (no arguments; its files go to a new folder under $TMPDIR)\n");
-    return 2;
-  }
+  tandemix::bench::take_no_arguments(argc, "bench_object_storage");
   if (const char* home = std::getenv(kSessionMark)) {
     setenv("RCLONE_CONFIG", "", 1);
     // s3rver answers the check after an upload before the object is complete on its disk
@@ -233,11 +204,6 @@ int main(int argc, char** argv) {
     setenv("RCLONE_S3_NO_HEAD", "true", 1);
     return measure(std::string(home) + "/work");
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string made = std::string(tmp && *tmp ? tmp : "/var/tmp") + "/tx-bench-object-storage-XXXXXX";
-  if (!mkdtemp(made.data())) return fail("cannot make a folder under " + std::string(tmp && *tmp ? tmp : "/var/tmp"));
-  const int status = rerun_in_session(made);
-  std::error_code ignored;
-  fs::remove_all(made, ignored);
-  return status;
+  const std::string made = tandemix::bench::make_own_folder("tx-bench-object-storage");
+  return tandemix::bench::rerun_in_keyring_session("bench_object_storage", kSessionMark, made);
 }

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "webdav_drive.h"
 #include "jobs/compare_trees.h"
 #include "jobs/compare_tree_maps.h"
 #include "jobs/tree_listing.h"
-#include "platform/random_text.h"
 #include "remote/mount_registry.h"
 #include "remote/rclone_env.h"
 #include "remote/rclone_run.h"
@@ -63,21 +63,12 @@ int measure(const std::string& dir) {
   if (!write_tree(source)) return fail("cannot write the source tree");
   fs::create_directories(served);
   fs::copy(source, served + "/copy", fs::copy_options::recursive);
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  setenv("RCLONE_CA_CERT", (dir + "/cert.pem").c_str(), 1);
-  if (!test_support::make_tls_certificate(dir)) return fail("openssl cannot make a certificate");
-  const std::string password = random_hex(12);
-  test_support::BackgroundServer server =
-      test_support::serve_rclone_webdav(served, "bench", password, dir, test_support::DiskChanges::Cached);
-  if (!server.ok()) return fail("rclone serve webdav does not answer: " + server.log());
-
-  remote::RemoteSpec spec;
-  spec.protocol = remote::RemoteProtocol::Webdav;
-  spec.host = "127.0.0.1";
-  spec.port = static_cast<std::uint16_t>(server.port());
-  spec.username = "bench";
-  const std::string rclone = remote::find_rclone_binary().value();
-  const std::string obscured = remote::obscure_password(rclone, password).value();
+  if (!bench::use_data_and_certificate_in(dir)) return fail("openssl cannot make a certificate");
+  const bench::WebdavDrive webdav = bench::serve_webdav_drive(served, dir, test_support::DiskChanges::Cached);
+  if (!webdav.server.ok()) return fail("rclone serve webdav does not answer: " + webdav.server.log());
+  const remote::RemoteSpec& spec = webdav.spec;
+  const std::string& rclone = webdav.rclone;
+  const std::string& obscured = webdav.obscured;
   // The drive as the program registers it; its folder is never read, the server answers.
   const std::string drive = dir + "/drive";
   fs::create_directories(drive);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "webdav_drive.h"
 #include "jobs/copy_routes.h"
 #include "platform/child_handle.h"
 #include "jobs/rclone_route.h"
@@ -102,17 +103,11 @@ bool rclone_route(const std::string& dir) {
   fs::create_directories(served);
   const std::string source = dir + "/rclone-source";
   make_tree(source, 2000, 20, 1 << 10, 16 << 10, size_t{256} << 20);
-  const std::string password = random_hex(12);
-  test_support::BackgroundServer server =
-      test_support::serve_rclone_webdav(served, "bench", password, dir, test_support::DiskChanges::Cached);
-  if (!server.ok()) fail("rclone serve webdav does not answer: " + server.log());
-  remote::RemoteSpec spec;
-  spec.protocol = remote::RemoteProtocol::Webdav;
-  spec.host = "127.0.0.1";
-  spec.port = static_cast<std::uint16_t>(server.port());
-  spec.username = "bench";
-  const std::string rclone = remote::find_rclone_binary().value();
-  const std::string obscured = remote::obscure_password(rclone, password).value();
+  const bench::WebdavDrive webdav = bench::serve_webdav_drive(served, dir, test_support::DiskChanges::Cached);
+  if (!webdav.server.ok()) fail("rclone serve webdav does not answer: " + webdav.server.log());
+  const remote::RemoteSpec& spec = webdav.spec;
+  const std::string& rclone = webdav.rclone;
+  const std::string& obscured = webdav.obscured;
   const std::string drive = dir + "/drive";
   fs::create_directories(drive);
   test_support::register_drive_record(drive, spec, obscured);
@@ -229,9 +224,7 @@ int main(int argc, char** argv) {
   (void)argv;
   bench::take_no_arguments(argc, "bench_remote_copy");
   const std::string dir = bench::make_own_folder("tx-bench-remote-copy");
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  setenv("RCLONE_CA_CERT", (dir + "/cert.pem").c_str(), 1);
-  if (!test_support::make_tls_certificate(dir)) fail("openssl cannot make a certificate");
+  if (!bench::use_data_and_certificate_in(dir)) fail("openssl cannot make a certificate");
   const bool rclone_met = rclone_route(dir);
   const bool sftp_met = sftp_route(dir);
   return rclone_met && sftp_met ? 0 : 1;

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "webdav_drive.h"
 #include "browse/list_dir.h"
-#include "platform/random_text.h"
 #include "remote/mount_registry.h"
 #include "remote/mount_remote.h"
 #include "remote/rclone_env.h"
@@ -62,26 +62,18 @@ int measure(const std::string& dir) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 || write(fd, "data", static_cast<size_t>(i % 5)) < 0 || close(fd) != 0) return fail("cannot write " + path);
   }
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  setenv("RCLONE_CA_CERT", (dir + "/cert.pem").c_str(), 1);
-  if (!tandemix::test_support::make_tls_certificate(dir)) return fail("openssl cannot make a certificate");
-  const std::string password = tandemix::random_hex(12);
-  tandemix::test_support::BackgroundServer server =
-      tandemix::test_support::serve_rclone_webdav(served, "bench", password, dir,
-                                                  tandemix::test_support::DiskChanges::Cached);
-  if (!server.ok()) return fail("rclone serve webdav does not answer: " + server.log());
-
-  remote::RemoteSpec spec;
-  spec.protocol = remote::RemoteProtocol::Webdav;
-  spec.host = "127.0.0.1";
-  spec.port = static_cast<std::uint16_t>(server.port());
-  spec.username = "bench";
+  if (!tandemix::bench::use_data_and_certificate_in(dir)) return fail("openssl cannot make a certificate");
+  const tandemix::bench::WebdavDrive webdav =
+      tandemix::bench::serve_webdav_drive(served, dir, tandemix::test_support::DiskChanges::Cached);
+  if (!webdav.server.ok()) return fail("rclone serve webdav does not answer: " + webdav.server.log());
+  const remote::RemoteSpec& spec = webdav.spec;
+  const std::string& password = webdav.password;
   DrivesEnd drives_end;
   auto drive = remote::mount_remote(spec, password, false);
   if (!drive) return fail("the drive cannot be mounted: " + drive.error().text());
 
-  const std::string rclone = remote::find_rclone_binary().value();
-  const std::string obscured = remote::obscure_password(rclone, password).value();
+  const std::string& rclone = webdav.rclone;
+  const std::string& obscured = webdav.obscured;
   tandemix::ChildRequest lsjson = remote::rclone_request(
       rclone, {"lsjson", "--no-mimetype", "--contimeout", "15s", "--timeout", "2m", "--retries", "2",
                remote::remote_rclone_root(spec)},

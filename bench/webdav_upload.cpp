@@ -42,28 +42,6 @@ int fail(const std::string& why) {
   return 2;
 }
 
-// Runs this program again in a D-Bus session of its own with an unlocked keyring in `home`.
-int rerun_in_keyring_session(const std::string& home) {
-  std::error_code ec;
-  const std::string self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail("cannot find its own program");
-  fs::create_directories(home + "/run");
-  fs::permissions(home + "/run", fs::perms::owner_all);
-  tandemix::ChildRequest request;
-  request.program = "/usr/bin/dbus-run-session";
-  request.args = {"--", "/bin/sh", "-c",
-                  "printf tandemix-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 "
-                  "|| exit 2; exec \"$@\"",
-                  "sh", self};
-  request.env = {{kSessionMark, home}, {"HOME", home}, {"XDG_DATA_HOME", home + "/.local/share"},
-                 {"XDG_RUNTIME_DIR", home + "/run"}, {"DISPLAY", std::nullopt}};
-  request.on_out_line = [](std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); };
-  request.on_err_line = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); };
-  auto outcome = tandemix::run_child(std::move(request));
-  if (!outcome) return fail("cannot start dbus-run-session: " + outcome.error().text());
-  return outcome.value().succeeded() ? 0 : outcome.value().code == 1 ? 1 : 2;
-}
-
 bool write_bytes(const std::string& path, size_t size) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -163,5 +141,5 @@ int main(int argc, char** argv) {
   tandemix::bench::take_no_arguments(argc, kName);
   if (const char* home = std::getenv(kSessionMark)) return measure(std::string(home) + "/data");
   const std::string made = tandemix::bench::make_own_folder("tx-bench-webdav-upload");
-  return rerun_in_keyring_session(made);
+  return tandemix::bench::rerun_in_keyring_session(kName, kSessionMark, made);
 }

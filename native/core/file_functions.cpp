@@ -226,6 +226,12 @@ bool exists_no_follow(std::string_view path) {
   return lstat(std::string(path).c_str(), &st) == 0;
 }
 
+bool is_folder_no_follow(std::string_view path) {
+  if (has_nul_byte(path)) return false;
+  struct stat st {};
+  return lstat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 Status rename_no_replace(std::string_view from, std::string_view to) {
   if (has_nul_byte(from) || has_nul_byte(to)) return nul_byte_error();
   const std::string source(from), destination(to);

@@ -1,5 +1,5 @@
 #pragma once
-// The file operations every subsystem shares: an existence test that does not follow links, a
+// The file operations every subsystem shares: existence and folder tests that do not follow links, a
 // rename that never replaces, and a removal that never follows links. A path holding a NUL byte
 // is refused (invalid input, "Pfad enthält ein Nullbyte"), never cut short.
 
@@ -12,6 +12,9 @@ namespace tandemix {
 // Whether an entry exists at the path, judged without following a final symbolic link (a
 // dangling link exists); false for any error.
 bool exists_no_follow(std::string_view path);
+
+// Whether the entry at the path is itself a folder (a link to one is not); false for any error.
+bool is_folder_no_follow(std::string_view path);
 
 // Renames only when nothing exists at the destination; an existing one gives kind already
 // exists (EEXIST, or "Ziel existiert bereits" where the file system lacks exclusive renames).

@@ -61,7 +61,7 @@ void hand_to_unprivileged(const ScratchDir& scratch) {
   ASSERT_EQ(lchown(scratch.path().c_str(), 65534, 65534), 0);
 }
 
-TEST(ExistsNoFollow, JudgesTheEntryItselfNotWhereALinkPoints) {
+TEST(NoFollowTests, JudgeTheEntryItselfNotWhereALinkPoints) {
   ScratchDir scratch;
   write_file(scratch / "file", "x");
   fs::create_directory(scratch / "dir");
@@ -69,19 +69,24 @@ TEST(ExistsNoFollow, JudgesTheEntryItselfNotWhereALinkPoints) {
   fs::create_directory_symlink(scratch / "dir", scratch / "dirlink");
   struct Case {
     std::string path;
-    bool want;
+    bool exists;
+    bool folder;
   };
   const Case cases[] = {
-      {scratch / "file", true},
-      {scratch / "dir", true},
-      {scratch / "dangling", true},
-      {scratch / "dirlink", true},
-      {scratch / "missing", false},
-      {scratch / "file/below", false},
-      {"", false},
-      {scratch / "file" + "\0-cut-here"s, false},  // cut at the NUL this would be the file
+      {scratch / "file", true, false},
+      {scratch / "dir", true, true},
+      {scratch / "dangling", true, false},
+      {scratch / "dirlink", true, false},
+      {scratch / "missing", false, false},
+      {scratch / "file/below", false, false},
+      {"", false, false},
+      {scratch / "file" + "\0-cut-here"s, false, false},  // cut at the NUL this would be the file
+      {scratch / "dir" + "\0-cut-here"s, false, false},   // cut at the NUL this would be the folder
   };
-  for (const Case& c : cases) EXPECT_EQ(exists_no_follow(c.path), c.want) << c.path;
+  for (const Case& c : cases) {
+    EXPECT_EQ(exists_no_follow(c.path), c.exists) << c.path;
+    EXPECT_EQ(is_folder_no_follow(c.path), c.folder) << c.path;
+  }
 }
 
 int refuse_with_einval(const char*, const char*) { return errno = EINVAL, -1; }

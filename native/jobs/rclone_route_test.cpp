@@ -14,6 +14,7 @@
 #include "../../tests/fakes/fake_program.h"
 #include "../../tests/support/drive_record.h"
 #include "../../tests/support/keyring_session.h"
+#include "../../tests/support/process_gone.h"
 #include "../../tests/support/scoped_env.h"
 #include "jobs/copy_test_util.h"
 #include "jobs/run_copy_job.h"
@@ -31,6 +32,7 @@ using copy_test::read_file;
 using copy_test::write_file;
 using fakes::FakeProgram;
 using fakes::TempFolder;
+using test_support::process_gone;
 
 const std::vector<std::string> kR1Head = {"--transfers", "4", "--checkers", "1", "--contimeout", "15s",
                                           "--timeout", "2m", "--retries", "3", "--retries-sleep", "3s",
@@ -44,14 +46,6 @@ std::vector<std::string> r1(const std::string& verb, const std::string& src, con
   args.insert(args.end(), {src, dst, "-v"});
   if (overwrite) args.push_back("--ignore-times");
   return args;
-}
-
-bool gone(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, comm, state;
-  stat >> pid_field >> comm >> state;
-  return state == "Z";
 }
 
 class RcloneRouteTest : public ::testing::Test {
@@ -185,8 +179,8 @@ TEST_F(RcloneRouteTest, CancelKillsRcloneAndAMoveKeepsItsSource) {
   pid_t pid = 0;
   std::ifstream(fakes_ / "rclone.pid") >> pid;
   ASSERT_GT(pid, 0);
-  for (int i = 0; i < 100 && !gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(gone(pid));
+  for (int i = 0; i < 100 && !process_gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(process_gone(pid));
   EXPECT_EQ(read_file(local_ + "/a"), "a");
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../../tests/fakes/fake_program.h"
+#include "../../tests/support/process_gone.h"
 
 namespace tandemix {
 namespace {
@@ -23,6 +24,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using tandemix::fakes::FakeProgram;
 using tandemix::fakes::TempFolder;
+using tandemix::test_support::process_gone;
 
 ChildRequest shell(const std::string& script, std::vector<std::string> args = {}) {
   ChildRequest r;
@@ -42,14 +44,6 @@ std::string binary_pattern(size_t size) {
   std::string s(size, '\0');
   for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7919u) >> 3);
   return s;
-}
-
-bool process_gone(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, comm, state;
-  stat >> pid_field >> comm >> state;
-  return state == "Z";  // a zombie waits for a reaper outside this test's control
 }
 
 TEST(ChildProcess, ArgumentsArriveByteForByteWithoutAShell) {

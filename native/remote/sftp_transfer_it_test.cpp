@@ -17,6 +17,7 @@
 
 #include "../../tests/fakes/fake_program.h"
 #include "../../tests/support/loopback_servers.h"
+#include "../../tests/support/process_gone.h"
 #include "remote/host_keys.h"
 #include "remote/known_hosts.h"
 #include "remote/remote_test_support.h"
@@ -48,14 +49,6 @@ bool v6_port_accepts(int port) {
   const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   ::close(fd);
   return ok;
-}
-
-bool gone(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, comm, state;
-  stat >> pid_field >> comm >> state;
-  return state == "Z";
 }
 
 // Files left in the remote-support folder by a run, other than known_hosts and askpass scripts.
@@ -290,7 +283,7 @@ TEST_F(SftpTransferFakeTest, CancelWhileTheMasterStartsEndsAtOnceWithoutASocket)
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), "Kopieren nach SFTP wurde abgebrochen");
   EXPECT_TRUE(sockets_in(support()).empty());
-  EXPECT_TRUE(gone(pid_of("ssh")));
+  EXPECT_TRUE(process_gone(pid_of("ssh")));
 }
 
 TEST_F(SftpTransferFakeTest, CancelMidUploadStopsClientAndMasterAndRemovesTheSocket) {
@@ -314,9 +307,11 @@ TEST_F(SftpTransferFakeTest, CancelMidUploadStopsClientAndMasterAndRemovesTheSoc
   EXPECT_EQ(highest, 50);  // the fake's meter line was read before the cancel
   const pid_t client = pid_of("sftp");
   const pid_t master = pid_of("ssh");
-  for (int i = 0; i < 100 && !(gone(client) && gone(master)); ++i) std::this_thread::sleep_for(milliseconds(20));
-  EXPECT_TRUE(gone(client));
-  EXPECT_TRUE(gone(master));
+  for (int i = 0; i < 100 && !(process_gone(client) && process_gone(master)); ++i) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  EXPECT_TRUE(process_gone(client));
+  EXPECT_TRUE(process_gone(master));
   EXPECT_TRUE(sockets_in(support()).empty());
 }
 

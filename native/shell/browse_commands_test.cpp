@@ -16,14 +16,13 @@
 #include "platform/program_paths.h"
 #include "platform/text.h"
 #include "core/dispatch_test_util.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 #include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::make_call;
 
 // The six commands through the real command table, as the page calls them.
 class BrowseCommandsTest : public ::testing::Test {
@@ -31,11 +30,7 @@ class BrowseCommandsTest : public ::testing::Test {
   void SetUp() override { state_.manage(std::make_shared<WatcherManager>()); }
   void TearDown() override { call("unwatch_pane", {{"paneId", "left"}}); }
   testing_support::Answer call(const std::string& name, nlohmann::json payload) {
-    auto c = make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    const auto answer = c.resolver->wait();
-    EXPECT_TRUE(answer.has_value()) << name;
-    return answer.value_or(testing_support::Answer{});
+    return testing_support::call_command(name, std::move(payload), &app_, &state_);
   }
   testing::ScratchDir scratch_;
   const std::string root_ = scratch_.path();

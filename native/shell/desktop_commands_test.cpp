@@ -10,7 +10,7 @@
 #include "bridge/dock_state.h"
 #include "core/dispatch_test_util.h"
 #include "platform/child_process.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 
 namespace tandemix {
 namespace {
@@ -20,13 +20,7 @@ namespace {
 class DesktopCommandsTest : public ::testing::Test {
  protected:
   testing_support::Answer call(const std::string& name, nlohmann::json payload) {
-    auto c = testing_support::make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    for (int i = 0; i < 20000 && c.resolver->count() == 0; ++i) {
-      g_main_context_iteration(nullptr, FALSE);
-      g_usleep(1000);
-    }
-    return c.resolver->wait().value_or(testing_support::Answer{false, nullptr, "no answer", ""});
+    return testing_support::call_command_on_main_loop(name, std::move(payload), &app_, &state_);
   }
   testing_support::FakeApp app_;
   ManagedState state_;

@@ -8,22 +8,19 @@
 
 #include "core/dispatch_test_util.h"
 #include "platform/json_read.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 #include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::make_call;
 
 // The two commands through the real command table, with payloads read as the bridge reads them.
 class FavoriteCommandsTest : public ::testing::Test {
  protected:
   testing_support::Answer call(const std::string& name, const std::string& payload_text) {
-    auto c = make_call(name, read_json_text(payload_text).value(), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    return c.resolver->wait().value_or(testing_support::Answer{});
+    return testing_support::call_command(name, read_json_text(payload_text).value(), &app_, &state_);
   }
   std::string file_text() {
     std::ifstream in(file_, std::ios::binary);

@@ -7,7 +7,7 @@
 
 #include "core/dispatch_test_util.h"
 #include "remote/mount_registry.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 #include "../../tests/support/trash_home.h"
 
 namespace tandemix {
@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing_support::make_call;
 
 TX_USE_TRASH_HOME();
 
@@ -30,9 +29,7 @@ class FileOpCommandsTest : public ::testing::Test {
     remote::lock_mount_registry().records().clear();
   }
   testing_support::Answer call(const std::string& name, json payload) {
-    auto c = make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    return c.resolver->wait().value_or(testing_support::Answer{});
+    return testing_support::call_command(name, std::move(payload), &app_, &state_);
   }
   std::string file(const std::string& name, const std::string& content) {
     std::ofstream(tmp_ / name) << content;

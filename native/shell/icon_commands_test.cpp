@@ -11,7 +11,7 @@
 #include "../../tests/support/scoped_env.h"
 #include "bridge/tx_bridge.h"
 #include "core/dispatch_test_util.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 
 namespace tandemix {
 namespace {
@@ -49,9 +49,7 @@ class IconCommandsTest : public ::testing::Test {
   IconCommandsTest() { fake = &bridge_; }
   ~IconCommandsTest() override { fake = nullptr; }
   testing_support::Answer call(const std::string& name, nlohmann::json payload) {
-    auto c = testing_support::make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    return c.resolver->wait().value_or(testing_support::Answer{false, nullptr, "no answer", ""});
+    return testing_support::call_command(name, std::move(payload), &app_, &state_);
   }
   FakeBridge bridge_;
   ScopedIconBridgeCalls calls_{{fake_icon, fake_quick_look}};

@@ -11,7 +11,7 @@
 #include "../../tests/support/scratch_dir.h"
 #include "../../tests/support/test_images.h"
 #include "core/dispatch_test_util.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 
 namespace tandemix {
 namespace {
@@ -23,9 +23,7 @@ using nlohmann::json;
 class InspectCommandsTest : public ::testing::Test {
  protected:
   testing_support::Answer call(const std::string& name, json payload) {
-    auto c = testing_support::make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    return c.resolver->wait().value_or(testing_support::Answer{false, nullptr, "no answer", ""});
+    return testing_support::call_command(name, std::move(payload), &app_, &state_);
   }
   testing::ScratchDir scratch_;
   const std::string root_ = scratch_.path();

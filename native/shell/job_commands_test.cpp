@@ -18,7 +18,7 @@
 #include "jobs/file_calls.h"
 #include "remote/mount_registry.h"
 #include "remote/path_components.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 #include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
@@ -74,13 +74,10 @@ class JobCommandsTest : public ::testing::Test {
     state_.manage(routes_);
   }
   testing_support::Call start(const std::string& name, nlohmann::json payload) {
-    auto call = testing_support::make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(call.invocation)) << name;
-    return call;
+    return testing_support::start_command(name, std::move(payload), &app_, &state_);
   }
   Answer call(const std::string& name, nlohmann::json payload) {
-    auto c = start(name, std::move(payload));
-    return c.resolver->wait().value_or(Answer{false, nullptr, "no answer", {}});
+    return testing_support::first_answer(start(name, std::move(payload)), name);
   }
   static nlohmann::json copy_of(const std::string& src, const std::string& dst, const char* kind = "copy",
                                 const std::string& id = "job-1") {

@@ -13,13 +13,12 @@
 #include "remote/drive_folders.h"
 #include "remote/mount_registry.h"
 #include "shell/cleanup.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 
 namespace tandemix {
 namespace {
 
 using nlohmann::json;
-using testing_support::make_call;
 
 // mount_nfs through the real command table, as the page calls it.
 class NfsCommandsTest : public ::testing::Test {
@@ -27,11 +26,7 @@ class NfsCommandsTest : public ::testing::Test {
   void SetUp() override { remote::lock_mount_registry().records().clear(); }
   void TearDown() override { remote::lock_mount_registry().records().clear(); }
   testing_support::Answer call(json spec) {
-    auto c = make_call("mount_nfs", json{{"spec", std::move(spec)}}, &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation));
-    const auto answer = c.resolver->wait();
-    EXPECT_TRUE(answer.has_value());
-    return answer.value_or(testing_support::Answer{});
+    return testing_support::call_command("mount_nfs", json{{"spec", std::move(spec)}}, &app_, &state_);
   }
   test_support::TempFolder tmp_;
   test_support::ScopedEnv data_{"XDG_DATA_HOME", tmp_.path()};

@@ -8,7 +8,7 @@
 
 #include "core/dispatch_test_util.h"
 #include "remote/object_storage_test_support.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 
 namespace tandemix {
 namespace {
@@ -19,9 +19,7 @@ using remote::testing::read_text;
 class ObjectStorageCommandsTest : public remote::testing::ObjectStorageTest {
  protected:
   testing_support::Answer call(const std::string& name, nlohmann::json payload) {
-    auto c = testing_support::make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    return c.resolver->wait().value_or(testing_support::Answer{false, nullptr, "no answer", ""});
+    return testing_support::call_command(name, std::move(payload), &app_, &state_);
   }
   // name -> kind of a listing's entries, in the answer's order.
   std::vector<std::string> listed(const std::string& folder) {

@@ -15,7 +15,7 @@
 #include "core/dispatch_test_util.h"
 #include "platform/program_paths.h"
 #include "remote/mount_registry.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 
 namespace tandemix {
 namespace {
@@ -62,9 +62,7 @@ class OpenCommandsTest : public ::testing::Test {
   virtual std::string default_editor_line() { return "text/plain=tx-recorder.desktop\n"; }
 
   testing_support::Answer call(const std::string& name, nlohmann::json payload) {
-    auto c = testing_support::make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    return c.resolver->wait().value_or(testing_support::Answer{false, nullptr, "no answer", ""});
+    return testing_support::call_command(name, std::move(payload), &app_, &state_);
   }
 
   TempFolder root_;

@@ -6,7 +6,7 @@
 #include "../../tests/support/desktop_apps.h"
 #include "../../tests/support/main_loop.h"
 #include "core/dispatch_test_util.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 
 namespace tandemix {
 namespace {
@@ -18,11 +18,7 @@ class OpenWithCommandsTest : public ::testing::Test {
  protected:
   testing_support::Answer call(const std::string& name, nlohmann::json payload,
                                const std::function<void()>& meanwhile = {}) {
-    auto c = testing_support::make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    if (meanwhile) meanwhile();
-    test_support::iterate_until([&] { return c.resolver->count() > 0; });
-    return c.resolver->wait().value_or(testing_support::Answer{false, nullptr, "no answer", ""});
+    return testing_support::call_command_on_main_loop(name, std::move(payload), &app_, &state_, meanwhile);
   }
   testing_support::FakeApp app_;
   ManagedState state_;

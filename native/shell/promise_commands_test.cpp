@@ -12,7 +12,7 @@
 #include "../../tests/support/temp_folder.h"
 #include "bridge/promise_drops.h"
 #include "core/dispatch_test_util.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 #include "shell/startup.h"
 
 namespace tandemix {
@@ -40,9 +40,7 @@ class RecordingApp : public testing_support::FakeApp {
 class PromiseCommandsTest : public ::testing::Test {
  protected:
   testing_support::Answer call(const std::string& name, nlohmann::json payload) {
-    auto c = testing_support::make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    return c.resolver->wait().value_or(testing_support::Answer{false, nullptr, "no answer", ""});
+    return testing_support::call_command(name, std::move(payload), &app_, &state_);
   }
   RecordingApp app_;
   ManagedState state_;

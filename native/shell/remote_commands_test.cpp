@@ -8,13 +8,12 @@
 #include "../../tests/support/scratch_dir.h"
 #include "core/dispatch_test_util.h"
 #include "remote/mount_registry.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 
 namespace tandemix {
 namespace {
 
 using nlohmann::json;
-using testing_support::make_call;
 
 // The remote commands through the real command table, as the page calls them.
 class RemoteCommandsTest : public ::testing::Test {
@@ -22,11 +21,7 @@ class RemoteCommandsTest : public ::testing::Test {
   void SetUp() override { remote::lock_mount_registry().records().clear(); }
   void TearDown() override { remote::lock_mount_registry().records().clear(); }
   testing_support::Answer call(const std::string& name, json payload) {
-    auto c = make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    const auto answer = c.resolver->wait();
-    EXPECT_TRUE(answer.has_value()) << name;
-    return answer.value_or(testing_support::Answer{});
+    return testing_support::call_command(name, std::move(payload), &app_, &state_);
   }
   static json spec(json port) {
     return {{"protocol", "sftp"}, {"host", "files.example.com"}, {"port", port}, {"username", "ann"},

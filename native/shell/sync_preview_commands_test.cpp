@@ -11,7 +11,7 @@
 #include "jobs/compare_reads.h"
 #include "jobs/compare_test_support.h"
 #include "jobs/copy_test_util.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 #include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
@@ -40,13 +40,10 @@ class SyncPreviewCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override { state_.manage(jobs_); }
   testing_support::Call start(const std::string& name, nlohmann::json payload) {
-    auto call = testing_support::make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(call.invocation)) << name;
-    return call;
+    return testing_support::start_command(name, std::move(payload), &app_, &state_);
   }
   Answer call(const std::string& name, nlohmann::json payload) {
-    auto c = start(name, std::move(payload));
-    return c.resolver->wait().value_or(Answer{false, nullptr, "no answer", {}});
+    return testing_support::first_answer(start(name, std::move(payload)), name);
   }
   nlohmann::json one_way(const std::string& id) const {
     return {{"previewId", id}, {"src", left_},   {"dst", right_}, {"deleteExtra", true},

@@ -7,7 +7,7 @@
 
 #include "core/dispatch_test_util.h"
 #include "platform/program_paths.h"
-#include "shell/dispatcher.h"
+#include "shell/command_call_test_util.h"
 #include "../../tests/fakes/fake_program.h"
 #include "../../tests/support/scratch_dir.h"
 
@@ -15,17 +15,12 @@ namespace tandemix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::make_call;
 
 // The volume and disk-image commands through the real command table, as the page calls them.
 class VolumeCommandsTest : public ::testing::Test {
  protected:
   testing_support::Answer call(const std::string& name, nlohmann::json payload) {
-    auto c = make_call(name, std::move(payload), &app_, &state_);
-    EXPECT_TRUE(dispatch_command(c.invocation)) << name;
-    const auto answer = c.resolver->wait();
-    EXPECT_TRUE(answer.has_value()) << name;
-    return answer.value_or(testing_support::Answer{});
+    return testing_support::call_command(name, std::move(payload), &app_, &state_);
   }
   testing::ScratchDir scratch_;
   const std::string root_ = scratch_.path();

@@ -1,7 +1,6 @@
 #include "volumes/object_delete.h"
 
-#include <sys/stat.h>
-
+#include "core/file_functions.h"
 #include "core/path_text.h"
 #include "platform/text.h"
 #include "remote/keychain.h"
@@ -20,11 +19,6 @@ constexpr const char* kRootRefused = "Das Stammverzeichnis des Objekt-Speichers 
 constexpr const char* kNotOurs = "err.remote.notOurs";
 
 IoError own_error(const char* text) { return IoError::own(IoErrorKind::InvalidInput, text); }
-
-bool is_folder_no_follow(const std::string& path) {
-  struct stat st {};
-  return !has_nul_byte(path) && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 Result<DeleteTarget> object_target(const std::string& path, const std::vector<std::string>& paths,
                                    const std::vector<std::string>& folder_paths) {

@@ -1,10 +1,10 @@
 #include "volumes/remote_delete.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/error_text.h"
+#include "core/file_functions.h"
 #include "core/path_text.h"
 #include "platform/child_process.h"
 #include "platform/write_all.h"
@@ -27,11 +27,6 @@ constexpr const char* kRootRefused = "Das Stammverzeichnis des Netzlaufwerks kan
 constexpr const char* kSftpRefused = "SFTP-Löschvorgänge laufen über das eingehängte SSHFS-Dateisystem";
 
 IoError own_error(const char* text) { return IoError::own(IoErrorKind::InvalidInput, text); }
-
-bool is_folder_no_follow(const std::string& path) {
-  struct stat st {};
-  return !has_nul_byte(path) && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 Result<DeleteTarget> remote_target(const std::string& path, const std::string& mount, const remote::RemoteSpec& spec) {
   if (remote::path_equals(path, mount)) return own_error(kRootRefused);

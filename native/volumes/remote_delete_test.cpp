@@ -13,6 +13,7 @@
 #include "remote/remote_test_support.h"
 #include "volumes/delete_test_support.h"
 #include "volumes/remote_delete.h"
+#include "../../tests/support/drive_record.h"
 #include "../../tests/support/loopback_servers.h"
 
 namespace tandemix::volumes {
@@ -39,13 +40,7 @@ class RemoteDeleteTest : public remote::testing::RemoteDriveTest {
   std::string add_drive(const RemoteSpec& spec, std::optional<std::string> obscured) {
     const std::string folder = volumes() + "/Server";
     fs::create_directories(folder);
-    remote::MountRecord record;
-    record.mount_path = folder;
-    record.label = "Server";
-    record.descriptor = remote::remote_descriptor(spec);
-    record.spec = spec;
-    record.obscured_password = std::move(obscured);
-    remote::lock_mount_registry().records().push_back(record);
+    test_support::register_drive_record(folder, spec, std::move(obscured), "Server");
     return folder;
   }
   std::string obscured(const std::string& password) {

@@ -126,44 +126,31 @@ TEST(ShareMountIt, APasswordServerMountsWithTheSignInAndFailsWhenItIsCancelledOr
   EXPECT_EQ(::stat((folder + "/sub/a.txt").c_str(), &st), 0) << folder;
 }
 
-// The GVfs session with gnome-keyring's login keyring created and unlocked, as on a desktop.
-std::string rerun_in_gvfs_session_with_keyring(const std::string& test_name) {
-  TempFolder home;
-  const std::string runtime = home / "run";
-  ::mkdir(runtime.c_str(), 0700);
-  return test_support::rerun_test(
-      {"/usr/bin/unshare", "--mount", "--propagation", "private", "/usr/bin/dbus-run-session", "--", "/bin/sh", "-c",
-       "printf tandemix-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 1; "
-       "exec \"$@\"",
-       "sh"},
-      test_name,
-      {{test_support::kGvfsSessionVariable, "1"},
-       {test_support::kParentMountNsVariable, test_support::mount_namespace_id()},
-       {"HOME", home.path()},
-       {"XDG_DATA_HOME", home / ".local/share"},
-       {"XDG_RUNTIME_DIR", runtime},
-       {"DISPLAY", std::nullopt}});
-}
-
-// GVfs reads a password kept in the keyring for the server and realm: no question is asked.
-TEST(ShareMountIt, AKeyringPasswordMountsWithoutAsking) {
-  if (!test_support::in_gvfs_session()) {
-    EXPECT_EQ(rerun_in_gvfs_session_with_keyring(test_support::current_test_name()), "");
-    return;
-  }
-  TempFolder dir;
-  std::filesystem::create_directories(dir / "files/sub");
+// A WebDAV server for "ann" / "secret" in the realm "tandemix-test" serving `root` (sub/a.txt
+// holds "hello"), the login kept in the keyring as GVfs keeps one.
+void serve_with_keyring_login(const std::string& root, BackgroundServer* dav) {
+  std::filesystem::create_directories(root + "/sub");
+  std::ofstream(root + "/sub/a.txt") << "hello";
   const int port = test_support::free_tcp_port();
-  BackgroundServer dav(test_support::rclone_serve_request("webdav", dir / "files", "ann", "secret", port,
-                                                          {"--realm", "tandemix-test"},
-                                                          test_support::DiskChanges::ShowAtOnce),
-                       port, dir / "dav.log");
-  ASSERT_TRUE(dav.ok()) << dav.log();
+  *dav = BackgroundServer(test_support::rclone_serve_request("webdav", root, "ann", "secret", port,
+                                                             {"--realm", "tandemix-test"},
+                                                             test_support::DiskChanges::ShowAtOnce),
+                          port, root + ".webdav.log");
+  ASSERT_TRUE(dav->ok()) << dav->log();
   GError* error = nullptr;
   ASSERT_TRUE(secret_password_store_sync(SECRET_SCHEMA_COMPAT_NETWORK, SECRET_COLLECTION_DEFAULT, "dav test", "secret",
                                          nullptr, &error, "user", "ann", "server", "127.0.0.1", "protocol", "http",
                                          "object", "tandemix-test", "authtype", "basic", "port", port, nullptr))
       << (error ? error->message : "");
+}
+
+// GVfs reads a password kept in the keyring for the server and realm: no question is asked.
+TEST(ShareMountIt, AKeyringPasswordMountsWithoutAsking) {
+  TX_RERUN_IN_GVFS_SESSION_WITH_KEYRING();
+  TempFolder dir;
+  BackgroundServer dav;
+  ASSERT_NO_FATAL_FAILURE(serve_with_keyring_login(dir / "files", &dav));
+  const int port = dav.port();
   SignIn nobody;
   const std::string folder = mount("http://127.0.0.1:" + std::to_string(port) + "/sub", test_hooks(&nobody));
   EXPECT_EQ(nobody.asked, 0);
@@ -173,24 +160,11 @@ TEST(ShareMountIt, AKeyringPasswordMountsWithoutAsking) {
 // A share mounted by address is a WebDAV volume like a davfs2 mount: the mount table gives its
 // server address, and the copy engine reaches that server with the login kept in the keyring.
 TEST(ShareMountIt, AGvfsShareIsAWebdavVolumeWithDirectServerAccess) {
-  if (!test_support::in_gvfs_session()) {
-    EXPECT_EQ(rerun_in_gvfs_session_with_keyring(test_support::current_test_name()), "");
-    return;
-  }
+  TX_RERUN_IN_GVFS_SESSION_WITH_KEYRING();
   TempFolder dir;
-  std::filesystem::create_directories(dir / "files/sub");
-  std::ofstream(dir / "files/sub/a.txt") << "hello";
-  const int port = test_support::free_tcp_port();
-  BackgroundServer dav(test_support::rclone_serve_request("webdav", dir / "files", "ann", "secret", port,
-                                                          {"--realm", "tandemix-test"},
-                                                          test_support::DiskChanges::ShowAtOnce),
-                       port, dir / "dav.log");
-  ASSERT_TRUE(dav.ok()) << dav.log();
-  GError* error = nullptr;
-  ASSERT_TRUE(secret_password_store_sync(SECRET_SCHEMA_COMPAT_NETWORK, SECRET_COLLECTION_DEFAULT, "dav test", "secret",
-                                         nullptr, &error, "user", "ann", "server", "127.0.0.1", "protocol", "http",
-                                         "object", "tandemix-test", "authtype", "basic", "port", port, nullptr))
-      << (error ? error->message : "");
+  BackgroundServer dav;
+  ASSERT_NO_FATAL_FAILURE(serve_with_keyring_login(dir / "files", &dav));
+  const int port = dav.port();
   SignIn nobody;
   const std::string share = gvfs_folder("dav:host=127.0.0.1,port=" + std::to_string(port) + ",ssl=false");
   ASSERT_EQ(mount("http://127.0.0.1:" + std::to_string(port) + "/", test_hooks(&nobody)), share);

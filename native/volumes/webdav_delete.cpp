@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/error_text.h"
+#include "core/file_functions.h"
 #include "core/path_text.h"
 #include "remote/path_components.h"
 #include "volumes/webdav_curl.h"
@@ -22,11 +23,6 @@ WebDavDeleteFailure credentials_missing(const std::string& path) {
 }
 
 WebDavDeleteFailure failure(std::string text) { return {IoError::own(IoErrorKind::Other, std::move(text)), false}; }
-
-bool is_folder_no_follow(const std::string& path) {
-  struct stat st {};
-  return !has_nul_byte(path) && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string delete_config(const std::string& url, const NetworkLogin& login) {
   return "silent\n"

@@ -14,10 +14,10 @@ namespace tandemix::test_support {
 
 // Adds the record after those already registered.
 inline void register_drive_record(const std::string& folder, const remote::RemoteSpec& spec,
-                                  std::optional<std::string> obscured_password) {
+                                  std::optional<std::string> obscured_password, const std::string& label = "drive") {
   remote::MountRecord record;
   record.mount_path = folder;
-  record.label = "drive";
+  record.label = label;
   record.descriptor = remote::remote_descriptor(spec);
   record.spec = spec;
   record.obscured_password = std::move(obscured_password);

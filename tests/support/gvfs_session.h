@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/child_process.h"
 #include "rerun_test.h"
@@ -30,13 +31,22 @@ inline bool in_gvfs_session() {
          in_private_mount_namespace();
 }
 
-inline std::string rerun_in_gvfs_session(const std::string& test_name) {
+// With `keyring`, gnome-keyring's login keyring is created and unlocked in the session first (a
+// throwaway password), as on a desktop, so GVfs finds logins kept there.
+inline std::string rerun_in_gvfs_session(const std::string& test_name, bool keyring = false) {
   TempFolder home;
   const std::string runtime = home / "run";
   ::mkdir(runtime.c_str(), 0700);
+  std::vector<std::string> command = {"/usr/bin/unshare", "--mount", "--propagation", "private",
+                                      "/usr/bin/dbus-run-session", "--"};
+  if (keyring) {
+    command.insert(command.end(), {"/bin/sh", "-c",
+                                   "printf tandemix-test | gnome-keyring-daemon --unlock --components=secrets "
+                                   ">/dev/null 2>&1 || exit 1; exec \"$@\"",
+                                   "sh"});
+  }
   // HOME before the bus starts: daemons it activates take the bus's environment.
-  return rerun_test({"/usr/bin/unshare", "--mount", "--propagation", "private", "/usr/bin/dbus-run-session", "--"},
-                    test_name,
+  return rerun_test(command, test_name,
                     {{kGvfsSessionVariable, "1"},
                      {kParentMountNsVariable, mount_namespace_id()},
                      {"HOME", home.path()},
@@ -76,6 +86,15 @@ inline std::string gio_mount_list() {
   if (!::tandemix::test_support::in_gvfs_session()) {                                           \
     EXPECT_EQ(::tandemix::test_support::rerun_in_gvfs_session(                                  \
                   ::tandemix::test_support::current_test_name()),                               \
+              "");                                                                              \
+    return;                                                                                     \
+  }
+
+// As TX_RERUN_IN_GVFS_SESSION, with the login keyring unlocked in the session.
+#define TX_RERUN_IN_GVFS_SESSION_WITH_KEYRING()                                                 \
+  if (!::tandemix::test_support::in_gvfs_session()) {                                           \
+    EXPECT_EQ(::tandemix::test_support::rerun_in_gvfs_session(                                  \
+                  ::tandemix::test_support::current_test_name(), true),                         \
               "");                                                                              \
     return;                                                                                     \
   }
