@@ -26,6 +26,9 @@ function RenameView(props: { target: RenameTarget }) {
       setFailure(errorText(error));
     } finally {
       setBusy(false);
+      // The pressed button was disabled while the rename ran, which drops the keyboard focus out
+      // of the dialog: Escape and ⌘Enter would no longer reach it.
+      if (!box.contains(document.activeElement)) box.focus();
     }
   };
   const close = () => {
