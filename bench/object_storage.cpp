@@ -178,14 +178,20 @@ int measure(const std::string& dir) {
     bench.rclone({"copy", flat, "TANDEMIX:alpha/flat", "--transfers", "16", "--checkers", "16"});
     std::vector<double> ours, theirs;
     size_t listed = 0;
-    for (int round = 0; round < 3; ++round) {
-      theirs.push_back(bench.rclone({"lsjson", "--no-mimetype", "--contimeout", "15s", "--timeout", "2m", "--retries",
-                                     "2", "TANDEMIX:alpha/flat"}));
+    // Which side lists first alternates: the server answers a listing right after another one
+    // at its own pace, and neither side should always get that turn.
+    for (int round = 0; round < 4; ++round) {
+      const auto list_theirs = [&] {
+        theirs.push_back(bench.rclone({"lsjson", "--no-mimetype", "--contimeout", "15s", "--timeout", "2m",
+                                       "--retries", "2", "TANDEMIX:alpha/flat"}));
+      };
+      if (round % 2 == 0) list_theirs();
       const auto start = Clock::now();
       auto listing = tandemix::list_dir(bench.drive() + "/flat", true);
       ours.push_back(seconds_since(start));
       listed = listing ? listing.value().entries.size() : 0;
       if (listed != 5000) return fail("list_dir listed " + std::to_string(listed) + " objects, not 5000");
+      if (round % 2 == 1) list_theirs();
     }
     met &= report("list_dir of 5,000 objects", ours, theirs, "rclone lsjson");
   }
