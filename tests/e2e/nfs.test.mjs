@@ -27,14 +27,7 @@ const choose = (session, selector, value) =>
     value,
   );
 
-const centre = (session, selector) =>
-  session.execute((selector) => {
-    const found = document.querySelector(selector);
-    if (!found) return null;
-    const r = found.getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-  }, selector);
-const click = async (session, selector) => clickAt(session, await centre(session, selector));
+const click = async (session, selector) => clickAt(session, await centreOf(session, selector));
 
 const nfsRow = ".sidebar .sb-item[data-row='nfs:nfs://127.0.0.1/export']";
 const errorLine = (session) => session.execute(() => document.querySelector(".modal .nfs-error")?.textContent ?? null);

@@ -4,70 +4,24 @@
 // runs in a D-Bus session of its own with an unlocked keyring.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { freshHome, programPath, saveScreenshot, startProgram, stopProgram, waitFor } from "./harness.mjs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { freshHome, saveScreenshot, startProgram, stopProgram, waitFor } from "./harness.mjs";
+import { keyringStarter } from "./keyring.mjs";
 import { centreOf, clickAt } from "./pointer.mjs";
+import { startS3Server } from "./servers.mjs";
 import { keys } from "./xkeys.mjs";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const until = (session, predicate, ...args) => waitFor(session, predicate, 30000, ...args);
 
-async function startS3(dir) {
-  const log = join(dir, "s3rver.log");
-  const fd = openSync(log, "a");
-  const server = spawn(
-    "/usr/bin/node",
-    [join(root, "ui/node_modules/s3rver/bin/s3rver.js"), "-d", join(dir, "s3"), "-a", "127.0.0.1", "-p", "0",
-     "--configure-bucket", "alpha"],
-    { stdio: ["ignore", fd, fd] },
-  );
-  closeSync(fd);
-  let port = 0;
-  for (let i = 0; i < 400 && !port; i++) {
-    const found = /S3rver listening on 127\.0\.0\.1:(\d+)/.exec(readFileSync(log, "utf8"));
-    if (found) port = Number(found[1]);
-    else await sleep(50);
-  }
-  assert.ok(port, readFileSync(log, "utf8"));
-  return { endpoint: `http://127.0.0.1:${port}`, stop: () => server.kill("SIGKILL") };
-}
-
-// rclone on the bucket with the server's settings, as a user would check it.
-function rclone(endpoint, args, input = "") {
-  const env = {
-    ...process.env, RCLONE_CONFIG: "", RCLONE_CONFIG_S_TYPE: "s3", RCLONE_CONFIG_S_PROVIDER: "Other",
-    RCLONE_CONFIG_S_ENV_AUTH: "false", RCLONE_CONFIG_S_ACCESS_KEY_ID: "S3RVER", RCLONE_CONFIG_S_SECRET_ACCESS_KEY: "S3RVER",
-    RCLONE_CONFIG_S_REGION: "us-east-1", RCLONE_CONFIG_S_ENDPOINT: endpoint, RCLONE_CONFIG_S_FORCE_PATH_STYLE: "true",
-  };
-  delete env.AWS_CA_BUNDLE;
-  return spawnSync("/usr/bin/rclone", args, { env, encoding: "utf8", input });
-}
-
-// The program inside dbus-run-session with an unlocked keyring that holds Portavia's item.
-function keyringStarter(dir, profileId, secret) {
-  const script = join(dir, "with-keyring");
-  writeFileSync(
-    script,
-    "#!/bin/sh\n" +
-      "exec dbus-run-session -- /bin/sh -c " +
-      "'printf e2e | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; " +
-      `printf %s \"${secret}\" | secret-tool store --label=Portavia service com.tovik.portavia.object-storage account ${profileId}; ` +
-      "exec \"$0\" \"$@\"' " +
-      `'${programPath}' "$@"\n`,
-  );
-  chmodSync(script, 0o755);
-  return script;
-}
+// Shell text for the keyring session: Portavia's item holding the profile's secret.
+const portaviaSecret = (profileId, secret) =>
+  `printf %s '${secret}' | secret-tool store --label=Portavia service com.tovik.portavia.object-storage account ${profileId}`;
 
 test("an S3 profile from Portavia lists its bucket after a click and takes a file by F5", async () => {
   const dir = mkdtempSync("/tmp/tandemix-e2e-objstore-");
-  const server = await startS3(dir);
-  const put = rclone(server.endpoint, ["rcat", "S:alpha/on-the-server.txt"], "hello");
-  assert.equal(put.status, 0, put.stderr);
+  const server = await startS3Server(dir, "alpha", "on-the-server.txt");
   const home = freshHome();
   const runtime = join(home, "run");
   mkdirSync(runtime, { mode: 0o700 });
@@ -83,7 +37,7 @@ test("an S3 profile from Portavia lists its bucket after a click and takes a fil
   mkdirSync(join(home, "L"));
   writeFileSync(join(home, "L", "local.txt"), "from the left pane");
   const program = await startProgram({
-    home, binary: keyringStarter(dir, "e2e-s3", "S3RVER"), env: { XDG_RUNTIME_DIR: runtime, LANG: "de_DE.UTF-8" },
+    home, binary: keyringStarter(dir, portaviaSecret("e2e-s3", "S3RVER")), env: { XDG_RUNTIME_DIR: runtime, LANG: "de_DE.UTF-8" },
   });
   const { session } = program;
   try {
@@ -115,12 +69,12 @@ test("an S3 profile from Portavia lists its bucket after a click and takes a fil
     if ((await session.execute(() => document.querySelectorAll(".modal").length)) > 0) keys("Return");
     let listed = "";
     for (let i = 0; i < 200 && !listed.includes("local.txt"); i++) {
-      listed = rclone(server.endpoint, ["lsjson", "S:alpha"]).stdout;
+      listed = server.rclone(["lsjson", "S:alpha"]).stdout;
       if (!listed.includes("local.txt")) await sleep(100);
     }
     assert.match(listed, /"Name":"local.txt","Size":18/);
     await until(session, () => document.querySelector(".jobbar") === null);
-    assert.equal(rclone(server.endpoint, ["cat", "S:alpha/local.txt"]).stdout, "from the left pane");
+    assert.equal(server.rclone(["cat", "S:alpha/local.txt"]).stdout, "from the left pane");
   } finally {
     await stopProgram(program);
     server.stop();

@@ -1,6 +1,6 @@
 // Servers the network end-to-end tests share, all on 127.0.0.1: `rclone serve sftp` with a host
 // key of its own and a password login, `rclone serve webdav` over https, and s3rver.
-import { spawn, execFileSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { closeSync, existsSync, mkdirSync, openSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freePort, portAccepts } from "./harness.mjs";
@@ -60,10 +60,12 @@ export async function startWebdavServer(dir, password) {
 
 /**
  * s3rver on 127.0.0.1 (its fixed login S3RVER / S3RVER) with the bucket `bucket` holding the file
- * `object` ("hello"), put there with rclone.
+ * `object` ("hello"), put there with rclone. `endpoint` is its address; `rclone(args, input)` runs
+ * rclone against it as the remote "S", as a user would check the bucket.
  */
 export async function startS3Server(dir, bucket, object) {
   const port = await freePort();
+  const endpoint = `http://127.0.0.1:${port}`;
   const data = join(dir, "s3");
   mkdirSync(data, { recursive: true });
   const log = openSync(join(dir, "s3.log"), "a");
@@ -73,29 +75,24 @@ export async function startS3Server(dir, bucket, object) {
   });
   closeSync(log);
   for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
-  const source = join(dir, "upload");
-  writeFileSync(source, "hello");
+  const rclone = (args, input = "") => rcloneOnS3(endpoint, args, input);
+  const put = rclone(["rcat", `S:${bucket}/${object}`], "hello");
+  if (put.status !== 0) {
+    server.kill("SIGKILL");
+    throw new Error(`cannot put ${object} into ${bucket}: ${put.stderr}`);
+  }
+  return { port, endpoint, rclone, stop: () => server.kill("SIGKILL") };
+}
+
+function rcloneOnS3(endpoint, args, input) {
   // rclone's S3 client cannot take a CA bundle from AWS_CA_BUNDLE; the program drops it as well.
   const { AWS_CA_BUNDLE: _bundle, ...inherited } = process.env;
-  try {
-    execFileSync("/usr/bin/rclone", ["copyto", source, `s3e2e:${bucket}/${object}`], {
-      env: {
-        ...inherited,
-        RCLONE_CONFIG: "",
-        RCLONE_CONFIG_S3E2E_TYPE: "s3",
-        RCLONE_CONFIG_S3E2E_PROVIDER: "Other",
-        RCLONE_CONFIG_S3E2E_ACCESS_KEY_ID: "S3RVER",
-        RCLONE_CONFIG_S3E2E_SECRET_ACCESS_KEY: "S3RVER",
-        RCLONE_CONFIG_S3E2E_ENDPOINT: `http://127.0.0.1:${port}`,
-        RCLONE_CONFIG_S3E2E_FORCE_PATH_STYLE: "true",
-      },
-      stdio: "ignore",
-    });
-  } catch (error) {
-    server.kill("SIGKILL");
-    throw error;
-  }
-  return { port, stop: () => server.kill("SIGKILL") };
+  const env = {
+    ...inherited, RCLONE_CONFIG: "", RCLONE_CONFIG_S_TYPE: "s3", RCLONE_CONFIG_S_PROVIDER: "Other",
+    RCLONE_CONFIG_S_ENV_AUTH: "false", RCLONE_CONFIG_S_ACCESS_KEY_ID: "S3RVER", RCLONE_CONFIG_S_SECRET_ACCESS_KEY: "S3RVER",
+    RCLONE_CONFIG_S_REGION: "us-east-1", RCLONE_CONFIG_S_ENDPOINT: endpoint, RCLONE_CONFIG_S_FORCE_PATH_STYLE: "true",
+  };
+  return spawnSync("/usr/bin/rclone", args, { env, encoding: "utf8", input });
 }
 
 // ftp-srv serving `root`, the login "ann" landing in root/`loginFolder`.

@@ -9,7 +9,7 @@ import { spawn, execFileSync } from "node:child_process";
 import { chmodSync, closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freePort, freshHome, portAccepts, programPath, startProgram, waitFor } from "./harness.mjs";
-import { clickAt } from "./pointer.mjs";
+import { centreOf, clickAt } from "./pointer.mjs";
 import { keys } from "./xkeys.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -109,14 +109,6 @@ test("a WebDAV share is mounted by address, remembered, ejected and forgotten; a
   }
 });
 
-// The centre of the element that `selector` finds, for a real click.
-const centre = (session, selector) =>
-  session.execute((selector) => {
-    const found = document.querySelector(selector);
-    if (!found) return null;
-    const r = found.getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-  }, selector);
 
 async function answerDialog(session, title, button) {
   await waitFor(session, (title) => document.querySelector(".modal h2")?.textContent === title, 15000, title);
@@ -161,7 +153,7 @@ test("Ctrl+K mounts a share by address into the active pane; the sidebar's eject
     await waitFor(session, (row) => !!document.querySelector(row), 30000, volumeRow);
     assert.equal(await session.execute((row) => document.querySelector(row + " .sb-label").textContent, volumeRow), `127.0.0.1:${open.port}`);
 
-    await clickAt(session, await centre(session, `${volumeRow} button[data-action="unmount"]`));
+    await clickAt(session, await centreOf(session, `${volumeRow} button[data-action="unmount"]`));
     await answerDialog(session, "Unmount (keep bookmark)", "Unmount (keep bookmark)");
     const bookmarkRow = `.sidebar .sb-item[data-row="bookmark:${url}"]`;
     await waitFor(session, (row) => document.querySelector(row)?.classList.contains("disconnected"), 30000, bookmarkRow);
@@ -174,7 +166,7 @@ test("Ctrl+K mounts a share by address into the active pane; the sidebar's eject
     }, 15000, share);
     assert.deepEqual(JSON.parse(readFileSync(file, "utf8")).bookmarks, [{ name: `127.0.0.1:${open.port}`, url, mountPath: share }]);
 
-    await clickAt(session, await centre(session, `${bookmarkRow} button[data-action="remove"]`));
+    await clickAt(session, await centreOf(session, `${bookmarkRow} button[data-action="remove"]`));
     await answerDialog(session, "Remove network drive completely", "Remove completely");
     await waitFor(session, (row) => !document.querySelector(row), 30000, bookmarkRow);
     assert.deepEqual(JSON.parse(readFileSync(file, "utf8")).bookmarks, []);
