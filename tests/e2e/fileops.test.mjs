@@ -7,7 +7,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { freshHome, saveScreenshot, startProgram, stopProgram as stop, waitFor } from "./harness.mjs";
+import { freshHome, saveScreenshot, startProgram, stopProgram as stop, waitFor, waitForPanes } from "./harness.mjs";
 import { keys } from "./xkeys.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -30,10 +30,7 @@ function homeWith(files) {
 async function start(home) {
   const program = await startProgram({ home });
   const { session } = program;
-  await until(session, () => {
-    const s = window.__TANDEMIX_STORE__?.appStore;
-    return s && s.left.cwd !== "" && s.right.cwd !== "" && !s.left.loading && !s.right.loading;
-  });
+  await waitForPanes(session);
   await session.executeAsync(async (home) => {
     const store = window.__TANDEMIX_STORE__;
     await store.navigateTo("left", `${home}/L`);

@@ -234,6 +234,30 @@ export async function waitFor(session, predicate, ms = 15000, ...args) {
   throw new Error(`condition not met: ${predicate} (last: ${last})`);
 }
 
+// Waits until both panes have listed their first folders.
+export function waitForPanes(session, ms = 30000) {
+  return waitFor(session, () => {
+    const s = window.__TANDEMIX_STORE__?.appStore;
+    return s && s.left.cwd !== "" && s.right.cwd !== "" && !s.left.loading && !s.right.loading;
+  }, ms);
+}
+
+// Opens the folders in the panes and puts the cursor of the left one, which is active, on `name`.
+export async function showFolders(session, left, right, name) {
+  await session.executeAsync(
+    async (left, right, name) => {
+      const store = window.__TANDEMIX_STORE__;
+      await store.navigateTo("left", left);
+      await store.navigateTo("right", right);
+      store.setActivePane("left");
+      if (name) store.selectOnly("left", store.appStore.left.entries.findIndex((e) => e.name === name));
+    },
+    left,
+    right,
+    name,
+  );
+}
+
 export function saveArtifact(name, bytes) {
   mkdirSync(artifacts, { recursive: true });
   writeFileSync(join(artifacts, name), bytes);

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshHome, startProgram, stopProgram as stop, waitFor } from "./harness.mjs";
+import { freshHome, startProgram, stopProgram as stop, waitFor, waitForPanes } from "./harness.mjs";
 import { keys, xWindow } from "./xkeys.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -34,10 +34,7 @@ async function start(home) {
     return s && s.left.cwd === h && s.right.cwd === h && !s.left.loading && !s.right.loading;
   }, 15000, home).catch(async () => {
     // A restored workspace opens other folders; waiting for both listings is enough then.
-    await waitFor(program.session, () => {
-      const s = window.__TANDEMIX_STORE__?.appStore;
-      return s && s.left.cwd !== "" && s.right.cwd !== "" && !s.left.loading && !s.right.loading;
-    });
+    await waitForPanes(program.session);
   });
   return program;
 }

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshHome, saveScreenshot, startProgram, stopProgram, waitFor } from "./harness.mjs";
+import { freshHome, saveScreenshot, startProgram, stopProgram, waitFor, waitForPanes } from "./harness.mjs";
 import { keyringStarter } from "./keyring.mjs";
 import { centreOf, clickAt } from "./pointer.mjs";
 import { startS3Server } from "./servers.mjs";
@@ -41,10 +41,7 @@ test("an S3 profile from Portavia lists its bucket after a click and takes a fil
   });
   const { session } = program;
   try {
-    await until(session, () => {
-      const s = window.__TANDEMIX_STORE__?.appStore;
-      return s && s.left.cwd !== "" && s.right.cwd !== "" && !s.left.loading && !s.right.loading;
-    });
+    await waitForPanes(session);
     await session.executeAsync(async (home) => {
       const store = window.__TANDEMIX_STORE__;
       await store.navigateTo("left", `${home}/L`);

@@ -8,7 +8,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { writeBigFile } from "./big_files.mjs";
-import { freshHome, startProgram, waitFor } from "./harness.mjs";
+import { freshHome, startProgram, showFolders, waitFor, waitForPanes } from "./harness.mjs";
 import { keyringStarter } from "./keyring.mjs";
 import { startSftpServer, startWebdavServer } from "./servers.mjs";
 import { keys } from "./xkeys.mjs";
@@ -18,7 +18,8 @@ const until = (session, predicate, ms = 30000, ...args) => waitFor(session, pred
 const password = "s3cret 'pw'";
 
 // The programs the drives need, with an sftp client held to 50 MB/s (`-l` in Kbit/s): on a fast
-// machine 300 MB would otherwise arrive before the client's once-a-second progress line.
+// machine 300 MB would otherwise arrive before the first progress line (the client's, like rclone's,
+// comes once a second).
 function slowSftpPrograms(dir) {
   const programs = join(dir, "programs");
   mkdirSync(programs);
@@ -41,15 +42,13 @@ async function withDrive(protocol, body) {
   const program = await startProgram({
     home,
     binary: keyringStarter(dir),
-    env: { XDG_RUNTIME_DIR: runtime, RCLONE_CA_CERT: join(dir, "cert.pem") },
+    // rclone held to 100 MB/s, for the same reason as the sftp client (see slowSftpPrograms).
+    env: { XDG_RUNTIME_DIR: runtime, RCLONE_CA_CERT: join(dir, "cert.pem"), RCLONE_BWLIMIT: "100M" },
     args: [`--program-folder=${slowSftpPrograms(dir)}`],
   });
   const { session } = program;
   try {
-    await until(session, () => {
-      const s = window.__TANDEMIX_STORE__?.appStore;
-      return s && s.left.cwd !== "" && s.right.cwd !== "" && !s.left.loading && !s.right.loading;
-    });
+    await waitForPanes(session);
     const spec = {
       protocol, host: "127.0.0.1", port: server.port, username: "ann",
       path: "", label: `E2E ${protocol}`, domain: "", basePath: "", vendor: "",
@@ -75,21 +74,6 @@ async function withDrive(protocol, body) {
     server.stop();
     rmSync(dir, { recursive: true, force: true });
   }
-}
-
-async function showFolders(session, left, right, name) {
-  await session.executeAsync(
-    async (left, right, name) => {
-      const store = window.__TANDEMIX_STORE__;
-      await store.navigateTo("left", left);
-      await store.navigateTo("right", right);
-      store.setActivePane("left");
-      store.selectOnly("left", store.appStore.left.entries.findIndex((e) => e.name === name));
-    },
-    left,
-    right,
-    name,
-  );
 }
 
 // The job's percentages while it runs, until it has ended.

@@ -9,7 +9,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { writeBigFile } from "./big_files.mjs";
-import { freshHome, saveScreenshot, startProgram, stopProgram as stop, waitFor } from "./harness.mjs";
+import { freshHome, saveScreenshot, startProgram, stopProgram as stop, showFolders, waitFor, waitForPanes } from "./harness.mjs";
 import { keys } from "./xkeys.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -17,27 +17,8 @@ const until = (session, predicate, ...args) => waitFor(session, predicate, 30000
 
 async function start(home) {
   const program = await startProgram({ home });
-  await until(program.session, () => {
-    const s = window.__TANDEMIX_STORE__?.appStore;
-    return s && s.left.cwd !== "" && s.right.cwd !== "" && !s.left.loading && !s.right.loading;
-  });
+  await waitForPanes(program.session);
   return program;
-}
-
-// Opens the folders in the panes and puts the cursor of the left one, which is active, on `name`.
-async function showFolders(session, left, right, name) {
-  await session.executeAsync(
-    async (left, right, name) => {
-      const store = window.__TANDEMIX_STORE__;
-      await store.navigateTo("left", left);
-      await store.navigateTo("right", right);
-      store.setActivePane("left");
-      if (name) store.selectOnly("left", store.appStore.left.entries.findIndex((e) => e.name === name));
-    },
-    left,
-    right,
-    name,
-  );
 }
 
 // Clicks the button with this text (in the open dialog when there is one).

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { chmodSync, closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freePort, freshHome, portAccepts, startProgram, stopProgram, waitFor } from "./harness.mjs";
+import { freePort, freshHome, portAccepts, startProgram, stopProgram, waitFor, waitForPanes } from "./harness.mjs";
 import { keyringStarter } from "./keyring.mjs";
 import { keys } from "./xkeys.mjs";
 
@@ -78,10 +78,7 @@ test("F5 onto a mounted WebDAV volume uploads straight to its server", async () 
       args: [`--program-folder=${programs}`],
     });
     const { session } = program;
-    await until(session, () => {
-      const s = window.__TANDEMIX_STORE__?.appStore;
-      return s && s.left.cwd !== "" && s.right.cwd !== "" && !s.left.loading && !s.right.loading;
-    });
+    await waitForPanes(session);
     await session.executeAsync(
       async (left, right) => {
         const store = window.__TANDEMIX_STORE__;
