@@ -63,6 +63,13 @@ async function withDrive(protocol, body) {
       return invoke("mount_remote", { spec, password, allowInsecure: false }).then((v) => v, (e) => "failed: " + e);
     }, spec, password);
     assert.ok(drive.startsWith("/"), drive);
+    // Opened in a pane only once it lists: a pane that cannot open it stays where it was, and F5
+    // would then copy into that local folder instead.
+    await until(session, (drive) => {
+      const store = window.__TANDEMIX_STORE__;
+      if (store.appStore.right.cwd !== drive && !store.appStore.right.loading) void store.navigateTo("right", drive);
+      return store.appStore.right.cwd === drive && !store.appStore.right.loading;
+    }, 30000, drive);
     await body({ session, home, drive, server });
     await session.executeAsync(async (drive) => {
       const store = window.__TANDEMIX_STORE__;
@@ -99,6 +106,7 @@ for (const protocol of ["sftp", "webdav"]) {
       mkdirSync(left);
       writeBigFile(join(left, "big.bin"), 300 * 1024 * 1024);
       await showFolders(session, left, drive, "big.bin");
+      assert.equal(await session.execute(() => window.__TANDEMIX_STORE__.appStore.right.cwd), drive);
       keys("F5");
       const seen = await percentsUntilDone(session);
       assert.deepEqual(await dialogTexts(session), []);
