@@ -70,8 +70,8 @@ class SftpTransferTest : public testing::RemoteDriveTest {
                                         {"--key", make_ssh_key(tmp_ / key, "ed25519")}, DiskChanges::ShowAtOnce);
     fs::create_directories(tmp_ / "files");
     if (host == "::1") request.args[4] = "[::1]:" + std::to_string(port);
-    server_ = BackgroundServer();
-    v6_.reset();
+    server_.stop();
+    stop_v6();
     if (host == "::1") {
       auto started = ChildHandle::start(std::move(request));
       ASSERT_TRUE(started);
@@ -85,8 +85,15 @@ class SftpTransferTest : public testing::RemoteDriveTest {
     host_ = host;
   }
   void TearDown() override {
-    if (v6_) v6_->kill();
+    stop_v6();
     RemoteDriveTest::TearDown();
+  }
+  // A child handle lets its process go when dropped: the ::1 server is killed and waited for.
+  void stop_v6() {
+    if (!v6_) return;
+    v6_->kill();
+    v6_->wait_for(std::chrono::seconds(5));
+    v6_.reset();
   }
   void trust() {
     auto keys = remote_host_keys(host_, port_);

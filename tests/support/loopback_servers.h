@@ -23,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -140,7 +141,17 @@ class BackgroundServer {
     return server;
   }
   BackgroundServer(BackgroundServer&&) = default;
-  BackgroundServer& operator=(BackgroundServer&&) = default;
+  // A server assigned over stops first: a child handle lets its process go when dropped.
+  BackgroundServer& operator=(BackgroundServer&& other) noexcept {
+    if (this != &other) {
+      stop();
+      handle_ = std::move(other.handle_);
+      port_ = other.port_;
+      log_ = std::move(other.log_);
+      ok_ = std::exchange(other.ok_, false);
+    }
+    return *this;
+  }
   ~BackgroundServer() { stop(); }
 
   bool ok() const { return ok_; }
