@@ -4,22 +4,17 @@
 
 #include "volumes/time_machine.h"
 #include "core/error_text.h"
+#include "core/path_functions.h"
 #include "core/path_text.h"
 
 namespace tandemix {
 
 DeleteContext DeleteContext::read() { return {volumes::time_machine_destinations(), volumes::read_mount_table()}; }
 
-bool is_unfinished_temp_name(std::string_view name) {
-  constexpr std::string_view kSuffix = ".inprogress";
-  return name.size() > 10 && name.substr(name.size() - kSuffix.size()) == kSuffix &&
-         lossy_text(name) == name;
-}
-
 bool needs_admin(std::string_view path, const ItemStatus& status) {
   if (status.is_protected()) return true;
   const std::optional<PathSplit> split = split_last_component(path);
-  return split && is_unfinished_temp_name(split->name);
+  return split && is_internal_temp_name(split->name);
 }
 
 std::string nothing_found_text(std::string_view first_path) {

@@ -18,12 +18,9 @@ struct DeleteContext {
   static DeleteContext read();
 };
 
-// The program's own unfinished temporary files: a last component that is valid UTF-8, longer
-// than 10 bytes and ends in ".inprogress" (the bare ".inprogress" included).
-bool is_unfinished_temp_name(std::string_view name);
-
-// Whether the item must be left to an administrator delete: a protecting file flag, or an
-// unfinished temporary name as its last component.
+// Whether the item must be left to an administrator delete: a protecting file flag, or one of
+// the program's own temporary names (is_internal_temp_name) as its last component. Those of a
+// process that ended are gone by then: the start-up sweep removes them.
 bool needs_admin(std::string_view path, const ItemStatus& status);
 
 // The answer of a deletion in which not one requested path exists: the first path, ": " and

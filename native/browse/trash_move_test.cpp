@@ -95,14 +95,19 @@ TEST_F(TrashMoveTest, ProtectedItemsAndUnfinishedTemporaryNamesNeedAnAdministrat
   const auto flagged = move_paths_to_trash({immutable});
   test_support::chattr("-i", immutable);
   EXPECT_EQ(flagged, "NEEDS_ADMIN: " + immutable);
-  for (const std::string name : {".inprogress", "a.inprogress", ".a.zip.tandemix-1-2.inprogress"}) {
+  for (const std::string name : {".a.zip.tandemix-1-2.inprogress", ".\xE9.tandemix-5-0.inprogress",
+                                  ".bashrc.tandemix-sftp-1-2.inprogress"}) {
     const std::string path = file(name);
     EXPECT_EQ(move_paths_to_trash({path}), "NEEDS_ADMIN: " + path);
     EXPECT_TRUE(fs::exists(path));
   }
-  const std::string not_utf8 = file("\xE9.inprogress");  // not one of ours: trashed
-  EXPECT_EQ(move_paths_to_trash({not_utf8}), std::nullopt);
-  EXPECT_TRUE(in_trash("\xE9.inprogress"));
+  // The user's own names that merely end like ours go to the Trash like any file.
+  for (const std::string name : {".inprogress", "a.inprogress", "report.inprogress", "\xE9.inprogress",
+                                  ".a.tandemix-+1-2.inprogress"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(move_paths_to_trash({file(name)}), std::nullopt);
+    EXPECT_TRUE(in_trash(name));
+  }
 }
 
 TEST_F(TrashMoveTest, AnItemOnTheProgramsOwnDrivesIsDeletedForGood) {

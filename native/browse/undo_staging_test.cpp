@@ -140,11 +140,19 @@ TEST_F(UndoStagingTest, StagingRefusesMovesAndRollsBackAsEachVolumeAllows) {
          EXPECT_TRUE(exists(p[0]));
          EXPECT_EQ(names_in(mem), std::set<std::string>{"m.txt"});
        }},
-      {"the bare name .inprogress needs an administrator",
-       [&] { return Paths{file("admin/ok.txt"), file("admin/.inprogress")}; },
+      {"the program's own temporary name needs an administrator",
+       [&] { return Paths{file("admin/ok.txt"), file("admin/.ok.txt.tandemix-1-2.inprogress")}; },
        [&](const Answer& a, const Paths& p) {
          EXPECT_EQ(error_of(a), "NEEDS_ADMIN: " + p[1]);
          EXPECT_TRUE(exists(p[0]));
+       }},
+      {"a user's report.inprogress and .inprogress are staged like any file",
+       [&] { return Paths{file("user/report.inprogress"), file("user/.inprogress")}; },
+       [&](const Answer& a, const Paths& p) {
+         const auto& s = std::get<StagedDelete>(a);
+         ASSERT_EQ(s.items.size(), 2u);
+         EXPECT_FALSE(exists(p[0]));
+         EXPECT_FALSE(exists(p[1]));
        }},
       {"an item on the program's own drives is deleted directly, not staged",
        [&] {

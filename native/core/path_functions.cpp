@@ -120,49 +120,53 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 
 namespace {
 
-// One optional "+" and one or more decimal digits, within the range of `max`.
-bool is_decimal_within(std::string_view text, std::uint64_t max) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return false;
+// Decimal digits as the program writes them (no sign, no leading zero), within `max`.
+std::optional<std::uint64_t> decimal_within(std::string_view text, std::uint64_t max) {
+  if (text.empty() || (text.size() > 1 && text.front() == '0')) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') return std::nullopt;
     const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - digit) / 10) return false;
+    if (value > (max - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
   }
-  return true;
+  return value;
 }
 
-// "<pid>-<counter>": a 32-bit and a 64-bit unsigned number split at the first "-".
-bool is_pid_counter(std::string_view text) {
+// The pid of "<pid>-<counter>": a non-zero 32-bit and a 64-bit unsigned number.
+std::optional<std::uint32_t> pid_of_pid_counter(std::string_view text) {
   const size_t dash = text.find('-');
-  if (dash == std::string_view::npos) return false;
-  return is_decimal_within(text.substr(0, dash), UINT32_MAX) &&
-         is_decimal_within(text.substr(dash + 1), UINT64_MAX);
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto pid = decimal_within(text.substr(0, dash), UINT32_MAX);
+  if (!pid || *pid == 0 || !decimal_within(text.substr(dash + 1), UINT64_MAX)) return std::nullopt;
+  return static_cast<std::uint32_t>(*pid);
 }
 
-// A name somewhere before the marker, and a pid-counter after its first occurrence.
-bool marked_after_name(std::string_view text, std::string_view marker) {
-  const size_t at = text.find(marker);
-  return at != std::string_view::npos && at > 0 && is_pid_counter(text.substr(at + marker.size()));
+// A name before the marker's last occurrence (the name itself may hold the marker) and a
+// pid-counter after it.
+std::optional<std::uint32_t> pid_after_name(std::string_view text, std::string_view marker) {
+  const size_t at = text.rfind(marker);
+  if (at == std::string_view::npos || at == 0) return std::nullopt;
+  return pid_of_pid_counter(text.substr(at + marker.size()));
 }
 
 }  // namespace
 
-bool is_internal_temp_name(std::string_view name) {
+std::optional<std::uint32_t> internal_temp_pid(std::string_view name) {
   constexpr std::string_view kSuffix = ".inprogress";
   if (name.size() < kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix) {
-    return false;
+    return std::nullopt;
   }
   const std::string_view rest = name.substr(0, name.size() - kSuffix.size());
-  // A replacement sibling of a local file: "." + name + ".tandemix-<pid>-<n>".
-  if (!rest.empty() && rest.front() == '.' && marked_after_name(rest.substr(1), ".tandemix-")) {
-    return true;
+  // A sibling of a local file being written, packed or unpacked: "." + name + ".tandemix-<pid>-<n>".
+  if (!rest.empty() && rest.front() == '.') {
+    if (auto pid = pid_after_name(rest.substr(1), ".tandemix-")) return pid;
   }
   // An upload in progress: name + ".tandemix-sftp-<pid>-<n>"; the name may be hidden itself.
-  return marked_after_name(rest, ".tandemix-sftp-");
+  return pid_after_name(rest, ".tandemix-sftp-");
 }
+
+bool is_internal_temp_name(std::string_view name) { return internal_temp_pid(name).has_value(); }
 
 namespace {
 

@@ -36,8 +36,15 @@ std::uint64_t system_time_to_unix_secs(const timespec& time);
 // Bytes that are not well-formed UTF-8 count as one character each.
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
-// Whether the name is one of the program's own in-progress temporary names
-// (".<name>.tandemix-<pid>-<n>.inprogress" or "<name>.tandemix-sftp-<pid>-<n>.inprogress").
+// The process id in one of the program's own in-progress temporary names, exactly as the
+// program forms them: the sibling of a file being copied, packed or unpacked,
+// ".<name>.tandemix-<pid>-<n>.inprogress" (the name part cut short where the whole would pass
+// the file system's name limit), and an SFTP transfer, "<name>.tandemix-sftp-<pid>-<n>.inprogress"
+// (the name may be hidden itself). Numbers are plain decimals, the pid non-zero and 32-bit. None
+// for any other name: a user's "report.inprogress" is a file like any other.
+std::optional<std::uint32_t> internal_temp_pid(std::string_view name);
+
+// Whether internal_temp_pid finds a process id in the name.
 bool is_internal_temp_name(std::string_view name);
 
 // Seconds since the Unix epoch (UTC, negative before 1970, fraction dropped) of an RFC 3339

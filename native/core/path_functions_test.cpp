@@ -201,40 +201,55 @@ TEST(WildcardMatch, WholeNameOnCharacters) {
   for (const Case& c : cases) EXPECT_EQ(wildcard_match(c.pattern, c.name), c.want) << c.pattern << " ~ " << c.name;
 }
 
-TEST(IsInternalTempName, RecognisesOnlyTheProgramsOwnNames) {
+TEST(IsInternalTempName, RecognisesOnlyTheProgramsOwnNamesAndTheirProcess) {
+  constexpr std::optional<std::uint32_t> kNone;
   struct Case {
-    const char* name;
-    bool want;
+    std::string name;
+    std::optional<std::uint32_t> pid;
   };
+  // A sibling whose name part was cut to keep the whole within 255 bytes.
+  const std::string shortened = "." + std::string(200, 'n') + ".tandemix-4294967295-18446744073709551615.inprogress";
   const Case cases[] = {
-      {".report.pdf.tandemix-4711-3.inprogress", true},
-      {"data.bin.tandemix-sftp-4711-12.inprogress", true},
-      {"report.pdf.tandemix-4711-3.inprogress", false},   // replacement siblings are hidden
-      {"a.tandemix-x-3.inprogress", false},
-      {"..tandemix-4711-3.inprogress", false},            // no name before the marker
-      {".b.tandemix-sftp-4711-12.inprogress", true},      // an upload of a hidden file
-      {".tandemix-sftp-4711-12.inprogress", false},       // no name before the upload marker
-      {".a.tandemix-+4711-3.inprogress", true},
-      {".a.tandemix-4711-+3.inprogress", true},
-      {".a.tandemix-++4711-3.inprogress", false},
-      {".a.tandemix-+-3.inprogress", false},
-      {".a.tandemix-4294967295-3.inprogress", true},      // the largest pid
-      {".a.tandemix-4294967296-3.inprogress", false},     // above 32 bits
-      {"a.tandemix-sftp-99999999999-1.inprogress", false},
-      {".a.tandemix-1-18446744073709551615.inprogress", true},
-      {".a.tandemix-1-18446744073709551616.inprogress", false},
-      {".a.tandemix-4711.inprogress", false},              // no counter
-      {".a.tandemix-4711-.inprogress", false},
-      {".a.tandemix--3.inprogress", false},
-      {".a.tandemix-4711-3-1.inprogress", false},
-      {".a.tandemix-47 11-3.inprogress", false},
-      {".a.tandemix-4711-3.inprogress.txt", false},
-      {".a.tandemix-4711-3.INPROGRESS", false},
-      {".inprogress", false},
-      {"x.inprogress", false},
-      {"", false},
+      {".report.pdf.tandemix-4711-3.inprogress", 4711},
+      {"data.bin.tandemix-sftp-4711-12.inprogress", 4711},
+      {"report.pdf.tandemix-4711-3.inprogress", kNone},   // copy siblings are hidden
+      {"a.tandemix-x-3.inprogress", kNone},
+      {"..tandemix-4711-3.inprogress", kNone},            // no name before the marker
+      {".b.tandemix-sftp-4711-12.inprogress", 4711},      // an upload of a hidden file
+      {".tandemix-sftp-4711-12.inprogress", kNone},       // no name before the upload marker
+      {".a.tandemix-x.tandemix-4711-3.inprogress", 4711},  // the marker inside the name
+      {".a.tandemix-1-2.inprogress.tandemix-4711-3.inprogress", 4711},  // a sibling of a sibling
+      {"a.tandemix-sftp-x.tandemix-sftp-77-3.inprogress", 77},
+      {shortened, 4294967295u},
+      {".a.tandemix-+4711-3.inprogress", kNone},          // the program writes plain decimals
+      {".a.tandemix-4711-+3.inprogress", kNone},
+      {".a.tandemix-04711-3.inprogress", kNone},
+      {".a.tandemix-4711-03.inprogress", kNone},
+      {".a.tandemix-4711-0.inprogress", 4711},            // the counter starts at 0
+      {".a.tandemix-0-3.inprogress", kNone},              // no process has id 0
+      {".a.tandemix-4294967295-3.inprogress", 4294967295u},  // the largest pid
+      {".a.tandemix-4294967296-3.inprogress", kNone},     // above 32 bits
+      {"a.tandemix-sftp-99999999999-1.inprogress", kNone},
+      {".a.tandemix-1-18446744073709551615.inprogress", 1},
+      {".a.tandemix-1-18446744073709551616.inprogress", kNone},
+      {".a.tandemix-4711.inprogress", kNone},              // no counter
+      {".a.tandemix-4711-.inprogress", kNone},
+      {".a.tandemix--3.inprogress", kNone},
+      {".a.tandemix-4711-3-1.inprogress", kNone},
+      {".a.tandemix-47 11-3.inprogress", kNone},
+      {".a.tandemix-4711-3.inprogress.txt", kNone},
+      {".a.tandemix-4711-3.INPROGRESS", kNone},
+      {std::string(".\xff\xfe.tandemix-12-3.inprogress"), 12},  // names keep their bytes
+      {".inprogress", kNone},
+      {"x.inprogress", kNone},
+      {"report.inprogress", kNone},                       // a user's file
+      {".report.inprogress", kNone},
+      {"", kNone},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_internal_temp_name(c.name), c.want) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(internal_temp_pid(c.name), c.pid) << c.name;
+    EXPECT_EQ(is_internal_temp_name(c.name), c.pid.has_value()) << c.name;
+  }
 }
 
 TEST(ParseRfc3339Secs, SecondsOfTheInstantInUtc) {

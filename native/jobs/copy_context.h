@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/cancel_flag.h"
 #include "core/job_progress.h"
@@ -54,6 +55,9 @@ struct CopyContext {
   // The destination folder whose entries are being copied, made sure of just before; the
   // parents of a file in it need no look-up.
   std::string ready_folder;
+  // Present while a move copies its item (its source goes once the copy is on the medium): the
+  // files put in place since the current folder began, synced with that folder at its end.
+  std::optional<std::vector<std::string>> unsynced_files;
   const CopyRoutes& routes;
   CopyClock now;
 

@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/file_functions.h"
@@ -12,10 +13,10 @@
 #include "core/path_text.h"
 #include "jobs/copy_context.h"
 #include "jobs/copy_errors.h"
+#include "jobs/durable_writes.h"
 #include "jobs/file_calls.h"
 #include "jobs/file_copy.h"
 #include "jobs/file_folders.h"
-#include "jobs/progress_thread.h"
 
 namespace tandemix {
 
@@ -41,19 +42,16 @@ Result<std::string> read_link(const std::string& path) {
 
 CopyOutcome copy_file(const std::string& source, const std::string& destination, bool overwrite,
                       CopyContext& context) {
-  // Without overwrite a local destination is created exclusively, so the look-up for an
-  // existing one is needed only when the copy fails: one directory search per new file, not two.
-  const bool look_after = !overwrite && !context.on_webdav();
-  const bool existed = !look_after && exists_no_follow(destination);
+  const bool existed = exists_no_follow(destination);
   if (existed && !overwrite) return true;
   Status parents = create_copy_parents(context, destination);
   if (!parents.ok()) return parents.error();
   const std::uint64_t last_reported = context.last_reported_done;
   Status copied = copy_file_into_place(context, source, destination, existed);
   if (!copied.ok()) {
-    // The copy leaves nothing of its own behind: what is there now was there, or someone
-    // else's, and stays.
-    if (look_after && !is_cancellation(copied.error()) && exists_no_follow(destination)) {
+    // The copy leaves nothing of its own behind: a name taken meanwhile is someone else's, and
+    // the item counts as existing.
+    if (!existed && !is_cancellation(copied.error()) && exists_no_follow(destination)) {
       context.last_reported_done = last_reported;  // nothing was copied
       return true;
     }
@@ -74,10 +72,16 @@ CopyOutcome copy_folder_into(CopyContext& context, const std::string& source,
   auto entries = read_copy_entries(source);
   if (!entries.ok()) return entries.error();
   bool skipped = false;
-  struct ReadyFolderEnd {
+  struct FolderEnd {
     CopyContext& context;
-    ~ReadyFolderEnd() { context.ready_folder.clear(); }
-  } ready_folder_end{context};
+    std::optional<std::vector<std::string>> outer_unsynced;
+    ~FolderEnd() {
+      context.ready_folder.clear();
+      if (outer_unsynced) context.unsynced_files = std::move(outer_unsynced);
+    }
+  } folder_end{context, std::nullopt};
+  // A move's files are synced folder by folder, each batch with its folder.
+  if (context.unsynced_files) folder_end.outer_unsynced = std::exchange(context.unsynced_files, std::vector<std::string>{});
   for (const auto& [path, name] : entries.value()) {
     context.ready_folder = destination;  // again for each entry: a child folder changes it
     CopyOutcome child = copy_entry(path, join_path(destination, name), overwrite, context);
@@ -86,6 +90,10 @@ CopyOutcome copy_folder_into(CopyContext& context, const std::string& source,
       return prefix_entry_error(path, child.error());
     }
     skipped = skipped || child.value();
+  }
+  if (context.unsynced_files) {
+    Status synced = sync_files_then_folder(*context.unsynced_files, destination);
+    if (!synced.ok()) return synced.error();
   }
   return skipped;
 }
@@ -158,10 +166,7 @@ CopyOutcome copy_entry(const std::string& source, const std::string& destination
 CopyOutcome copy_link_target_file(CopyContext& context, const std::string& src, const std::string& dst,
                                   const Status& parents) {
   if (!parents.ok()) return parents.error();
-  const FileProgressHandle progress = start_file_progress(context, src, !context.on_webdav());
-  Status copied = copy_file_data(context, src, dst, progress.get());
-  stop_file_progress(progress);
-  context.last_reported_done = std::numeric_limits<std::uint64_t>::max();
+  Status copied = copy_file_into_place(context, src, dst, false);
   if (!copied.ok()) return copied.error();
   ++context.files_done;
   report_item_progress(context, src);

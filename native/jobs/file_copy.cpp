@@ -1,8 +1,10 @@
 #include "jobs/file_copy.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "core/file_functions.h"
@@ -19,32 +21,35 @@ namespace tandemix {
 namespace {
 
 constexpr int kTempCandidates = 1000;
+// The longest file name the local file systems take, in bytes.
+constexpr std::size_t kNameMax = NAME_MAX;
 
 // One counter for the whole process, so that concurrent runs never form the same name.
 std::atomic<std::uint64_t> g_temp_counter{0};
 
-bool is_valid_utf8(std::string_view text) { return lossy_utf8(text) == text; }
+// The first `keep` bytes of the name, one less for each byte that would cut a UTF-8 character
+// in two (a name that is not UTF-8 is cut at the byte).
+std::string_view name_start(std::string_view name, std::size_t keep) {
+  if (keep >= name.size()) return name;
+  if (is_valid_utf8(name)) {
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  }
+  return name.substr(0, keep);
+}
 
-// Copies beside dst under a free temporary name and renames that over dst.
-Status replace_through_sibling(CopyContext& context, const std::string& src, const std::string& dst,
-                               FileProgressState* progress) {
-  const auto split = split_last_component(dst);
-  if (!split) return IoError::own(IoErrorKind::InvalidInput, "ungültiger Zielpfad: " + dst, dst);
-  const std::string name(split->name);
-  if (name.empty() || !is_valid_utf8(name)) {
-    return IoError::own(IoErrorKind::InvalidInput, "ungültiger Zieldateiname: " + dst, dst);
+bool name_taken(const Status& status) { return !status.ok() && status.error().code == EEXIST; }
+
+// Puts the complete sibling in dst's place: beside nothing (a name taken meanwhile keeps what
+// is there and fails as already existing), or over the old file.
+Status move_into_place(const std::string& temp, const std::string& dst, bool destination_existed) {
+  if (!destination_existed) {
+    Status placed = rename_no_replace(temp, dst);
+    if (placed.ok()) return placed;
+    file_calls().unlink(temp.c_str());
+    IoError error = placed.error();
+    error.path = dst;
+    return error;
   }
-  const std::string parent(split->parent);
-  std::string temp;
-  for (int i = 0; i < kTempCandidates && temp.empty(); ++i) {
-    std::string candidate = temp_sibling_name(parent, name, g_temp_counter.fetch_add(1));
-    if (!exists_no_follow(candidate)) temp = std::move(candidate);
-  }
-  if (temp.empty()) {
-    return IoError::own(IoErrorKind::AlreadyExists, "keine freie temporäre Zieldatei gefunden", dst);
-  }
-  Status copied = copy_file_data(context, src, temp, progress);
-  if (!copied.ok()) return copied;  // the copy leaves nothing of its own behind
   if (std::rename(temp.c_str(), dst.c_str()) == 0) return ok_status();
   const IoError rename_error = IoError::from_errno(errno, dst);
   // Something that a file cannot be renamed over (a folder): it goes, then the file takes its place.
@@ -62,11 +67,35 @@ Status replace_through_sibling(CopyContext& context, const std::string& src, con
   return second;
 }
 
+// Copies beside dst under a free temporary name and renames that into place only once it is
+// complete, so that a crash never leaves a partial file under dst's name.
+Status copy_through_sibling(CopyContext& context, const std::string& src, const std::string& dst,
+                            bool destination_existed, FileProgressState* progress) {
+  const auto split = split_last_component(dst);
+  if (!split) return IoError::own(IoErrorKind::InvalidInput, "ungültiger Zielpfad: " + dst, dst);
+  const std::string name(split->name);
+  if (name.empty()) return IoError::own(IoErrorKind::InvalidInput, "ungültiger Zieldateiname: " + dst, dst);
+  const std::string parent(split->parent);
+  // The copy creates its file exclusively: a taken name fails at once, and the next is tried.
+  for (int i = 0; i < kTempCandidates; ++i) {
+    const std::string temp = temp_sibling_name(parent, name, g_temp_counter.fetch_add(1));
+    Status copied = copy_file_data(context, src, temp, progress);
+    if (name_taken(copied)) continue;
+    if (!copied.ok()) return copied;  // the copy leaves nothing of its own behind
+    Status placed = move_into_place(temp, dst, destination_existed);
+    if (placed.ok() && context.unsynced_files) context.unsynced_files->push_back(dst);
+    return placed;
+  }
+  return IoError::own(IoErrorKind::AlreadyExists, "keine freie temporäre Zieldatei gefunden", dst);
+}
+
 }  // namespace
 
 std::string temp_sibling_name(const std::string& parent, const std::string& name, std::uint64_t n) {
-  const std::string temp = "." + name + ".tandemix-" + std::to_string(getpid()) + "-" +
-                           std::to_string(n) + ".inprogress";
+  const std::string marker = ".tandemix-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".inprogress";
+  // Within the name limit: the name part gives way, the marker, pid and counter stay whole.
+  const std::size_t room = kNameMax - 1 - marker.size();
+  const std::string temp = "." + std::string(name_start(name, room)) + marker;
   return parent.empty() ? temp : join_path(parent, temp);
 }
 
@@ -89,9 +118,9 @@ Status copy_file_data(CopyContext& context, const std::string& src, const std::s
 Status copy_file_into_place(CopyContext& context, const std::string& src, const std::string& dst,
                             bool destination_existed) {
   const FileProgressHandle progress = start_file_progress(context, src, !context.on_webdav());
-  Status result = (context.webdav_target || !destination_existed)
+  Status result = context.webdav_target
                       ? copy_file_data(context, src, dst, progress.get())
-                      : replace_through_sibling(context, src, dst, progress.get());
+                      : copy_through_sibling(context, src, dst, destination_existed, progress.get());
   stop_file_progress(progress);
   // The item event after a file with file events is always sent.
   context.last_reported_done = std::numeric_limits<std::uint64_t>::max();

@@ -1,7 +1,7 @@
 #pragma once
-// Copying one regular file into its final place: a new destination is written under its own
-// name, an existing one is replaced through a temporary sibling and a rename, and the run's
-// progress thread reports the file meanwhile.
+// Copying one regular file into its final place: a local file, new or replaced, is written under
+// a temporary sibling name and renamed into place only once it is complete; the run's progress
+// thread reports the file meanwhile.
 
 #include <cstdint>
 #include <string>
@@ -15,8 +15,10 @@ class FileProgressState;
 
 // Copies one regular file. `destination_existed` tells whether something was at dst (not
 // following a link) when the engine looked; the engine calls this only when it was absent or
-// may be replaced. A new dst is created exclusively and removed again when the copy fails or
-// is cancelled; an existing one stays untouched until the copy is complete beside it.
+// may be replaced. A local copy goes to a temporary sibling, which then takes dst's name: a new
+// one only while the name is still free (else nothing changes and the error is of kind already
+// exists), an existing one by a rename over it. On failure or cancellation no sibling is left
+// and dst is as it was. A WebDAV upload goes straight to dst.
 Status copy_file_into_place(CopyContext& context, const std::string& src, const std::string& dst,
                             bool destination_existed);
 
@@ -25,7 +27,9 @@ Status copy_file_into_place(CopyContext& context, const std::string& src, const 
 Status copy_file_data(CopyContext& context, const std::string& src, const std::string& dst,
                       FileProgressState* progress);
 
-// ".<name>.tandemix-<pid>-<n>.inprogress" beside the destination.
+// ".<name>.tandemix-<pid>-<n>.inprogress" beside the destination; where that would pass the
+// name limit of 255 bytes, the name part is cut short (at a character boundary when the name is
+// UTF-8) and the marker, pid and counter kept.
 std::string temp_sibling_name(const std::string& parent, const std::string& name, std::uint64_t n);
 
 // A counter value for a new temporary name: each call a new one, shared by the whole process.

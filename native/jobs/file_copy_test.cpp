@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "core/path_functions.h"
 #include "jobs/copy_errors.h"
 #include "jobs/copy_test_util.h"
 #include "jobs/file_calls.h"
+#include "platform/text.h"
 #include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
@@ -38,6 +41,18 @@ class CopyFileIntoPlaceTest : public ::testing::Test {
     return calls;
   }
 
+  // The copy held after its first 4 KiB while `during` looks at the folder.
+  Status copy_held(bool existed, const std::function<void()>& during) {
+    copy_test::Hold hold;
+    ScopedFileCalls scoped(copy_test::calls_held_after(hold, 4096));
+    Status result = ok_status();
+    std::thread copier([&] { result = copy(existed); });
+    if (hold.wait_arrived()) during();
+    hold.release();
+    copier.join();
+    return result;
+  }
+
   testing::ScratchDir scratch_;
   const std::string src_ = scratch_ / "new.txt";
   const std::string dst_ = scratch_ / "old.txt";
@@ -46,18 +61,13 @@ class CopyFileIntoPlaceTest : public ::testing::Test {
 
 TEST_F(CopyFileIntoPlaceTest, ReplacingKeepsTheOldFileUntilTheFinalRename) {
   write_file(dst_, "old");
-  copy_test::Hold hold;
-  ScopedFileCalls scoped(copy_test::calls_held_after(hold, 4096));
-  Status result = ok_status();
-  std::thread copier([&] { result = copy(true); });
-  ASSERT_TRUE(hold.wait_arrived());
-  EXPECT_EQ(read_file(dst_), "old");
-  const auto during = names_in(scratch_.path());
-  ASSERT_EQ(during.size(), 3u);
-  EXPECT_EQ(during[0].rfind(".old.txt.tandemix-" + std::to_string(getpid()) + "-", 0), 0u) << during[0];
-  EXPECT_NE(during[0].find(".inprogress"), std::string::npos);
-  hold.release();
-  copier.join();
+  const Status result = copy_held(true, [&] {
+    EXPECT_EQ(read_file(dst_), "old");
+    const auto during = names_in(scratch_.path());
+    ASSERT_EQ(during.size(), 3u);
+    EXPECT_EQ(during[0].rfind(".old.txt.tandemix-" + std::to_string(getpid()) + "-", 0), 0u) << during[0];
+    EXPECT_NE(during[0].find(".inprogress"), std::string::npos);
+  });
   EXPECT_EQ(outcome(result), "ok");
   EXPECT_EQ(read_file(dst_), std::string(100000, 'n'));
   EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
@@ -110,13 +120,72 @@ TEST_F(CopyFileIntoPlaceTest, AFolderInTheWayIsRemovedOnceTheCopyIsComplete) {
   EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
 }
 
-TEST_F(CopyFileIntoPlaceTest, AReplacedNameThatIsNotUtf8IsRefused) {
+TEST_F(CopyFileIntoPlaceTest, ANewFileAppearsUnderItsNameOnlyWhenComplete) {
+  bool looked = false;
+  const Status result = copy_held(false, [&] {
+    looked = true;
+    EXPECT_FALSE(exists_entry(dst_));
+    const auto during = names_in(scratch_.path());
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(internal_temp_pid(during[0]), static_cast<std::uint32_t>(getpid())) << during[0];
+  });
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(outcome(result), "ok");
+  EXPECT_EQ(read_file(dst_), std::string(100000, 'n'));
+  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
+}
+
+TEST_F(CopyFileIntoPlaceTest, ANameTakenDuringTheCopyKeepsWhatIsThereAndLeavesNoSibling) {
+  const Status result = copy_held(false, [&] { write_file(dst_, "theirs"); });
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, IoErrorKind::AlreadyExists);
+  EXPECT_EQ(read_file(dst_), "theirs");
+  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
+}
+
+TEST_F(CopyFileIntoPlaceTest, ANameThatIsNotUtf8IsReplacedWithItsBytes) {
   const std::string bad = scratch_ / "bad\xff.txt";
   write_file(bad, "old");
-  const Status status = copy_file_into_place(fixture_.context, src_, bad, true);
-  EXPECT_EQ(outcome(status), "ungültiger Zieldateiname: " + bad);
-  EXPECT_EQ(status.error().kind, IoErrorKind::InvalidInput);
-  EXPECT_EQ(read_file(bad), "old");
+  EXPECT_EQ(outcome(copy_file_into_place(fixture_.context, src_, bad, true)), "ok");
+  EXPECT_EQ(read_file(bad), std::string(100000, 'n'));
+  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"bad\xff.txt", "new.txt"}));
+}
+
+// A sibling of a name near the 255-byte limit is cut short in its name part, never in the
+// marker, process id or counter, and never inside a character of a UTF-8 name.
+TEST_F(CopyFileIntoPlaceTest, LongNamesAreCopiedThroughAShortenedSiblingTheProgramRecognises) {
+  struct Case {
+    const char* fact;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"255 ASCII bytes", std::string(255, 'a')},
+      {"two-byte characters", std::string(1, 'x') + [] {
+         std::string s;
+         for (int i = 0; i < 127; ++i) s += "\xc3\xa4";
+         return s;
+       }()},
+      {"bytes that are not UTF-8", std::string(250, '\xc3') + "\xff.txt"},
+      {"a short name stays whole", "short.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fact);
+    ASSERT_LE(c.name.size(), 255u);
+    const std::string temp = temp_sibling_name("", c.name, UINT64_MAX);
+    EXPECT_LE(temp.size(), 255u);
+    EXPECT_EQ(internal_temp_pid(temp), static_cast<std::uint32_t>(getpid()));
+    const std::string kept = temp.substr(1, temp.find(".tandemix-" + std::to_string(getpid())) - 1);
+    EXPECT_EQ(c.name.rfind(kept, 0), 0u);
+    if (c.name.size() < 200) EXPECT_EQ(kept, c.name);
+    if (is_valid_utf8(c.name)) EXPECT_TRUE(is_valid_utf8(kept));
+    const std::string dst = scratch_ / c.name;
+    for (const bool existed : {false, true}) {
+      EXPECT_EQ(outcome(copy_file_into_place(fixture_.context, src_, dst, existed)), "ok");
+      EXPECT_EQ(read_file(dst), std::string(100000, 'n'));
+      EXPECT_EQ(names_in(scratch_.path()).size(), 2u);
+    }
+    fs::remove(dst);
+  }
 }
 
 }  // namespace

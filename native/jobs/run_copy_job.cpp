@@ -12,6 +12,7 @@
 #include "jobs/copy_entry.h"
 #include "jobs/copy_errors.h"
 #include "jobs/copy_routes.h"
+#include "jobs/durable_writes.h"
 #include "jobs/file_folders.h"
 #include "remote/path_components.h"
 #include "volumes/webdav_lookup.h"
@@ -64,6 +65,23 @@ RouteResult take_route(const ItemRoute<Drive>& route, const RoutedItem& item, co
   return end_of_route(route(item, drive, context), kind, item.source);
 }
 
+// The copy of a move that could not rename: on the medium, the files folder by folder and the
+// item's own name in its parent, before the source goes. A copy needs no sync: renaming each
+// complete file into place already keeps a crash of the program from leaving half of one.
+CopyOutcome copy_moved_item(const std::string& source, const std::string& destination, bool overwrite,
+                            CopyContext& context) {
+  if (context.on_webdav()) return copy_entry(source, destination, overwrite, context);
+  context.unsynced_files.emplace();
+  CopyOutcome outcome = copy_entry(source, destination, overwrite, context);
+  std::vector<std::string> files = std::move(*context.unsynced_files);
+  context.unsynced_files.reset();
+  if (!outcome.ok()) return outcome;
+  const auto split = split_last_component(destination);
+  Status synced = sync_files_then_folder(files, split && !split->parent.empty() ? std::string(split->parent) : ".");
+  if (!synced.ok()) return synced.error();
+  return outcome;
+}
+
 RouteResult local_item(const RoutedItem& item, JobKind kind, CopyContext& context) {
   const std::string& source = item.source;
   const std::string& destination = item.destination;
@@ -76,7 +94,7 @@ RouteResult local_item(const RoutedItem& item, JobKind kind, CopyContext& contex
       // Whatever keeps the rename from working (another file system above all), the copy follows.
       if (rename_no_replace(source, destination).ok()) return RouteResult::done();
     }
-    outcome = copy_entry(source, destination, item.item.overwrite, context);
+    outcome = copy_moved_item(source, destination, item.item.overwrite, context);
     if (outcome.ok()) {
       if (auto error = finish_move(source, outcome.value())) return RouteResult::failed(*error);
       return RouteResult::done();
