@@ -1,9 +1,10 @@
 // The copy engine (run_copy_job, one item, an event sink that serialises every event as the
-// program does) against cp on disk: a 1 GiB file against `cp` (target: at least 0.9 of its
-// throughput) and 20,000 files of 1 to 8 KiB in 200 folders against `cp -r` (target: at most
-// 1.2x its time). Each: one warm-up round, then five alternating rounds into fresh destinations,
-// the disk synced between rounds, outside the timing. Prints the medians, their ratio and
-// whether the target is met; exits 1 when one is missed.
+// program does, every file written under a temporary name and renamed into place) against
+// `cp -a` on disk, which keeps what the engine keeps (mode, owner, times, extended attributes):
+// a 1 GiB file (target: at least 0.9 of its throughput) and 20,000 files of 1 to 8 KiB in 200
+// folders (target: at most 1.2x its time). Each: one warm-up round, then five alternating rounds
+// into fresh destinations, the disk synced between rounds, outside the timing. Prints the
+// medians, their ratio and whether the target is met; exits 1 when one is missed.
 //
 // Usage: bench_copy   (no arguments; makes its data in a new folder under $TMPDIR, default
 // /var/tmp, and removes it afterwards)
@@ -106,7 +107,7 @@ std::pair<double, double> measure(const std::string& src, const std::string& dst
   };
   const auto cp_round = [&] {
     const std::string copy = fresh();
-    const double secs = tandemix::bench::time_tool("/bin/cp", {"-r", src, copy});
+    const double secs = tandemix::bench::time_tool("/bin/cp", {"-a", src, copy});
     done_with(copy);
     return secs;
   };
@@ -141,12 +142,12 @@ int main(int argc, char** argv) {
 
   using tandemix::bench::info;
   char text[96];
-  std::snprintf(text, sizeof text, "cp %.3f s (%.0f MiB/s), run_copy_job %.3f s (%.0f MiB/s)", cp_big, 1024 / cp_big,
+  std::snprintf(text, sizeof text, "cp -a %.3f s (%.0f MiB/s), run_copy_job %.3f s (%.0f MiB/s)", cp_big, 1024 / cp_big,
                 engine_big, 1024 / engine_big);
   info("copy", "1 GiB file", text);
-  std::snprintf(text, sizeof text, "cp -r %.3f s, run_copy_job %.3f s", cp_small, engine_small);
+  std::snprintf(text, sizeof text, "cp -a %.3f s, run_copy_job %.3f s", cp_small, engine_small);
   info("copy", "20,000 files", text);
-  const bool big_met = tandemix::bench::figure_at_least("copy", "1 GiB throughput share of cp", cp_big / engine_big, "", 0.9);
-  const bool small_met = tandemix::bench::figure("copy", "20,000 files ratio to cp -r", engine_small / cp_small, "", 1.2);
+  const bool big_met = tandemix::bench::figure_at_least("copy", "1 GiB throughput share of cp -a", cp_big / engine_big, "", 0.9);
+  const bool small_met = tandemix::bench::figure("copy", "20,000 files ratio to cp -a", engine_small / cp_small, "", 1.2);
   return big_met && small_met ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "core/job_manager.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
+#include "jobs/copy_journal.h"
 #include "jobs/copy_routes.h"
 #include "jobs/job_item.h"
 #include "jobs/run_copy_job.h"
@@ -59,6 +60,7 @@ CommandResult run_job_command(const CommandArgs& args, const CommandContext& con
     // and the call answers the failure).
     RegisteredRun run(context.get<JobManager>(), job.job_id);
     flag = run.flag();
+    const CopyJournalEntry journal(copy_journal_folder(), destination_roots(job));
     error = run_copy_job(job, flag, sink, routes);
   }
   sink(JobProgress::final_event(job.job_id, flag.is_cancelled(), error));

@@ -181,6 +181,13 @@ std::optional<ObjectStorageTransferRequest> object_storage_request_of(const Copy
   return job.object_storage;
 }
 
+std::vector<std::string> destination_roots(const CopyJob& job) {
+  std::vector<std::string> roots;
+  roots.reserve(job.items.size());
+  for (const JobItem& item : job.items) roots.push_back(expand_tilde(item.dst));
+  return roots;
+}
+
 std::optional<std::string> run_copy_job(const CopyJob& job, const CancelFlag& cancel,
                                         const ProgressSink& sink, const CopyRoutes& routes,
                                         CopyClock now) {

@@ -21,6 +21,10 @@ std::optional<std::string> run_copy_job(const CopyJob& job, const CancelFlag& ca
                                         const ProgressSink& sink, const CopyRoutes& routes,
                                         CopyClock now = std::chrono::steady_clock::now);
 
+// The destinations of the job's items as the run writes them ("~" expanded): what the copy
+// journal records.
+std::vector<std::string> destination_roots(const CopyJob& job);
+
 // The request of a copy job that leads wholly into or out of one object-storage drive: derived
 // from the items when each has exactly one side on the same drive in the same direction, else
 // the page's; none when neither.

@@ -14,6 +14,7 @@
 #include "config/asset_set.h"
 #include "config/context_thread.h"
 #include "core/job_manager.h"
+#include "jobs/copy_journal.h"
 #include "jobs/copy_routes.h"
 #include "platform/app_dirs.h"
 #include "platform/program_paths.h"
@@ -92,6 +93,7 @@ bool setup_app(webview::ShellApp& app, std::string* error) {
   tx_set_drop_callback(on_promise_drop);
   // Without a mount root the log clean-up is skipped too.
   if (clean_leftover_mounts()) delete_old_mount_logs();
+  start_copy_journal_sweep();
   if (auto failed = build_app_menu(app.gtk_application(), detect_menu_language())) {
     if (error) *error = *failed;
     return false;
