@@ -55,6 +55,8 @@ struct CopyContext {
   // The destination folder whose entries are being copied, made sure of just before; the
   // parents of a file in it need no look-up.
   std::string ready_folder;
+  // Whether this run created ready_folder: a name in it exists only if the run put it there.
+  bool ready_folder_created = false;
   // Present while a move copies its item (its source goes once the copy is on the medium): the
   // files put in place since the current folder began, synced with that folder at its end.
   std::optional<std::vector<std::string>> unsynced_files;

@@ -40,9 +40,17 @@ Result<std::string> read_link(const std::string& path) {
   }
 }
 
+bool in_created_folder(const CopyContext& context, const std::string& path) {
+  if (!context.ready_folder_created) return false;
+  const auto split = split_last_component(path);
+  return split && split->parent == context.ready_folder;
+}
+
 CopyOutcome copy_file(const std::string& source, const std::string& destination, bool overwrite,
                       CopyContext& context) {
-  const bool existed = exists_no_follow(destination);
+  // In a folder the run created, nothing is there but what the run put there (a name taken by
+  // someone else meanwhile is still found by the exclusive rename).
+  const bool existed = !in_created_folder(context, destination) && exists_no_follow(destination);
   if (existed && !overwrite) return true;
   Status parents = create_copy_parents(context, destination);
   if (!parents.ok()) return parents.error();
@@ -77,6 +85,7 @@ CopyOutcome copy_folder_into(CopyContext& context, const std::string& source,
     std::optional<std::vector<std::string>> outer_unsynced;
     ~FolderEnd() {
       context.ready_folder.clear();
+      context.ready_folder_created = false;
       if (outer_unsynced) context.unsynced_files = std::move(outer_unsynced);
     }
   } folder_end{context, std::nullopt};
@@ -84,6 +93,7 @@ CopyOutcome copy_folder_into(CopyContext& context, const std::string& source,
   if (context.unsynced_files) folder_end.outer_unsynced = std::exchange(context.unsynced_files, std::vector<std::string>{});
   for (const auto& [path, name] : entries.value()) {
     context.ready_folder = destination;  // again for each entry: a child folder changes it
+    context.ready_folder_created = step.value() == FolderStep::Created;
     CopyOutcome child = copy_entry(path, join_path(destination, name), overwrite, context);
     if (!child.ok()) {
       if (!prefix_errors || is_cancellation(child.error())) return child;

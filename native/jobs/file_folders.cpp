@@ -101,7 +101,7 @@ Result<FolderStep> create_local_copy_folder(const std::string& dst, bool overwri
   }
   Status made = create_folder_with_ancestors(dst);
   if (!made.ok()) return made.error();
-  return FolderStep::Proceed;
+  return FolderStep::Created;
 }
 
 Result<std::vector<std::pair<std::string, std::string>>> read_copy_entries(const std::string& folder) {

@@ -20,13 +20,14 @@ Status create_folder_with_ancestors(const std::string& path);
 // a request per folder. A destination without a parent: "ungültiger Zielpfad".
 Status create_copy_parents(CopyContext& context, const std::string& dst);
 
-enum class FolderStep { Proceed, Skipped };
+// Created: the folder was made by this call, so nothing was in it then.
+enum class FolderStep { Proceed, Created, Skipped };
 
 // The destination folder of a copied folder (see create_local_copy_folder); on a WebDAV volume
 // by a request.
 Result<FolderStep> create_copy_folder(CopyContext& context, const std::string& dst, bool overwrite);
 
-// Missing: created with its ancestors. A folder (not a link to one): used. Anything else:
+// Missing: created with its ancestors (Created). A folder (not a link to one): used. Anything else:
 // skipped, or with `overwrite` removed and created.
 Result<FolderStep> create_local_copy_folder(const std::string& dst, bool overwrite);
 
