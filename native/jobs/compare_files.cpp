@@ -154,13 +154,16 @@ Status compare_file_entry(std::string_view rel, const std::string& source_path, 
     return ok_status();
   }
   const struct stat& own = target.value();
+  // Two links are equal when their texts are, whatever these point to: a folder, or nothing.
+  if (source.is_link && S_ISLNK(own.st_mode)) {
+    if (!link_texts_equal(source_path, target_path)) {
+      add(entries, rel, SyncAction::Update, false, source.points_to_folder ? 0 : source.size);
+    }
+    return ok_status();
+  }
   if (source.dangling) return ok_status();
   if (source.points_to_folder) {
     if (!S_ISDIR(own.st_mode)) add(entries, rel, SyncAction::Update, false, 0);
-    return ok_status();
-  }
-  if (source.is_link && S_ISLNK(own.st_mode)) {
-    if (!link_texts_equal(source_path, target_path)) add(entries, rel, SyncAction::Update, false, source.size);
     return ok_status();
   }
   // A folder's own size (often 4096) can equal a file's, so a folder never counts as equal.

@@ -45,6 +45,15 @@ inline void make_link(const std::string& text, const std::string& path) {
   fs::create_symlink(text, path);
 }
 
+// The same folder "real" on both sides; "pics" a link to it on one side, a real folder holding
+// 1.jpg and 2.jpg on the other.
+inline void make_link_against_folder(const std::string& link_side, const std::string& folder_side) {
+  for (const auto& root : {link_side, folder_side}) make_file(root + "/real/a.txt", 1);
+  make_link("real", link_side + "/pics");
+  make_file(folder_side + "/pics/1.jpg", 2);
+  make_file(folder_side + "/pics/2.jpg", 2);
+}
+
 // "copy photos/ 0", "update a.txt 12": one line per entry, "/" after a folder's rel, sorted
 // so that cases do not depend on the order a folder is read in.
 inline Lines lines(const std::vector<SyncPreviewEntry>& entries) {

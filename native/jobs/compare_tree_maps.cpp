@@ -64,12 +64,23 @@ Result<std::vector<SyncPreviewEntry>> compare_tree_maps(const TreeMap& source, c
     }
   }
   if (!delete_extra) return out;
-  FolderSet deleted;
+  std::unordered_set<std::string> listed;
+  for (const SyncPreviewEntry& entry : out) listed.insert(entry.rel);
+  FolderSet not_entered;  // deleted folders, and folders the source has as files
   for (const std::string* key : sorted_keys(target)) {
     if (Status st = check_sync_cancel(); !st) return st.error();
-    if (source.count(*key) != 0 || deleted.holds_ancestor_of(*key)) continue;
+    if (not_entered.holds_ancestor_of(*key)) continue;
     const TreeEntry& t = target.at(*key);
-    if (t.is_dir) deleted.add(*key);
+    const auto s = source.find(*key);
+    if (s != source.end()) {
+      if (s->second.is_dir == t.is_dir) continue;
+      // A file against a folder: below a source file there is nothing to compare, and what is
+      // in the way of a listed copy goes first, as itself.
+      if (t.is_dir) not_entered.add(*key);
+      if (listed.count(*key) == 0) continue;
+    } else if (t.is_dir) {
+      not_entered.add(*key);
+    }
     out.push_back({*key, SyncAction::Delete, t.is_dir, t.size});
   }
   return out;

@@ -91,6 +91,7 @@ Result<std::vector<SyncPreviewEntry>> compare_trees(const CompareOptions& option
   if (Status status = compare_local_dir(walk, ""); !status) return status.error();
   if (options.delete_extra && is_folder(walk.target_root)) {
     walk.source_below_target = source_below_target(walk.source_root, walk.target_root);
+    for (const SyncPreviewEntry& entry : walk.entries) walk.copy_rels.insert(entry.rel);
     if (Status status = collect_extra_entries(walk, ""); !status) return status.error();
   }
   return std::move(walk.entries);

@@ -131,11 +131,11 @@ TEST_F(CompareTreesTest, ListsWhatAOneWaySyncHasToDo) {
          make_file(dst + "/kept/x");
          make_file(dst + "/kept/extra", 4);
          make_file(src + "/was-folder");
-         make_file(dst + "/was-folder/inside", 6);  // the source has a file there: entered
+         make_file(dst + "/was-folder/inside", 6);  // the source has a file there: in the way, one line
        },
        delete_extra,
        {"delete old/ {}", "delete gone.txt 3", "delete gone-link 8", "delete kept/extra 4",
-        "delete was-folder/inside 6", "update was-folder 1"}},
+        "delete was-folder/ {}", "update was-folder 1"}},
       {"without deleteExtra target-only entries stay unlisted",
        [](auto src, auto dst) { make_file(dst + "/old/a"); }, none, {}},
       {"a source folder where the target has a file or a link is a folder copy",
@@ -322,7 +322,7 @@ TEST_F(CompareTreesTest, FoldersAndMetadataThatCannotBeReadEndTheComparison) {
   make_file(fixture + "/a/src/locked/f");  // a source folder it may not read
   fs::create_directories(fixture + "/a/dst/locked");
   chmod((fixture + "/a/src/locked").c_str(), 0);
-  make_file(fixture + "/b/src/locked");  // a target folder it may not read, for the deletions
+  fs::create_directories(fixture + "/b/src/locked");  // a target folder it may not read, for the deletions
   make_file(fixture + "/b/dst/locked/g");
   chmod((fixture + "/b/dst/locked").c_str(), 0);
   make_file(fixture + "/c/src/sub/f");  // a target folder it may list but not look into

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/path_functions.h"
@@ -48,6 +49,17 @@ SyncAction decide(const std::string& left, const std::string& right, const std::
   return SyncAction::Conflict;
 }
 
+// A link on one side against a real folder on the other. One direction finds nothing to do
+// (the link leads to a folder, or nowhere) while the other would replace the link with the
+// folder: neither side is plainly newer, so the user decides.
+bool link_against_folder(const std::string& left, const std::string& right, const std::string& rel) {
+  const std::string l = join_path(left, rel);
+  const std::string r = join_path(right, rel);
+  struct stat lm {}, rm {};
+  if (has_nul_byte(l) || has_nul_byte(r) || lstat(l.c_str(), &lm) != 0 || lstat(r.c_str(), &rm) != 0) return false;
+  return (S_ISLNK(lm.st_mode) && S_ISDIR(rm.st_mode)) || (S_ISDIR(lm.st_mode) && S_ISLNK(rm.st_mode));
+}
+
 }  // namespace
 
 Result<std::vector<SyncPreviewEntry>> compare_two_way(const std::string& left_path, const std::string& right_path,
@@ -73,6 +85,7 @@ Result<std::vector<SyncPreviewEntry>> compare_two_way(const std::string& left_pa
     entry.action = SyncAction::LeftToRight;
     merged.emplace(entry.rel, std::move(entry));
   }
+  std::unordered_set<std::string> in_both;
   for (SyncPreviewEntry& entry : to_left) {
     auto found = merged.find(entry.rel);
     if (found == merged.end()) {
@@ -80,6 +93,13 @@ Result<std::vector<SyncPreviewEntry>> compare_two_way(const std::string& left_pa
       merged.emplace(entry.rel, std::move(entry));
     } else {
       found->second.action = decide(left, right, entry.rel);
+      in_both.insert(entry.rel);
+    }
+  }
+  for (auto& [rel, entry] : merged) {
+    // Only the folder's side lists such a pair, as a folder line.
+    if (entry.is_dir && in_both.count(rel) == 0 && link_against_folder(left, right, rel)) {
+      entry.action = SyncAction::Conflict;
     }
   }
   std::vector<SyncPreviewEntry> out;

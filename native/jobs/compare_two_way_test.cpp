@@ -114,6 +114,24 @@ TEST_F(CompareTwoWayTest, DecidesPerPathWhichSideWins) {
          make_file(r + "/right.log", 4);
        },
        {"left_to_right .tandemixignore 6", "right_to_left right.log 4"}},
+      {"identical links are equal, whatever they point to",
+       [](auto l, auto r) {
+         for (const auto& root : {l, r}) {
+           fs::create_directories(root + "/photos");
+           make_link("photos", root + "/to-folder");
+           make_link("nowhere", root + "/dangling");
+         }
+       },
+       {}},
+      {"a link on one side against a real folder on the other: a conflict, both ways round",
+       [](auto l, auto r) {
+         make_link_against_folder(l, r);
+         make_file(l + "/docs/x.txt", 3);
+         fs::create_directories(l + "/elsewhere");
+         fs::create_directories(r + "/elsewhere");
+         make_link("elsewhere", r + "/docs");
+       },
+       {"conflict docs/ 0", "conflict pics/ 0"}},
       {"a name that is not UTF-8 is decided by its own file's time",
        [](auto l, auto r) {
          make_file(l + "/caf\xe9.txt", 3, kPast + 30);

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/file_functions.h"
 #include "core/path_text.h"
@@ -69,34 +69,52 @@ Status compare_new_folder(CompareWalk& walk, const std::string& rel, const std::
   return compare_local_dir(walk, rel);
 }
 
-// Whether the source has an entry of a given name in the folder at the same place. One read of
-// the source folder answers for all its entries, sparing a metadata read per target entry;
-// when that read fails for another reason than a missing folder, each name is asked on its own.
+// What the source has under a given name in the folder at the same place. One read of the
+// source folder answers for all its entries, sparing a metadata read per target entry; when that
+// read fails for another reason than a missing folder, each name is asked on its own.
 class SourcePresence {
  public:
+  enum class Kind { Missing, Folder, Other };  // Other: a file or a link, even to a folder
+
   explicit SourcePresence(const std::string& source_folder) : folder_(source_folder) {
     auto listing = read_dir_once(source_folder);
     if (listing) {
-      for (FolderEntry& entry : listing.value()) names_.insert(std::move(entry.name));
+      for (FolderEntry& entry : listing.value()) types_.emplace(std::move(entry.name), entry.type);
       mode_ = Mode::Listed;
     } else if (listing.error().kind == IoErrorKind::NotFound || listing.error().code == ENOTDIR) {
       mode_ = Mode::Nothing;  // nothing can exist below a missing folder or a file
     }
   }
-  bool has(const std::string& name) const {
+  Kind kind(const std::string& name) const {
     switch (mode_) {
-      case Mode::Listed: return names_.count(name) != 0;
-      case Mode::Nothing: return false;
-      case Mode::AskEach: return exists_no_follow(join_path(folder_, name));
+      case Mode::Listed: {
+        const auto found = types_.find(name);
+        if (found == types_.end()) return Kind::Missing;
+        if (found->second == DT_DIR) return Kind::Folder;
+        if (found->second != DT_UNKNOWN) return Kind::Other;
+        return ask(name);
+      }
+      case Mode::Nothing: return Kind::Missing;
+      case Mode::AskEach: return ask(name);
     }
-    return false;
+    return Kind::Missing;
   }
 
  private:
   enum class Mode { Listed, Nothing, AskEach };
+  Kind ask(const std::string& name) const {
+    struct stat meta {};
+    const std::string path = join_path(folder_, name);
+    if (has_nul_byte(path)) return Kind::Missing;
+    if (lstat(path.c_str(), &meta) != 0) {
+      // Unreadable but present: taken as something, so nothing of the target's is listed for it.
+      return errno == ENOENT ? Kind::Missing : Kind::Other;
+    }
+    return S_ISDIR(meta.st_mode) ? Kind::Folder : Kind::Other;
+  }
   std::string folder_;
   Mode mode_ = Mode::AskEach;
-  std::unordered_set<std::string> names_;
+  std::unordered_map<std::string, unsigned char> types_;
 };
 
 // Regular files, links and folders are compared; anything else is left alone.
@@ -206,10 +224,23 @@ Status collect_extra_entries(CompareWalk& walk, const std::string& rel) {
         continue;
       }
     }
-    if (source.has(entry.name) || (is_dir && is_trunk_folder(entry_rel))) {
-      if (!is_dir) continue;
+    const SourcePresence::Kind in_source = source.kind(entry.name);
+    if (in_source == SourcePresence::Kind::Missing && is_dir && is_trunk_folder(entry_rel)) {
       if (Status status = collect_extra_entries(walk, entry_rel); !status) return status;
       continue;
+    }
+    if (in_source != SourcePresence::Kind::Missing) {
+      const bool source_is_dir = in_source == SourcePresence::Kind::Folder;
+      // Only a folder on both sides is entered: below a link the source's names are another
+      // folder's, and below a file there are none.
+      if (is_dir && source_is_dir) {
+        if (Status status = collect_extra_entries(walk, entry_rel); !status) return status;
+        continue;
+      }
+      // A file against a folder: the entry in the way of a listed copy goes first, as itself and
+      // where deletions go, so the copy never removes it for good. Without a copy line (a link
+      // to a folder, a dangling link, a file above the size limit) the pair stays as it is.
+      if (is_dir == source_is_dir || walk.copy_rels.count(entry_rel) == 0) continue;
     }
     if (!meta) {
       if (Status status = read_meta(); !status) return status;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "jobs/sync_preview_entry.h"
@@ -25,6 +26,9 @@ struct CompareWalk {
   std::string source_below_target;
   // The WebDAV volume of the target with its login: its files and folders are asked of the server.
   std::optional<volumes::WebDavTarget> webdav;
+  // The paths of the copy and update lines, for the deletion walk: what the target has there of
+  // another kind (a file where a folder goes, or the other way) stands in the way of the copy.
+  std::unordered_set<std::string> copy_rels;
   std::vector<SyncPreviewEntry> entries;
 };
 
@@ -35,7 +39,8 @@ struct CompareWalk {
 Status compare_local_dir(CompareWalk& walk, const std::string& rel);
 
 // Walks the target folder at `rel` and adds a "delete" for every entry the source lacks (a
-// folder once, not its content). Fails with "Ziel lesen fehlgeschlagen: …",
+// folder once, not its content) and for every entry of another kind in the way of a copy line;
+// only folders the source has as folders are entered. Fails with "Ziel lesen fehlgeschlagen: …",
 // "Ziel-Metadaten lesen fehlgeschlagen: …" or the cancellation.
 Status collect_extra_entries(CompareWalk& walk, const std::string& rel);
 

@@ -70,13 +70,10 @@ CopyOutcome copy_file(const std::string& source, const std::string& destination,
   return false;
 }
 
-// The destination folder, then every entry of the source folder into it. A child's error ends
-// the folder; `prefix_errors` puts the child's path in front of it.
-CopyOutcome copy_folder_into(CopyContext& context, const std::string& source,
-                             const std::string& destination, bool overwrite, bool prefix_errors) {
-  Result<FolderStep> step = create_copy_folder(context, destination, overwrite);
-  if (!step.ok()) return step.error();
-  if (step.value() == FolderStep::Skipped) return true;
+// Every entry of the source folder into the destination folder. A child's error ends the
+// folder; `prefix_errors` puts the child's path in front of it.
+CopyOutcome copy_folder_entries(CopyContext& context, const std::string& source, const std::string& destination,
+                                bool overwrite, bool prefix_errors) {
   auto entries = read_copy_entries(source);
   if (!entries.ok()) return entries.error();
   bool skipped = false;
@@ -106,6 +103,20 @@ CopyOutcome copy_folder_into(CopyContext& context, const std::string& source,
     if (!synced.ok()) return synced.error();
   }
   return skipped;
+}
+
+// The destination folder, then every entry of the source folder into it, then its mode.
+CopyOutcome copy_folder_into(CopyContext& context, const std::string& source,
+                             const std::string& destination, bool overwrite, bool prefix_errors) {
+  Result<FolderStep> step = create_copy_folder(context, destination, overwrite);
+  if (!step.ok()) return step.error();
+  if (step.value() == FolderStep::Skipped) return true;
+  CopyOutcome outcome = copy_folder_entries(context, source, destination, overwrite, prefix_errors);
+  // The mode comes last, so that a read-only folder is filled first; a private folder gets it
+  // even when the copy stopped early.
+  Status mode = keep_folder_mode(context, source, destination);
+  if (outcome.ok() && !mode.ok()) return mode.error();
+  return outcome;
 }
 
 // Where the destination's file system makes no links, what the link points to is copied.

@@ -104,6 +104,17 @@ Result<FolderStep> create_local_copy_folder(const std::string& dst, bool overwri
   return FolderStep::Created;
 }
 
+Status keep_folder_mode(const CopyContext& context, const std::string& src, const std::string& dst) {
+  if (context.on_webdav()) return ok_status();
+  if (has_nul_byte(src) || has_nul_byte(dst)) return nul_byte_error();
+  struct stat st {};
+  if (stat(src.c_str(), &st) != 0) return IoError::from_errno(errno, src);
+  if (chmod(dst.c_str(), st.st_mode & 07777) == 0) return ok_status();
+  const int err = errno;
+  if (err == EPERM || err == EOPNOTSUPP) return ok_status();
+  return IoError::from_errno(err, dst);
+}
+
 Result<std::vector<std::pair<std::string, std::string>>> read_copy_entries(const std::string& folder) {
   if (has_nul_byte(folder)) return nul_byte_error();
   DIR* dir = opendir(folder.c_str());

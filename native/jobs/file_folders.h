@@ -31,6 +31,12 @@ Result<FolderStep> create_copy_folder(CopyContext& context, const std::string& d
 // skipped, or with `overwrite` removed and created.
 Result<FolderStep> create_local_copy_folder(const std::string& dst, bool overwrite);
 
+// Gives the destination folder the permission bits of the source folder (followed when a link),
+// once its content is written, so that a read-only folder could be filled first. A file system
+// that holds no modes, or a folder of another owner, keeps what it has; on a WebDAV volume
+// nothing is set. Fails with the error of reading the source or of setting the mode.
+Status keep_folder_mode(const CopyContext& context, const std::string& src, const std::string& dst);
+
 // (entry path, entry name) of every entry, in the order the folder yields them; the first error
 // met ends the listing.
 Result<std::vector<std::pair<std::string, std::string>>> read_copy_entries(const std::string& folder);

@@ -74,6 +74,9 @@ std::vector<std::string_view> file_lines(const std::string& content) {
 bool pattern_matches(std::string_view pattern, std::string_view path) {
   const bool folder_pattern = !pattern.empty() && pattern.back() == '/';
   std::string_view stem = pattern;
+  // A leading "/" ties the pattern to the compared root: the rest is matched against the whole path.
+  const bool rooted = !stem.empty() && stem.front() == '/';
+  while (!stem.empty() && stem.front() == '/') stem.remove_prefix(1);
   while (stem.substr(0, 2) == "./") stem.remove_prefix(2);
   while (!stem.empty() && stem.back() == '/') stem.remove_suffix(1);
   if (stem.empty() || pattern.front() == '!') return false;
@@ -81,7 +84,7 @@ bool pattern_matches(std::string_view pattern, std::string_view path) {
       (path.size() == stem.size() || path[stem.size()] == '/')) {
     return true;
   }
-  if (stem.find('/') != std::string_view::npos) return wildcard_match(stem, path);
+  if (rooted || stem.find('/') != std::string_view::npos) return wildcard_match(stem, path);
   bool found = false;
   for_each_component(path, [&](std::string_view component) {
     found = wildcard_match(stem, component);

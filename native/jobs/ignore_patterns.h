@@ -23,7 +23,8 @@ std::vector<std::string> load_ignore_patterns(const std::string& source_root,
 
 // Whether any pattern hides the relative path. "x/" also matches the path "x" and all below it;
 // a pattern with "/" is matched against the whole path ("*" crosses "/"), any other against each
-// component; leading "./" is ignored, and "!" patterns (negation) never match.
+// component; a leading "/" (dropped) ties even a bare name to the whole path from the compared
+// root; leading "./" is ignored, and "!" patterns (negation) never match.
 bool matches_ignore_pattern(std::string_view rel, const std::vector<std::string>& patterns);
 
 }  // namespace tandemix

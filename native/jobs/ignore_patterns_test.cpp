@@ -61,6 +61,12 @@ TEST(MatchesIgnorePattern, FollowsTheIgnoreFileRules) {
       {{"!keep.log", "*.txt"}, "keep.log", false},  // negation is not supported: ignored
       {{"!keep.log"}, "!keep.log", false},
       {{"/"}, "a", false},  // nothing left of the pattern
+      {{"/secret.txt"}, "secret.txt", true},  // a leading "/" ties the pattern to the root
+      {{"/secret.txt"}, "sub/secret.txt", false},
+      {{"/sub/secret.txt"}, "sub/secret.txt", true},
+      {{"/build/"}, "build/x.o", true},
+      {{"/build/"}, "src/build/x.o", false},
+      {{"/*.log"}, "a.log", true},
       {{"./"}, "a", false},
       {{"a?c"}, "x/abc", true},
       {{"dir/sub"}, "dir\\sub", true},  // backslashes in the path count as "/"

@@ -6,7 +6,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, readFileSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { writeBigFile } from "./big_files.mjs";
 import { freshHome, saveScreenshot, startProgram, stopProgram as stop, showFolders, waitFor, waitForPanes } from "./harness.mjs";
@@ -39,6 +39,19 @@ async function screenshotsInBothThemes(session, name) {
     await session.execute((theme) => document.documentElement.setAttribute("data-theme", theme), theme);
     await saveScreenshot(session, `${name}-${theme}.png`);
   }
+}
+
+// Opens the sync dialog from the left pane's folder towards the right pane (the sync centre's
+// arrow in merge mode), makes the preview and answers its counts.
+async function previewSync(session) {
+  await session.execute(() => {
+    window.__TANDEMIX_STORE__.setAppStore("syncMode", "merge");
+    document.querySelectorAll(".sync-center button")[1].click();
+  });
+  await until(session, () => document.querySelector(".modal h2")?.textContent === "Verzeichnis synchronisieren");
+  await click(session, "Vorschau erstellen");
+  await until(session, () => document.querySelectorAll(".modal-list li").length === 3);
+  return session.execute(() => [...document.querySelectorAll(".modal-list li")].map((li) => li.textContent));
 }
 
 const dialogTitles = (session) => session.execute(() => [...document.querySelectorAll(".modal h2")].map((h) => h.textContent));
@@ -203,12 +216,8 @@ test("a deletion the Trash refuses is reported and not counted as done", async (
         const text = document.querySelector(".jobbar .prog")?.textContent;
         if (text && window.__jobTexts.at(-1) !== text) window.__jobTexts.push(text);
       }).observe(document.body, { subtree: true, childList: true, characterData: true });
-      window.__TANDEMIX_STORE__.setAppStore("syncMode", "merge");
-      document.querySelectorAll(".sync-center button")[1].click();
     });
-    await until(session, () => document.querySelector(".modal h2")?.textContent === "Verzeichnis synchronisieren");
-    await click(session, "Vorschau erstellen");
-    await until(session, () => document.querySelectorAll(".modal-list li").length === 3);
+    await previewSync(session);
     await session.execute(() =>
       [...document.querySelectorAll(".modal label")].find((l) => l.textContent.startsWith("Dateien im Ziel löschen")).querySelector("input").click(),
     );
@@ -221,6 +230,48 @@ test("a deletion the Trash refuses is reported and not counted as done", async (
     assert.ok(texts.length > 0 && !texts.some((text) => text.startsWith("1 /")), JSON.stringify(texts));
   } finally {
     spawnSync("chattr", ["-i", locked]);
+    await stop(program);
+  }
+});
+
+// A file where the target has a folder, identical links to a folder, and a name that is not
+// UTF-8: the folder in the way goes to the Trash as a whole before the file is copied, and a
+// second preview finds nothing left to do.
+test("a sync replaces a folder in the way through the Trash and leaves nothing to do", async () => {
+  const home = freshHome();
+  const source = join(home, "a", "data");
+  const target = join(home, "b", "data");
+  const past = new Date("2024-01-01T10:00:00Z");
+  const cafe = (folder) => Buffer.concat([Buffer.from(folder + "/caf"), Buffer.from([0xe9]), Buffer.from(".txt")]);
+  for (const folder of [source, target]) {
+    mkdirSync(join(folder, "photos"), { recursive: true });
+    writeFileSync(join(folder, "photos", "1.jpg"), "one");
+    utimesSync(join(folder, "photos", "1.jpg"), past, past);
+    symlinkSync("photos", join(folder, "current"));
+  }
+  writeFileSync(join(source, "thing"), "a file now");
+  mkdirSync(join(target, "thing", "inner"), { recursive: true });
+  writeFileSync(join(target, "thing", "inner", "kept.txt"), "was in the folder");
+  writeFileSync(cafe(source), "new bytes");
+  writeFileSync(cafe(target), "old");
+  utimesSync(cafe(target), past, past);
+  const program = await start(home);
+  const { session } = program;
+  try {
+    await showFolders(session, source, target);
+    assert.deepEqual(await previewSync(session), ["0 zu kopieren", "2 zu aktualisieren", "1 im Ziel zu löschen"]);
+    await click(session, "Synchronisieren");
+    await until(session, () => window.__TANDEMIX_STORE__.appStore.job === null && !document.querySelector(".sync-details"));
+    await sleep(300);
+    assert.deepEqual(await session.execute(() => [...document.querySelectorAll(".modal")].map((m) => m.textContent)), [], "no error dialog");
+    assert.equal(readFileSync(join(target, "thing"), "utf8"), "a file now");
+    assert.equal(readFileSync(cafe(target), "utf8"), "new bytes");
+    assert.equal(readlinkSync(join(target, "current")), "photos");
+    const trashed = join(home, ".local/share/Trash/files/thing/inner/kept.txt");
+    assert.equal(readFileSync(trashed, "utf8"), "was in the folder");
+    assert.deepEqual(await previewSync(session), ["0 zu kopieren", "0 zu aktualisieren", "0 im Ziel zu löschen"]);
+    assert.match(await session.execute(() => document.querySelector(".modal").textContent), /Alles ist bereits aktuell\./);
+  } finally {
     await stop(program);
   }
 });

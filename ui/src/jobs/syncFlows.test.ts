@@ -207,8 +207,8 @@ describe("apply", () => {
     expect(K.shell.callsOf("list_dir").map((a) => a.path)).toEqual(["/src", "/dst"]);
   });
 
-  it("one-way: copies and updates, then the ticked deletions to the Trash, counted when done", async () => {
-    await openAndPreview([line("delete", "old", true), line("copy", "new"), line("update", "changed")]);
+  it("one-way: the ticked deletions to the Trash, counted when done, then copies and updates", async () => {
+    await openAndPreview([line("copy", "new"), line("delete", "old", true), line("update", "changed")]);
     K.sync.setSyncDeleteExtra(true);
     const trash = K.shell.hold("move_to_trash");
     const applying = K.sync.applySync();
@@ -217,9 +217,65 @@ describe("apply", () => {
     trash.release();
     await applying;
     expect(runs()).toEqual([
-      ["run_job", { src: "/src/new", dst: "/dst/src/new", overwrite: true }, { src: "/src/changed", dst: "/dst/src/changed", overwrite: true }],
       ["move_to_trash", "/dst/src/old"],
+      ["run_job", { src: "/src/new", dst: "/dst/src/new", overwrite: true }, { src: "/src/changed", dst: "/dst/src/changed", overwrite: true }],
     ]);
+  });
+
+  it("removes what stands in the way of a copy first, into the Trash, even with deletions unticked", async () => {
+    await openAndPreview([
+      line("update", "thing"), line("copy", "report", true, 0), line("delete", "thing", true, 4096),
+      line("delete", "report"), line("delete", "extra"),
+    ]);
+    await K.sync.applySync();
+    expect(runs()).toEqual([
+      ["move_to_trash", "/dst/src/thing", "/dst/src/report"],
+      ["run_job", { src: "/src/thing", dst: "/dst/src/thing", overwrite: true }, { src: "/src/report", dst: "/dst/src/report", overwrite: true }],
+    ]);
+  });
+
+  it("counts paths gone since the preview as done: removals, and copies whose source went", async () => {
+    const gone = new Set(["/dst/src/old", "/src/gone"]);
+    K.shell.on("check_conflicts", (args) => (args.items as { dst: string }[]).map((i) => i.dst).filter((p) => !gone.has(p)));
+    K.shell.on("move_to_trash", () => {
+      throw "/dst/src/old: Datei oder Verzeichnis nicht gefunden";
+    });
+    let runsSoFar = 0;
+    K.shell.on("run_job", () => {
+      if (runsSoFar++ === 0) throw "/src/gone: Datei oder Verzeichnis nicht gefunden";
+      return null;
+    });
+    await openAndPreview([line("delete", "old"), line("copy", "first"), line("copy", "gone"), line("copy", "last")]);
+    K.sync.setSyncDeleteExtra(true);
+    await K.sync.applySync();
+    await settle();
+    expect(openDialogs()).toEqual([]);
+    expect(runs()).toEqual([
+      ["move_to_trash", "/dst/src/old"],
+      ["run_job", ...["first", "gone", "last"].map((n) => ({ src: `/src/${n}`, dst: `/dst/src/${n}`, overwrite: true }))],
+      ["run_job", { src: "/src/last", dst: "/dst/src/last", overwrite: true }],
+    ]);
+    expect(K.shell.callsOf("run_job").map((a) => a.jobId)).toEqual(Array(2).fill(K.shell.callsOf("run_job")[0].jobId));
+  });
+
+  it("still fails where the path is there: a refused removal, a copy whose source exists", async () => {
+    K.shell.on("check_conflicts", (args) => (args.items as { dst: string }[]).map((i) => i.dst));
+    K.shell.on("run_job", () => {
+      throw "/src/a: Permission denied (os error 13)";
+    });
+    await openAndPreview([line("copy", "a"), line("copy", "b")]);
+    await K.sync.applySync();
+    await dialogsShow(["Error: Error: /src/a: Permission denied (os error 13)"]);
+    expect(K.shell.callsOf("run_job")).toHaveLength(1);
+    K.shell.on("move_to_trash", () => {
+      throw "/dst/src/old: Papierkorb: refused";
+    });
+    escapeAll();
+    await openAndPreview([line("delete", "old"), line("copy", "new")]);
+    K.sync.setSyncDeleteExtra(true);
+    await K.sync.applySync();
+    await dialogsShow(["Error: Error: /dst/src/old: Papierkorb: refused"]);
+    expect(K.shell.callsOf("run_job")).toHaveLength(1);
   });
 
   it("leaves deletions alone unless ticked", async () => {
@@ -275,13 +331,13 @@ describe("apply", () => {
   it("ends the whole apply when the job bar cancels", async () => {
     await openAndPreview([line("copy", "new"), line("delete", "old")]);
     K.sync.setSyncDeleteExtra(true);
-    const gate = K.shell.hold("run_job");
+    const gate = K.shell.hold("move_to_trash");
     const applying = K.sync.applySync();
     await gate.reached();
     (document.querySelector(".jobbar button") as HTMLButtonElement).click();
     gate.release();
     await applying;
-    expect(runs().map((r) => r[0])).toEqual(["run_job"]);
+    expect(runs().map((r) => r[0])).toEqual(["move_to_trash"]);
     expect(K.shell.callsOf("cancel_job")).toHaveLength(1);
     expect(K.shell.callsOf("list_dir").map((a) => a.path)).toEqual(["/src", "/dst"]);
   });

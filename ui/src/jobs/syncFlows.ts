@@ -170,11 +170,33 @@ export function closeSyncDialog(): void {
 
 // ── Carrying out ──────────────────────────────────────────────────────────
 
+/** The paths that no longer exist (nothing at all there, not even a link): check_conflicts names those that do. */
+async function gonePaths(paths: string[]): Promise<Set<string>> {
+  const present = await commandBridge.checkConflicts<unknown>(paths.map((p) => ({ src: p, dst: p, overwrite: false })));
+  if (!Array.isArray(present)) return new Set();
+  return new Set(paths.filter((p) => !present.includes(p)));
+}
+
+/**
+ * Copies the lines with overwrite. A line whose source has gone since the preview counts as
+ * done: the run stops at it, so the lines after it run again on their own.
+ */
 async function copyRun(id: string, lines: SyncPreviewEntry[], from: string, to: string): Promise<void> {
-  const items = lines.map((e) => ({ src: joinPath(from, e.rel), dst: joinPath(to, e.rel), overwrite: true }));
-  showJob(id, "copy", items.length);
-  const objectStorage = await objectStorageTransferTarget(items).catch(() => undefined);
-  await commandBridge.runJob(id, "copy", items, objectStorage, await remoteStorageTransferTarget(items));
+  let items = lines.map((e) => ({ src: joinPath(from, e.rel), dst: joinPath(to, e.rel), overwrite: true }));
+  while (items.length > 0) {
+    showJob(id, "copy", items.length);
+    const objectStorage = await objectStorageTransferTarget(items).catch(() => undefined);
+    try {
+      await commandBridge.runJob(id, "copy", items, objectStorage, await remoteStorageTransferTarget(items));
+      return;
+    } catch (error) {
+      const text = errorText(error);
+      const failed = items.findIndex((item) => text.startsWith(item.src + ": "));
+      const gone = failed < 0 ? false : await gonePaths([items[failed].src]).then((g) => g.size > 0, () => false);
+      if (!gone || wasCancelled(id)) throw error;
+      items = items.slice(failed + 1);
+    }
+  }
 }
 
 async function deleteRun(id: string, lines: SyncPreviewEntry[], dst: string): Promise<void> {
@@ -182,21 +204,31 @@ async function deleteRun(id: string, lines: SyncPreviewEntry[], dst: string): Pr
   const network = await commandBridge.pathIsNetwork(dst).then((yes) => yes === true, () => false);
   showJob(id, "delete", network ? 0 : paths.length);
   if (network) {
+    // Paths already gone count as deleted there.
     const folders = lines.filter((e) => e.isDir).map((e) => joinPath(dst, e.rel));
     const objectStorage = await objectStorageDeleteTarget(paths, folders).catch(() => undefined);
     const remoteStorage = objectStorage ? undefined : await remoteDeleteTarget(paths).catch(() => undefined);
     await commandBridge.runNetworkDelete(id, paths, objectStorage, remoteStorage);
     return;
   }
+  // The Trash skips paths gone since the preview, but refuses a request where none is left:
+  // those count as done too.
+  try {
+    await commandBridge.moveToTrash(paths);
+  } catch (error) {
+    const gone = await gonePaths(paths).catch(() => new Set<string>());
+    if (gone.size < paths.length) throw error;
+  }
   // Counted only once the Trash has taken every path: a refused item is never reported deleted.
-  await commandBridge.moveToTrash(paths);
   if (appStore.job?.id === id) setAppStore("job", "done", paths.length);
 }
 
 /**
- * Synchronize: closes the dialog and carries the preview out, copies first (two-way: left to
- * right, then right to left), then a one-way preview's ticked deletions. Nothing while a job runs.
- * A cancel in the job bar ends the whole apply. Both panes reload at the end.
+ * Synchronize: closes the dialog and carries the preview out. Two-way: left to right, then right
+ * to left. One-way: the removals first (the ticked deletions, and always what stands in the way
+ * of a copy: a folder where a file goes, or the other way), then the copies, which so never
+ * remove anything the preview shows as deleted. Nothing while a job runs. A cancel in the job
+ * bar ends the whole apply. Both panes reload at the end.
  */
 export async function applySync(): Promise<void> {
   const target = S.target();
@@ -217,9 +249,10 @@ export async function applySync(): Promise<void> {
     if (toLeft.length > 0) steps.push(() => copyRun(id, toLeft, target.dst, target.src));
   } else {
     const copies = entries.filter((e) => e.action === "copy" || e.action === "update");
-    const extras = deletions ? entries.filter((e) => e.action === "delete") : [];
+    const copied = new Set(copies.map((e) => e.rel));
+    const removals = entries.filter((e) => e.action === "delete" && (deletions || copied.has(e.rel)));
+    if (removals.length > 0) steps.push(() => deleteRun(id, removals, target.dst));
     if (copies.length > 0) steps.push(() => copyRun(id, copies, target.src, target.dst));
-    if (extras.length > 0) steps.push(() => deleteRun(id, extras, target.dst));
   }
   if (steps.length === 0) return;
   try {
