@@ -70,10 +70,10 @@ CopyOutcome copy_file(const std::string& source, const std::string& destination,
   return false;
 }
 
-// Every entry of the source folder into the destination folder. A child's error ends the
-// folder; `prefix_errors` puts the child's path in front of it.
+// Every entry of the source folder into the destination folder (`created`: made by this run,
+// so nothing of its own is in it yet). A child's error ends the folder; `prefix_errors` puts the child's path in front of it.
 CopyOutcome copy_folder_entries(CopyContext& context, const std::string& source, const std::string& destination,
-                                bool overwrite, bool prefix_errors) {
+                                bool created, bool overwrite, bool prefix_errors) {
   auto entries = read_copy_entries(source);
   if (!entries.ok()) return entries.error();
   bool skipped = false;
@@ -90,7 +90,7 @@ CopyOutcome copy_folder_entries(CopyContext& context, const std::string& source,
   if (context.unsynced_files) folder_end.outer_unsynced = std::exchange(context.unsynced_files, std::vector<std::string>{});
   for (const auto& [path, name] : entries.value()) {
     context.ready_folder = destination;  // again for each entry: a child folder changes it
-    context.ready_folder_created = step.value() == FolderStep::Created;
+    context.ready_folder_created = created;
     CopyOutcome child = copy_entry(path, join_path(destination, name), overwrite, context);
     if (!child.ok()) {
       if (!prefix_errors || is_cancellation(child.error())) return child;
@@ -111,7 +111,8 @@ CopyOutcome copy_folder_into(CopyContext& context, const std::string& source,
   Result<FolderStep> step = create_copy_folder(context, destination, overwrite);
   if (!step.ok()) return step.error();
   if (step.value() == FolderStep::Skipped) return true;
-  CopyOutcome outcome = copy_folder_entries(context, source, destination, overwrite, prefix_errors);
+  const bool created = step.value() == FolderStep::Created;
+  CopyOutcome outcome = copy_folder_entries(context, source, destination, created, overwrite, prefix_errors);
   // The mode comes last, so that a read-only folder is filled first; a private folder gets it
   // even when the copy stopped early.
   Status mode = keep_folder_mode(context, source, destination);

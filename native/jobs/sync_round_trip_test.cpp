@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 // The file copy refuses to replace a file whose name is not UTF-8 for now; set to true once it
 // keeps such names' bytes, which enables the row that replaces one.
-constexpr bool kReplacesNonUtf8Names = false;
+constexpr bool kReplacesNonUtf8Names = true;
 
 const std::string kBad = "caf\xe9";  // a name part that is not UTF-8
 
