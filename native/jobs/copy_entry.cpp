@@ -70,8 +70,12 @@ CopyOutcome copy_file(const std::string& source, const std::string& destination,
   return false;
 }
 
+CopyOutcome copy_any_entry(const std::string& source, const std::string& destination, bool overwrite,
+                           CopyContext& context, bool listed);
+
 // Every entry of the source folder into the destination folder (`created`: made by this run,
-// so nothing of its own is in it yet). A child's error ends the folder; `prefix_errors` puts the child's path in front of it.
+// so nothing of its own is in it yet). A child's error ends the folder; `prefix_errors` puts
+// the child's path in front of it.
 CopyOutcome copy_folder_entries(CopyContext& context, const std::string& source, const std::string& destination,
                                 bool created, bool overwrite, bool prefix_errors) {
   auto entries = read_copy_entries(source);
@@ -91,7 +95,7 @@ CopyOutcome copy_folder_entries(CopyContext& context, const std::string& source,
   for (const auto& [path, name] : entries.value()) {
     context.ready_folder = destination;  // again for each entry: a child folder changes it
     context.ready_folder_created = created;
-    CopyOutcome child = copy_entry(path, join_path(destination, name), overwrite, context);
+    CopyOutcome child = copy_any_entry(path, join_path(destination, name), overwrite, context, true);
     if (!child.ok()) {
       if (!prefix_errors || is_cancellation(child.error())) return child;
       return prefix_entry_error(path, child.error());
@@ -162,10 +166,9 @@ CopyOutcome copy_link(const std::string& source, const std::string& destination,
   return IoError::from_errno(err, destination);
 }
 
-}  // namespace
-
-CopyOutcome copy_entry(const std::string& source, const std::string& destination, bool overwrite,
-                       CopyContext& context) {
+// `listed`: the folder walk read the source's name, so a missing source vanished since then.
+CopyOutcome copy_any_entry(const std::string& source, const std::string& destination, bool overwrite,
+                           CopyContext& context, bool listed) {
   if (context.cancel.is_cancelled()) return cancelled_error();
   if (has_nul_byte(source) || has_nul_byte(destination)) return nul_byte_error();
   const auto split = split_last_component(source);
@@ -176,13 +179,20 @@ CopyOutcome copy_entry(const std::string& source, const std::string& destination
   if (is_internal_temp_name(name)) return true;
   struct stat st {};
   if (lstat(source.c_str(), &st) != 0) {
-    if (errno == ENOENT) return true;  // vanished since it was listed
+    if (errno == ENOENT && listed) return true;
     return IoError::from_errno(errno, source);
   }
   if (S_ISREG(st.st_mode)) return copy_file(source, destination, overwrite, context);
   if (S_ISDIR(st.st_mode)) return copy_folder_into(context, source, destination, overwrite, true);
   if (S_ISLNK(st.st_mode)) return copy_link(source, destination, overwrite, context);
   return true;  // sockets, devices, pipes
+}
+
+}  // namespace
+
+CopyOutcome copy_entry(const std::string& source, const std::string& destination, bool overwrite,
+                       CopyContext& context) {
+  return copy_any_entry(source, destination, overwrite, context, false);
 }
 
 CopyOutcome copy_link_target_file(CopyContext& context, const std::string& src, const std::string& dst,

@@ -16,8 +16,9 @@ using CopyOutcome = Result<bool>;
 
 // Copies `source` to `destination`. An existing destination is left (skipped) unless
 // `overwrite`; folders are merged. Left out and marked skipped: the undo staging folder, the
-// program's temporary files, a vanished source, sockets, devices and pipes, a dangling link
-// where links cannot be made. A set cancel flag gives the "cancelled" error. A child's error
+// program's temporary files, an entry of a folder that vanished while the folder was copied,
+// sockets, devices and pipes, a dangling link where links cannot be made. A `source` that does
+// not exist fails with the not-found error. A set cancel flag gives the "cancelled" error. A child's error
 // comes back with the child's path in front.
 CopyOutcome copy_entry(const std::string& source, const std::string& destination, bool overwrite,
                        CopyContext& context);

@@ -47,6 +47,19 @@ bool still_registered(const remote::RemoteMountMatch& drive) {
   return false;
 }
 
+// Failures name the route's own protocol, so that the user knows which server refused.
+std::string_view failed_sentence(remote::RemoteProtocol protocol) {
+  switch (protocol) {
+    case remote::RemoteProtocol::Ftp: return "Direkte FTP-Kopie fehlgeschlagen";
+    case remote::RemoteProtocol::FtpsExplicit:
+    case remote::RemoteProtocol::FtpsImplicit: return "Direkte FTPS-Kopie fehlgeschlagen";
+    case remote::RemoteProtocol::Smb: return "Direkte SMB-Kopie fehlgeschlagen";
+    case remote::RemoteProtocol::Webdav: return "Direkte WebDAV-Kopie fehlgeschlagen";
+    case remote::RemoteProtocol::Sftp: break;
+  }
+  return "Direkte SFTP-Kopie fehlgeschlagen";
+}
+
 struct Password {
   std::string obscured;
   std::string plain;  // empty unless read from the keychain; masked in messages
@@ -84,10 +97,24 @@ Result<bool> transfer(const RoutedItem& item, const remote::RemoteMountMatch& dr
 
   const std::string source = download ? drive_side.value() : lossy_utf8(item.source);
   const std::string destination = download ? lossy_utf8(item.destination) : drive_side.value();
+  const auto env = remote::build_remote_rclone_env(drive.spec, password.value().obscured);
+  const std::string_view failed = failed_sentence(drive.spec.protocol);
+  // "copy" does not make the folder it copies into, and some servers (ftp-srv) refuse the upload
+  // into a missing one.
+  if (folder && !download) {
+    ChildRequest mkdir = remote::rclone_request(rclone.value(), rclone_mkdir_args(destination), env);
+    mkdir.cancel = context.cancel.get();
+    auto made = run_child(std::move(mkdir));
+    if (!made) return own("Übertragung konnte nicht gestartet werden");
+    if (made.value().end == ChildEnd::Cancelled) return false;
+    if (!made.value().succeeded()) {
+      return own(remote::tool_failure_message(failed, made.value().err, password.value().plain));
+    }
+  }
   ChildRequest request = remote::rclone_request(
       rclone.value(),
       rclone_copy_args(folder, source, destination, item.item.overwrite, rclone_knows_dir_modtime_flag(rclone.value())),
-      remote::build_remote_rclone_env(drive.spec, password.value().obscured));
+      env);
   request.cancel = context.cancel.get();
   // collect_rclone_stderr: every line kept for the message and read for progress as it comes.
   RcloneProgress progress{context, lossy_utf8(item.source)};
@@ -102,7 +129,7 @@ Result<bool> transfer(const RoutedItem& item, const remote::RemoteMountMatch& dr
   auto outcome = run_child(std::move(request));
   if (!outcome) return own("Übertragung konnte nicht gestartet werden");
   if (outcome.value().end == ChildEnd::Cancelled) return false;
-  if (!outcome.value().succeeded()) return own(remote::sftp_failure_message(collected, password.value().plain));
+  if (!outcome.value().succeeded()) return own(remote::tool_failure_message(failed, collected, password.value().plain));
   emit_rclone_progress(progress, {100, std::nullopt});
   if (!download) remote::forget_rclone_vfs_dirs(drive.mount_path, {item.destination});
   return true;
@@ -120,6 +147,10 @@ std::vector<std::string> rclone_copy_args(bool folder, const std::string& source
                            destination, "-v"});
   if (overwrite) args.push_back("--ignore-times");
   return args;
+}
+
+std::vector<std::string> rclone_mkdir_args(const std::string& folder) {
+  return {"mkdir", "--contimeout", "15s", "--timeout", "2m", "--low-level-retries", "10", folder};
 }
 
 RouteResult rclone_transfer_item(const RoutedItem& item, const remote::RemoteMountMatch& drive, CopyContext& context,

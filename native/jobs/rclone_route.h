@@ -19,7 +19,10 @@ enum class RcloneDirection { Download, Upload, Within };
 std::vector<std::string> rclone_copy_args(bool folder, const std::string& source, const std::string& destination,
                                           bool overwrite, bool dir_modtime_flag);
 
-// Copies the item through rclone. A temporary-name source answers "done with skips"; a cancel
+// rclone's arguments for making the folder an uploaded folder goes into, with its parents.
+std::vector<std::string> rclone_mkdir_args(const std::string& folder);
+
+// Copies the item through rclone. A folder source going to the drive gets its folder made first. A temporary-name source answers "done with skips"; a cancel
 // kills rclone and abandons the item; errors come back as "<source>: <error>" with the password
 // masked.
 RouteResult rclone_transfer_item(const RoutedItem& item, const remote::RemoteMountMatch& drive, CopyContext& context,

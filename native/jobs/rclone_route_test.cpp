@@ -109,6 +109,7 @@ TEST_F(RcloneRouteTest, UploadRunsR1WithTheObscuredPasswordInItsEnvironment) {
     EXPECT_EQ(call.env.at("RCLONE_CONFIG"), "");
   }
   EXPECT_THAT(copies, ElementsAre(r1("copyto", local_ + "/a.txt", "TANDEMIX:files/in/a.txt", false),
+                                  rclone_mkdir_args("TANDEMIX:files/f"),
                                   r1("copy", local_ + "/f", "TANDEMIX:files/f", true)));
   EXPECT_EQ(percents(), (std::vector<int>{0, 42, 40 + 2, 99, 100, 0, 42, 42, 99, 100}));
   const auto all = events_.events();
@@ -160,7 +161,31 @@ TEST_F(RcloneRouteTest, FailureTextMasksTheKeychainPassword) {
   write_file(local_ + "/a", "a");
   auto failed = run(JobKind::Copy, local_ + "/a", drive_ + "/a");
   ASSERT_TRUE(failed);
-  EXPECT_EQ(*failed, local_ + "/a: Direkte SFTP-Kopie fehlgeschlagen: ERROR : login as ann with [geschützt]: 401 Unauthorized");
+  EXPECT_EQ(*failed, local_ + "/a: Direkte WebDAV-Kopie fehlgeschlagen: ERROR : login as ann with [geschützt]: 401 Unauthorized");
+}
+
+// Each route names its own protocol, for a file and for the folder it makes before a folder.
+TEST_F(RcloneRouteTest, FailuresNameTheDrivesProtocol) {
+  const std::pair<remote::RemoteProtocol, std::string> cases[] = {
+      {remote::RemoteProtocol::Ftp, "Direkte FTP-Kopie fehlgeschlagen: ERROR : refused"},
+      {remote::RemoteProtocol::FtpsExplicit, "Direkte FTPS-Kopie fehlgeschlagen: ERROR : refused"},
+      {remote::RemoteProtocol::FtpsImplicit, "Direkte FTPS-Kopie fehlgeschlagen: ERROR : refused"},
+      {remote::RemoteProtocol::Smb, "Direkte SMB-Kopie fehlgeschlagen: ERROR : refused"},
+      {remote::RemoteProtocol::Webdav, "Direkte WebDAV-Kopie fehlgeschlagen: ERROR : refused"},
+  };
+  rclone_.set_status(1);
+  lines("ERROR : refused\n");
+  write_file(local_ + "/a", "a");
+  fs::create_directories(local_ + "/f");
+  for (const auto& [protocol, sentence] : cases) {
+    SCOPED_TRACE(sentence);
+    spec_.protocol = protocol;
+    spec_.path = protocol == remote::RemoteProtocol::Smb ? "share/files" : "files";
+    register_drive(std::string("0bScUrEd"));
+    EXPECT_EQ(run(JobKind::Copy, local_ + "/a", drive_ + "/a"), local_ + "/a: " + sentence);
+    EXPECT_EQ(run(JobKind::Move, local_ + "/f", drive_ + "/f"), local_ + "/f: " + sentence);
+    EXPECT_TRUE(fs::exists(local_ + "/f"));
+  }
 }
 
 TEST_F(RcloneRouteTest, CancelKillsRcloneAndAMoveKeepsItsSource) {

@@ -103,6 +103,19 @@ TEST_P(RemoteDriveRoutesTest, UploadAndDownloadArriveByteEqualWithProgress) {
   EXPECT_TRUE(read_file(local_ + "/down.bin") == big);
 }
 
+// F5 of a folder into the drive's folder: the server has no folder of that name yet.
+TEST_P(RemoteDriveRoutesTest, AFolderArrivesInAFolderTheServerDidNotHave) {
+  fs::create_directories(local_ + "/five/sub");
+  write_file(local_ + "/five/a.txt", "a");
+  write_file(local_ + "/five/sub/b.txt", "b");
+  EXPECT_EQ(run(JobKind::Copy, local_ + "/five", drive_ + "/five"), std::nullopt);
+  EXPECT_EQ(read_file(files_ + "/five/a.txt"), "a");
+  EXPECT_EQ(read_file(files_ + "/five/sub/b.txt"), "b");
+  EXPECT_EQ(run(JobKind::Move, local_ + "/five", drive_ + "/five/again"), std::nullopt);
+  EXPECT_EQ(read_file(files_ + "/five/again/sub/b.txt"), "b");
+  EXPECT_FALSE(fs::exists(local_ + "/five"));
+}
+
 TEST_P(RemoteDriveRoutesTest, ComparisonListsEachSideOnce) {
   fs::create_directories(local_ + "/src/new folder");
   fs::create_directories(files_ + "/dst/extra");

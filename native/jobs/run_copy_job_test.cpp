@@ -174,11 +174,18 @@ TEST_F(RunCopyJobTest, LocalItemsOnRealFolders) {
       {"a link that cannot be made for a missing folder names the destination",
        [](const std::string& root) { fs::create_symlink("x", root + "/l"); }, JobKind::Copy,
        {{"$/l", "$/missing/l", false}}, "$/missing/l: No such file or directory (os error 2)", nullptr},
-      {"a source that does not exist is skipped, as one that vanished", [](const std::string&) {},
-       JobKind::Copy, {{"$/gone", "$/c", false}}, nullptr,
+      {"a copy whose source does not exist fails with the not-found text", [](const std::string&) {},
+       JobKind::Copy, {{"$/gone", "$/c", false}}, "$/gone: No such file or directory (os error 2)",
        [](const std::string& root, const JobProgress& last) {
          EXPECT_FALSE(exists_entry(root + "/c"));
-         EXPECT_EQ(last.done, 1u);
+         EXPECT_EQ(last.done, 0u);
+       }},
+      {"so does a move, and the items before it stay done",
+       [](const std::string& root) { write_file(root + "/a", "A"); }, JobKind::Move,
+       {{"$/a", "$/b", false}, {"$/gone", "$/c", false}}, "$/gone: No such file or directory (os error 2)",
+       [](const std::string& root, const JobProgress&) {
+         EXPECT_EQ(read_file(root + "/b"), "A");
+         EXPECT_FALSE(exists_entry(root + "/c"));
        }},
   };
   for (const EngineCase& c : cases) {
@@ -198,6 +205,38 @@ TEST_F(RunCopyJobTest, LocalItemsOnRealFolders) {
     EXPECT_EQ(first.total, items.size());
     EXPECT_EQ(first.current, "");
     if (c.check) c.check(case_root.path(), events.events().back());
+  }
+}
+
+// An entry the folder walk listed but that is gone when its turn comes was not the user's
+// choice to fail on: it is left out, and a move keeps its source for it.
+TEST_F(RunCopyJobTest, AnEntryThatVanishesDuringTheWalkIsSkipped) {
+  for (const JobKind kind : {JobKind::Copy, JobKind::Move}) {
+    SCOPED_TRACE(kind == JobKind::Copy ? "copy" : "move");
+    fs::remove_all(root_ + "/d");
+    fs::remove_all(root_ + "/c");
+    fs::create_directories(root_ + "/d");
+    fs::create_directories(root_ + "/c");  // a move merges into it by copying
+    write_file(root_ + "/d/a", "A");
+    write_file(root_ + "/d/b", "B");
+    FileCalls calls = system_file_calls();
+    const std::string folder = root_ + "/d/";
+    // Opening either file removes the other one, whichever the walk reaches first.
+    calls.open = [folder, open = calls.open](const char* path, int flags, mode_t mode) {
+      if (std::string(path) == folder + "a") unlink((folder + "b").c_str());
+      if (std::string(path) == folder + "b") unlink((folder + "a").c_str());
+      return open(path, flags, mode);
+    };
+    ScopedFileCalls vanishing(calls);
+    const auto error = run(kind, {{root_ + "/d", root_ + "/c", false}});
+    EXPECT_EQ(names_in(root_ + "/c").size(), 1u);
+    if (kind == JobKind::Copy) {
+      EXPECT_EQ(error, std::nullopt);
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_NE(error->find("Verschieben abgebrochen"), std::string::npos) << *error;
+      EXPECT_EQ(names_in(root_ + "/d").size(), 1u);
+    }
   }
 }
 

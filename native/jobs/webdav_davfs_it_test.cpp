@@ -76,7 +76,7 @@ TEST(DavfsVolume, ACopyJobReachesTheServerOfARealMount) {
   EXPECT_EQ(copy_test::read_file(root + "/f.txt"), "through the server");
   std::vector<std::string> methods;
   for (const auto& call : test_support::read_recorded_curl(fakes.path())) methods.push_back(test_support::recorded_method(call));
-  EXPECT_EQ(methods, (std::vector<std::string>{"PUT", "PROPFIND"}));
+  EXPECT_EQ(methods, (std::vector<std::string>{"PROPFIND", "PUT", "PROPFIND"}));
 }
 
 }  // namespace

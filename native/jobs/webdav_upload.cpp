@@ -22,6 +22,14 @@ const std::optional<NetworkLogin>& login_for(const volumes::WebDavMount& mount, 
   return it->second;
 }
 
+// Whether the server holds nothing at `url`. The mounted view cannot tell: davfs2 and GVfs cache
+// listings. Only a 404 says so; MKCOL's 201 does not (rclone answers it for existing folders).
+Result<bool> name_is_free(const std::string& url, const NetworkLogin& login, const CancelFlag& cancel) {
+  auto held = volumes::send_webdav_propfind(url, login.user, login.password, 0, cancel);
+  if (!held.ok()) return held.error();
+  return held.value().status == 404;
+}
+
 std::string trimmed_error(const CurlRun& run) {
   return std::string(volumes::trim_ascii_space(lossy_utf8(run.err)));
 }
@@ -122,6 +130,14 @@ Status webdav_upload_file(const std::string& src, const std::string& dst, const 
   // MOVE of the complete upload.
   std::string put_url = *url;
   const bool replacing = exists_no_follow(dst);
+  // What a failed upload leaves is removed only when the name is the upload's own: the temporary
+  // name, or a final name the server did not hold before.
+  bool name_is_own = replacing;
+  if (!replacing) {
+    auto free = name_is_free(*url, *login, cancel);
+    if (!free.ok()) return free.error();
+    name_is_own = free.value();
+  }
   if (replacing) {
     const auto split = split_last_component(dst);
     if (!split) return webdav_credentials_error();
@@ -133,7 +149,7 @@ Status webdav_upload_file(const std::string& src, const std::string& dst, const 
   }
   Status uploaded = put_and_confirm(src, size, put_url, *login, cancel);
   if (uploaded.ok() && replacing) uploaded = move_into_place(put_url, *url, *login, cancel);
-  if (!uploaded.ok()) delete_resource(put_url, *login);
+  if (!uploaded.ok() && name_is_own) delete_resource(put_url, *login);
   return uploaded;
 }
 

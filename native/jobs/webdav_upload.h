@@ -30,7 +30,8 @@ Result<WebDavFolderOutcome> webdav_mkcol(const volumes::WebDavMount& mount, cons
 
 // Uploads the file `src` to the server resource of `dst` and confirms its size. An existing
 // `dst` is replaced only after a complete upload beside it (a temporary resource moved over it);
-// a failed or cancelled upload leaves no resource of its own on the server.
+// a failed or cancelled upload leaves no resource of its own on the server, and never deletes
+// one the server held before (asked first when the mounted view does not show `dst`).
 Status webdav_upload_file(const std::string& src, const std::string& dst, const volumes::WebDavMount& mount,
                           const CancelFlag& cancel, WebDavLogins& logins);
 

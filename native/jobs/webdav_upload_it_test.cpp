@@ -49,13 +49,16 @@ class WebDavUploadTest : public ::testing::Test {
     }
     fs::create_directories(script_volume_);
     fs::create_directories(bare_volume_);
+    fs::create_directories(stale_volume_);
     fs::create_directories(local_);
-    // The third volume's server has no stored login.
+    // The third volume's server has no stored login; the fourth is a view of the rclone server
+    // whose cached listing shows nothing.
     mounts_.emplace(std::string("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n") +
                     "2 1 0:50 / " + rclone_root_ + " rw - fuse http://127.0.0.1:" + std::to_string(rclone_.port()) +
                     "/ rw\n" + "3 1 0:51 / " + script_volume_ + " rw - fuse http://127.0.0.1:" +
                     std::to_string(script_.port()) + "/ rw\n" + "4 1 0:52 / " + bare_volume_ +
-                    " rw - davfs http://127.0.0.1:1/ rw\n");
+                    " rw - davfs http://127.0.0.1:1/ rw\n" + "5 1 0:53 / " + stale_volume_ +
+                    " rw - fuse http://127.0.0.1:" + std::to_string(rclone_.port()) + "/ rw\n");
   }
 
   std::optional<std::string> copy(const std::vector<JobItem>& items, const CancelFlag& cancel = CancelFlag()) {
@@ -68,6 +71,7 @@ class WebDavUploadTest : public ::testing::Test {
   const std::string rclone_root_ = folder_ / "rclone-volume";
   const std::string script_volume_ = folder_ / "script-volume";
   const std::string bare_volume_ = folder_ / "bare-volume";
+  const std::string stale_volume_ = folder_ / "stale-volume";
   const std::string local_ = folder_ / "local";
   test_support::BackgroundServer rclone_ =
       test_support::in_keyring_session() ? test_support::serve_rclone_webdav_http(rclone_root_, kUser, kPassword)
@@ -88,17 +92,18 @@ TEST_F(WebDavUploadTest, FoldersAreMadeTopDownThenTheFileIsPutAndConfirmed) {
   ASSERT_EQ(copy({{local("f.txt"), rclone_root_ + "/a/b/c/f.txt", false}}), std::nullopt);
   EXPECT_EQ(read_file(rclone_root_ + "/a/b/c/f.txt"), "0123456789");
   auto calls = test_support::read_recorded_curl(fakes_.path());
-  EXPECT_EQ(methods(calls), (std::vector<std::string>{"MKCOL", "MKCOL", "MKCOL", "PUT", "PROPFIND"}));
-  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(methods(calls), (std::vector<std::string>{"MKCOL", "MKCOL", "MKCOL", "PROPFIND", "PUT", "PROPFIND"}));
+  ASSERT_EQ(calls.size(), 6u);
   const std::string base = "http://127.0.0.1:" + std::to_string(rclone_.port());
   EXPECT_NE(calls[0].config.find("url = \"" + base + "/a/\""), std::string::npos);
   EXPECT_NE(calls[2].config.find("url = \"" + base + "/a/b/c/\""), std::string::npos);
-  EXPECT_NE(calls[3].config.find("url = \"" + base + "/a/b/c/f.txt\""), std::string::npos);
+  EXPECT_NE(calls[4].config.find("url = \"" + base + "/a/b/c/f.txt\""), std::string::npos);
 
-  // At the mount root no folder is asked for.
+  // At the mount root no folder is asked for, but the server is asked whether the name is free.
   fs::remove(fakes_ / "curl.log");
   ASSERT_EQ(copy({{local("f.txt"), rclone_root_ + "/top.txt", false}}), std::nullopt);
-  EXPECT_EQ(methods(test_support::read_recorded_curl(fakes_.path())), (std::vector<std::string>{"PUT", "PROPFIND"}));
+  EXPECT_EQ(methods(test_support::read_recorded_curl(fakes_.path())),
+            (std::vector<std::string>{"PROPFIND", "PUT", "PROPFIND"}));
 
   // A level that exists answers 405 on the scripted server, and counts as made.
   ASSERT_EQ(copy({{local("f.txt"), script_volume_ + "/x/one.txt", false}}), std::nullopt);
@@ -115,7 +120,7 @@ TEST_F(WebDavUploadTest, AFolderIntoMissingFoldersGetsThemFirst) {
   ASSERT_EQ(copy({{local("dir"), rclone_root_ + "/p/q/dir", false}}), std::nullopt);
   EXPECT_EQ(read_file(rclone_root_ + "/p/q/dir/f.txt"), "x");
   EXPECT_EQ(methods(test_support::read_recorded_curl(fakes_.path())),
-            (std::vector<std::string>{"MKCOL", "MKCOL", "MKCOL", "MKCOL", "PUT", "PROPFIND"}));
+            (std::vector<std::string>{"MKCOL", "MKCOL", "MKCOL", "MKCOL", "PROPFIND", "PUT", "PROPFIND"}));
 }
 
 TEST_F(WebDavUploadTest, FailedUploadsLeaveNothingOnTheServer) {
@@ -132,6 +137,31 @@ TEST_F(WebDavUploadTest, FailedUploadsLeaveNothingOnTheServer) {
   EXPECT_TRUE(state["files"].empty()) << state.dump();
   const auto& log = state["log"];
   EXPECT_NE(std::find(log.begin(), log.end(), "DELETE /short.txt"), log.end()) << log.dump();
+}
+
+// A view that does not show what the server holds: a folder where the file goes refuses the PUT,
+// and the clean-up must not delete it. Also inside a folder the server had (MKCOL answers 405).
+TEST_F(WebDavUploadTest, AFailedUploadNeverDeletesWhatTheServerHeldBefore) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  // Made before the server first lists its root: rclone's own listing cache would hide them.
+  fs::create_directories(rclone_root_ + "/report");
+  write_file(rclone_root_ + "/report/inside.txt", "keep");
+  fs::create_directories(rclone_root_ + "/held/inside.txt");
+  write_file(rclone_root_ + "/held/inside.txt/deeper.txt", "keep");
+  write_file(local("report"), "new");
+  const auto refused = copy({{local("report"), stale_volume_ + "/report", false}});
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->find("WebDAV-Upload fehlgeschlagen: curl: (22) "), std::string::npos) << *refused;
+  EXPECT_EQ(read_file(rclone_root_ + "/report/inside.txt"), "keep");
+  EXPECT_EQ(methods(test_support::read_recorded_curl(fakes_.path())), (std::vector<std::string>{"PROPFIND", "PUT"}));
+
+  fs::remove(fakes_ / "curl.log");
+  fs::create_directories(local("dir"));
+  write_file(local("dir/inside.txt"), "new");
+  EXPECT_TRUE(copy({{local("dir"), stale_volume_ + "/held", false}}));
+  EXPECT_EQ(read_file(rclone_root_ + "/held/inside.txt/deeper.txt"), "keep");
+  EXPECT_EQ(methods(test_support::read_recorded_curl(fakes_.path())),
+            (std::vector<std::string>{"MKCOL", "PROPFIND", "PUT"}));
 }
 
 TEST_F(WebDavUploadTest, WithoutALoginTheFolderIsMadeLocallyAndTheFileFails) {

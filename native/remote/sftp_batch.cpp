@@ -18,8 +18,9 @@ constexpr std::string_view kUndoFolder = ".TandemixUndo";
 
 IoError bad_name() { return IoError::own(IoErrorKind::InvalidInput, "Ungültiger SFTP-Dateiname"); }
 
+// sftp takes an argument starting with "-" for its options: such a path goes as "./-…".
 std::string quoted(std::string_view text) {
-  std::string out = "\"";
+  std::string out = text.front() == '-' ? "\"./" : "\"";
   for (char c : text) {
     if (c == '\\' || c == '"') out.push_back('\\');
     out.push_back(c);
@@ -67,6 +68,7 @@ class BatchWriter {
 
   Status put(const std::string& local, std::string_view remote, std::uint64_t size) {
     const std::uint64_t marker = batch.files.size();
+    std::string temporary;
     auto l = quote_sftp_local_path(local);
     if (!l) return l.error();
     auto r = quote_sftp_argument(remote);
@@ -75,6 +77,7 @@ class BatchWriter {
       auto t = quote_sftp_argument(std::string(remote) + ".tandemix-sftp-" + std::to_string(pid_) + "-" +
                                    std::to_string(marker) + ".inprogress");
       if (!t) return t.error();
+      temporary = t.value();
       line("-rm " + t.value());
       line("put " + l.value() + " " + t.value());
       line("-rm " + r.value());
@@ -83,7 +86,7 @@ class BatchWriter {
       line("put " + l.value() + " " + r.value());
     }
     line(sftp_marker_line(marker));
-    batch.files.push_back({lossy_text(local), size});
+    batch.files.push_back({lossy_text(local), size, std::move(temporary)});
     batch.has_commands = true;
     return ok_status();
   }
@@ -119,7 +122,9 @@ class BatchWriter {
         continue;
       }
       const std::string local = folder + "/" + name;
-      const std::string remote = remote_folder + "/" + lossy_text(name);
+      // The name's bytes as they are: two names that differ only in bytes that are not UTF-8
+      // stay two names on the server.
+      const std::string remote = remote_folder + "/" + name;
       struct stat meta {};
       if (lstat(local.c_str(), &meta) != 0) return walk_error(errno, local);
       if (S_ISDIR(meta.st_mode)) {
@@ -183,7 +188,8 @@ Result<SftpBatch> build_sftp_batch(std::string_view base_path, const std::string
   if (!base.empty()) {
     auto q = quote_sftp_argument(base);
     if (!q) return q.error();
-    w.line("cd " + q.value());
+    w.batch.cd_line = "cd " + q.value();
+    w.line(w.batch.cd_line);
   }
   struct stat meta {};
   if (lstat(source.c_str(), &meta) != 0) {
@@ -208,6 +214,12 @@ Result<SftpBatch> build_sftp_batch(std::string_view base_path, const std::string
   }
   w.line("bye");
   return std::move(w.batch);
+}
+
+std::string sftp_cleanup_batch(const SftpBatch& batch, std::size_t index) {
+  if (index >= batch.files.size() || batch.files[index].temporary.empty()) return {};
+  std::string text = batch.cd_line.empty() ? "" : batch.cd_line + "\n";
+  return text + "-rm " + batch.files[index].temporary + "\nbye\n";
 }
 
 }  // namespace tandemix::remote

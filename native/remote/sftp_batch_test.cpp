@@ -61,6 +61,14 @@ TEST(SftpBatch, LinesForFilesFoldersAndOverwrite) {
                 marker(0) + "bye\n";
        },
        false},
+      {"names that start with \"-\" go as \"./-\", the temporary name too",
+       [](const TempFolder& t) { write_file(t / "-rf", 1); return t / "-rf"; }, "-base", "-rf", true,
+       [](const std::string& src) {
+         const std::string tmp = "\"./-rf.tandemix-sftp-77-0.inprogress\"";
+         return "progress\ncd \"./-base\"\n-rm " + tmp + "\nput \"" + src + "\" " + tmp + "\n-rm \"./-rf\"\nrename " +
+                tmp + " \"./-rf\"\n" + marker(0) + "bye\n";
+       },
+       false},
       {"quotes and backslashes are escaped",
        [](const TempFolder& t) { write_file(t / "q\"b\\s", 1); return t / "q\"b\\s"; }, "", "q\"b\\s", false,
        [](const std::string& src) {
@@ -130,17 +138,38 @@ TEST(SftpBatch, BadNamesFailAndLocalBytesStayBytes) {
   auto remote_c1 = build_sftp_batch("", t / "line\nfeed", "a\xc2\x85", false, 1);
   ASSERT_FALSE(remote_c1);
 
-  // A name that is not UTF-8 is read byte for byte locally; the remote name gets U+FFFD.
+  // Names that are not UTF-8 keep their bytes on both sides: two of them never meet in one
+  // remote name. Only the label for the page is text.
   std::filesystem::create_directories(t / "d");
   write_file(t / "d/bad\xff", 1);
+  write_file(t / "d/bad\xfe", 1);
   auto batch = build_sftp_batch("", t / "d", "d", false, 1);
   ASSERT_TRUE(batch) << batch.error().text();
-  EXPECT_THAT(batch.value().text, HasSubstr("put \"" + t.path() + "/d/bad\xff\" \"d/bad\xef\xbf\xbd\"\n"));
+  EXPECT_THAT(batch.value().text, HasSubstr("put \"" + t.path() + "/d/bad\xff\" \"d/bad\xff\"\n"));
+  EXPECT_THAT(batch.value().text, HasSubstr("put \"" + t.path() + "/d/bad\xfe\" \"d/bad\xfe\"\n"));
+  ASSERT_EQ(batch.value().files.size(), 2u);
   EXPECT_EQ(batch.value().files.at(0).label, t.path() + "/d/bad\xef\xbf\xbd");
 
   auto missing = build_sftp_batch("", t / "missing", "x", false, 1);
   ASSERT_FALSE(missing);
   EXPECT_THAT(missing.error().text(), HasSubstr(t.path() + "/missing: No such file or directory"));
+}
+
+TEST(SftpBatch, CleanupRemovesOnlyTheTemporaryNameOfTheFileInHand) {
+  TempFolder t;
+  std::filesystem::create_directories(t / "s");
+  write_file(t / "s/a", 1);
+  write_file(t / "s/b", 1);
+  auto batch = build_sftp_batch("/srv", t / "s", "s", true, 9);
+  ASSERT_TRUE(batch) << batch.error().text();
+  const std::string second = batch.value().files.at(1).temporary;
+  EXPECT_THAT(second, HasSubstr(".tandemix-sftp-9-1.inprogress\""));
+  EXPECT_EQ(sftp_cleanup_batch(batch.value(), 1), "cd \"/srv\"\n-rm " + second + "\nbye\n");
+  EXPECT_EQ(sftp_cleanup_batch(batch.value(), 2), "");  // every file went through
+
+  auto plain = build_sftp_batch("", t / "s", "s", false, 9);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(sftp_cleanup_batch(plain.value(), 0), "");  // without overwrite nothing is temporary
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ Result<std::string> write_askpass_script() {
 Result<std::string> unique_socket_path() { return numbered_file("rc", ".sock"); }
 
 std::string sftp_failure_message(std::string_view output, std::string_view secret) {
+  return tool_failure_message(kFailed, output, secret);
+}
+
+std::string tool_failure_message(std::string_view sentence, std::string_view output, std::string_view secret) {
   std::string text = mask_secret(lossy_utf8(output), secret);
   std::replace(text.begin(), text.end(), '\r', '\n');
   const std::vector<std::string> lines = clean_output_lines(text);
@@ -90,8 +94,8 @@ std::string sftp_failure_message(std::string_view output, std::string_view secre
   std::string detail;
   for (const std::string& part : picked) detail += (detail.empty() ? "" : " ") + part;
   detail = first_chars(detail, kMaxDetailChars);
-  if (detail.empty()) return std::string(kFailed);
-  return std::string(kFailed) + ": " + detail;
+  if (detail.empty()) return std::string(sentence);
+  return std::string(sentence) + ": " + detail;
 }
 
 }  // namespace tandemix::remote

@@ -24,9 +24,12 @@ Result<std::string> write_askpass_script();
 // "<remote-support folder>/rc-<pid>-<n>.sock"; nothing is created.
 Result<std::string> unique_socket_path();
 
-// "Direkte SFTP-Kopie fehlgeschlagen: <detail>" from a tool's output: the secret shown as
-// "[geschützt]", the lines cleaned, known phrases picked out (else the lines without sftp's echo
-// and progress lines), at most 1200 characters; without a detail the bare sentence.
+// "<sentence>: <detail>" from a tool's output: the secret shown as "[geschützt]", the lines
+// cleaned, known phrases picked out (else the lines without sftp's echo and progress lines), at
+// most 1200 characters; without a detail the bare sentence.
+std::string tool_failure_message(std::string_view sentence, std::string_view output, std::string_view secret);
+
+// tool_failure_message with the sentence "Direkte SFTP-Kopie fehlgeschlagen".
 std::string sftp_failure_message(std::string_view output, std::string_view secret);
 
 }  // namespace tandemix::remote

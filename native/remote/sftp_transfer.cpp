@@ -22,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds kTick{50};
 constexpr std::chrono::seconds kLoginDeadline{20};
+constexpr std::chrono::seconds kCleanupDeadline{15};
 constexpr std::string_view kCancelled = "Kopieren nach SFTP wurde abgebrochen";
 // Output kept for the failure message; progress lines of a long upload need not all stay.
 constexpr size_t kOutputKeep = 1 << 20;
@@ -127,15 +128,40 @@ class Master {
   std::optional<ChildHandle> handle_;
 };
 
-Result<SftpTransferEnd> run_client(SftpTransferRequest& r, const SftpBatch& batch, const std::string& port,
-                                   const Master& master) {
+// The client running `batch_file` over the master's connection.
+Result<ChildRequest> client_request(const SftpTransferRequest& r, const std::string& batch_file, const std::string& port,
+                                    const Master& master) {
   auto request = request_for(Program::Sftp,
-                             {"-b", *r.batch_file, "-P", port, "-o", "ControlPath=" + option_path(master.socket()), "-o",
+                             {"-b", batch_file, "-P", port, "-o", "ControlPath=" + option_path(master.socket()), "-o",
                               "StrictHostKeyChecking=yes", "-o", "UserKnownHostsFile=" + option_path(r.known_hosts),
                               "-o", "GlobalKnownHostsFile=/dev/null", client_destination(r.spec)});
-  if (!request) return own("Direkter SFTP-Client konnte nicht gestartet werden: " + request.error().text());
   // sftp runs the marker lines in $SHELL; a csh would read ">&2" differently.
-  request.value().env = {{"SHELL", "/bin/sh"}};
+  if (request) request.value().env = {{"SHELL", "/bin/sh"}};
+  return request;
+}
+
+// After a run that failed or was cancelled while sending file `index`: its temporary upload
+// name goes, so that no part of an upload stays on the server. Whatever this answers, the run's
+// own error stands; it ignores the cancel flag and has a deadline of its own.
+void remove_temporary_name(const SftpTransferRequest& r, const SftpBatch& batch, std::size_t index,
+                           const std::string& port, const Master& master) {
+  const std::string text = sftp_cleanup_batch(batch, index);
+  if (text.empty()) return;
+  auto path = numbered_file("sftp-batch", "");
+  if (!path) return;
+  if (write_batch(path.value(), text)) {
+    if (auto request = client_request(r, path.value(), port, master)) {
+      request.value().timeout = kCleanupDeadline;
+      (void)run_child(std::move(request.value()));
+    }
+  }
+  unlink(path.value().c_str());
+}
+
+Result<SftpTransferEnd> run_client(SftpTransferRequest& r, const SftpBatch& batch, const std::string& port,
+                                   const Master& master) {
+  auto request = client_request(r, *r.batch_file, port, master);
+  if (!request) return own("Direkter SFTP-Client konnte nicht gestartet werden: " + request.error().text());
   request.value().pseudo_terminal = true;
   request.value().cancel = r.cancel.get();
   SftpOutputParser parser(batch.files, r.progress);
@@ -149,9 +175,13 @@ Result<SftpTransferEnd> run_client(SftpTransferRequest& r, const SftpBatch& batc
   parser.report_percent(0);
   auto outcome = run_child(std::move(request.value()));
   if (!outcome) return own("Direkter SFTP-Client konnte nicht gestartet werden: " + outcome.error().text());
-  if (outcome.value().end == ChildEnd::Cancelled) return own(std::string(kCancelled));
+  if (outcome.value().end == ChildEnd::Cancelled) {
+    remove_temporary_name(r, batch, parser.files_done(), port, master);
+    return own(std::string(kCancelled));
+  }
   parser.finish();
   if (!outcome.value().succeeded() || parser.files_done() < parser.file_count()) {
+    remove_temporary_name(r, batch, parser.files_done(), port, master);
     return own(sftp_failure_message(output, r.password));
   }
   parser.confirm_all();

@@ -31,7 +31,8 @@ enum class SftpTransferEnd { Sent, SentWithSkips };
 // Uploads the source and answers whether something was left out. Fails with the texts of the
 // transfer: "Kopieren nach SFTP wurde abgebrochen" on cancel, "Direkte SFTP-Kopie
 // fehlgeschlagen: ..." (password masked) when the login or the client fails, and the build,
-// start and watch errors. From the master's start on, every end kills what still runs and
+// start and watch errors. A failed or cancelled overwrite removes the temporary upload name of
+// the file it was sending. From the master's start on, every end kills what still runs and
 // removes the control socket; the batch file stays for the caller to delete.
 Result<SftpTransferEnd> run_sftp_transfer(SftpTransferRequest& request);
 

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -161,6 +162,13 @@ TEST_F(SftpTransferTest, FileAndFolderArriveByteEqualOverIPv4AndIPv6) {
   }
 }
 
+std::vector<std::string> sorted_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(SftpTransferTest, OverwriteReplacesAndLeavesNoTemporaryName) {
   start_server("key");
   trust();
@@ -171,9 +179,45 @@ TEST_F(SftpTransferTest, OverwriteReplacesAndLeavesNoTemporaryName) {
   auto sent = run_sftp_transfer(r);
   ASSERT_TRUE(sent) << sent.error().text();
   EXPECT_EQ(read_text(tmp_ / "files/target.txt"), "new");
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(tmp_ / "files")) names.push_back(e.path().filename());
-  EXPECT_THAT(names, ::testing::ElementsAre("target.txt"));
+  EXPECT_EQ(sorted_names(tmp_ / "files"), std::vector<std::string>{"target.txt"});
+}
+
+// Names the client could misread: bytes that are not UTF-8, and a name that looks like options.
+TEST_F(SftpTransferTest, NamesArriveWithTheirBytesAndNoneIsReadAsOptions) {
+  start_server("key");
+  trust();
+  fs::create_directories(tmp_ / "src");
+  fs::create_directories(tmp_ / "files/dest");
+  std::ofstream(tmp_ / "src/bad\xff") << "ff";
+  std::ofstream(tmp_ / "src/bad\xfe") << "fe";
+  std::ofstream(tmp_ / "src/-rf") << "new";
+  std::ofstream(tmp_ / "files/dest/-rf") << "old";
+  auto r = request(tmp_ / "src", "dest");
+  r.overwrite = true;
+  auto sent = run_sftp_transfer(r);
+  ASSERT_TRUE(sent) << sent.error().text();
+  EXPECT_EQ(sorted_names(tmp_ / "files/dest"), (std::vector<std::string>{"-rf", "bad\xfe", "bad\xff"}));
+  EXPECT_EQ(read_text(tmp_ / "files/dest/bad\xff"), "ff");
+  EXPECT_EQ(read_text(tmp_ / "files/dest/bad\xfe"), "fe");
+  EXPECT_EQ(read_text(tmp_ / "files/dest/-rf"), "new");
+  EXPECT_EQ(done_.size(), 3u);
+}
+
+// A folder on the server where the file goes: the new copy arrives beside it, the rename fails.
+TEST_F(SftpTransferTest, AFailedOverwriteTakesItsTemporaryNameAway) {
+  start_server("key");
+  trust();
+  fs::create_directories(tmp_ / "files/x");
+  std::ofstream(tmp_ / "files/x/in.txt") << "keep";
+  std::ofstream(tmp_ / "x") << "new";
+  auto r = request(tmp_ / "x", "x");
+  r.overwrite = true;
+  auto failed = run_sftp_transfer(r);
+  ASSERT_FALSE(failed);
+  EXPECT_THAT(failed.error().text(), HasSubstr("Direkte SFTP-Kopie fehlgeschlagen"));
+  EXPECT_EQ(sorted_names(tmp_ / "files"), std::vector<std::string>{"x"});
+  EXPECT_EQ(read_text(tmp_ / "files/x/in.txt"), "keep");
+  EXPECT_TRUE(sockets_in(support()).empty());
 }
 
 TEST_F(SftpTransferTest, LoginFailuresNameTheCauseWithoutThePassword) {
