@@ -136,8 +136,10 @@ test("folders open by a double click and a path segment; rows select by click, C
     // A double click hands a file to the desktop's opener as a file address.
     const log = join(work, "..", "programs", "gio.log");
     await clickRow(session, "cherry", { count: 2 });
-    for (let i = 0; i < 100 && !existsSync(log); i++) await new Promise((r) => setTimeout(r, 50));
-    const call = readFileSync(log, "utf8");
+    // The fake opener creates its log before it writes it: wait for the whole call.
+    const logged = () => (existsSync(log) ? readFileSync(log, "utf8") : "");
+    for (let i = 0; i < 100 && !logged().includes("file://"); i++) await new Promise((r) => setTimeout(r, 50));
+    const call = logged();
     assert.match(call, /A 4\nopen\n/);
     assert.ok(call.includes(`file://${join(work, "cherry")}`), call);
   }));

@@ -111,9 +111,11 @@ test("F5 onto a mounted WebDAV volume uploads straight to its server", async () 
     assert.ok(put, log);
     assert.ok(put.includes(`\nurl = "${url}report.txt"\n`), put);
     assert.ok(put.includes('\nuser = "ann:pw \\"dav\\""'), put);
-    const confirm = requests.find((r) => r.includes('\nrequest = "PROPFIND"\n') && r.includes(`\nurl = "${url}report.txt"\n`));
-    assert.ok(confirm, log);
-    assert.ok(requests.indexOf(put) < requests.indexOf(confirm));
+    // The server is asked whether the name is free before the PUT (only a name of the upload's
+    // own is ever cleaned up), and confirms the size after it.
+    const asks = requests.flatMap((r, i) => (r.includes('\nrequest = "PROPFIND"\n') && r.includes(`\nurl = "${url}report.txt"\n`) ? [i] : []));
+    const putAt = requests.indexOf(put);
+    assert.ok(asks.some((i) => i < putAt) && asks.some((i) => i > putAt), log);
   } finally {
     if (program) await stopProgram(program);
     try {
