@@ -120,8 +120,13 @@ Waited wait_for_mount(const std::string& folder, const ChildHandle& helper, Cloc
 void discard(ChildHandle& helper, const std::string& folder) {
   helper.kill();
   helper.wait_for(std::chrono::seconds(5));
-  if (is_mount_point(folder)) unmount_path(folder, std::chrono::seconds(15));
-  rmdir(folder.c_str());
+  // A mount the helper had under way can land after the helper is gone: rmdir then meets a dead
+  // mount ("not connected"), which is unmounted in turn.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (is_mount_point(folder)) unmount_path(folder, std::chrono::seconds(15));
+    if (rmdir(folder.c_str()) == 0 || errno == ENOENT) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 // The record of a working server drive; the caller adds what its kind of helper needs.
