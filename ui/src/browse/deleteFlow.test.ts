@@ -357,4 +357,17 @@ describe("keys and the toolbar's undo", () => {
     dispose();
     unwire();
   });
+
+  it.each([
+    ["Ctrl+Shift+Z", { ctrlKey: true, shiftKey: true }],
+    ["Ctrl+Z with Caps Lock", { ctrlKey: true }],
+  ])("%s (key \"Z\") undoes as Ctrl+Z does", async (_, init) => {
+    const unwire = await wire();
+    select("left", ["a.txt"]);
+    await D.deleteSelection(true);
+    expect(press("Z", init)).toBe(true);
+    await vi.waitFor(() => expect(D.undoSlot()).toBeNull());
+    expect(K.shell.callsOf("undo_staged_delete")).toEqual([{ items: [{ original: "/src/a.txt", staged: "/src/a.txt.staged" }] }]);
+    unwire();
+  });
 });
