@@ -1,6 +1,7 @@
 #include "browse/admin_delete.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 
 #include "../../tests/fakes/fake_program.h"
 #include "../../tests/support/chattr.h"
+#include "../../tests/support/rerun_test.h"
+#include "../../tests/support/scoped_env.h"
 #include "core/error_text.h"
 #include "platform/inode_flags.h"
 #include "platform/program_paths.h"
@@ -181,6 +184,36 @@ TEST_F(AdminDelete, AnItemInAnImmutableFolderStaysAndIsNamed) {
   EXPECT_TRUE(is_protected(parent));  // the parent folder is never touched
 }
 
+// As root a recursive delete would empty a drive mounted inside the item: the run stays on the
+// item's file system, leaves the drive as it was and names it.
+TEST_F(AdminDelete, ADriveMountedInsideTheItemIsLeftAsItIsAndNamed) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  const std::string item = tree_ + "/item";
+  const std::string drive = item + "/sub/drive";
+  fs::create_directories(drive);
+  touch(item + "/own.txt");
+  touch(item + "/sub/own too.txt");
+  ASSERT_EQ(mount("none", drive.c_str(), "tmpfs", 0, "size=1m"), 0);
+  touch(drive + "/kept.txt", "on the drive");
+  touch(drive + "/locked.txt");
+  const bool locked = flag("+i", drive + "/locked.txt");
+  touch(tree_ + "/other.txt");
+
+  const std::optional<std::string> error = force_delete_admin({item, tree_ + "/other.txt"});
+
+  ASSERT_TRUE(error.has_value());
+  const std::string head = "Nicht gelöscht:\n" + item + "\n\nDarin eingehängt, nicht angetastet:\n" + drive + "\n\nAusgabe:\n";
+  EXPECT_EQ(error->substr(0, head.size()), head) << *error;
+  EXPECT_TRUE(exists_no_follow(drive + "/kept.txt"));
+  EXPECT_TRUE(exists_no_follow(drive + "/locked.txt"));
+  if (locked) EXPECT_TRUE(is_protected(drive + "/locked.txt"));  // its flag was not cleared
+  EXPECT_FALSE(exists_no_follow(item + "/own.txt"));
+  EXPECT_FALSE(exists_no_follow(item + "/sub/own too.txt"));
+  EXPECT_FALSE(exists_no_follow(tree_ + "/other.txt"));
+  if (locked) chattr("-i", drive + "/locked.txt");
+  EXPECT_EQ(umount2(drive.c_str(), MNT_DETACH), 0);
+}
+
 TEST_F(AdminDelete, TheRunnersOwnFailuresAreTheError) {
   const std::string item = tree_ + "/a.txt";
   touch(item);
@@ -192,8 +225,7 @@ TEST_F(AdminDelete, TheRunnersOwnFailuresAreTheError) {
   const std::string refusal = "Error executing command as another user: Not authorized\n\nThis incident has been reported.\n";
   const Case cases[] = {
       {126, refusal, refusal},
-      {127, "Error executing command as another user: No authentication agent found.\n",
-       "Error executing command as another user: No authentication agent found.\n"},
+      {127, "Error executing command as another user: No authentication agent found.\n", "err.admin.noAuthService"},
       {1, "", "Befehl fehlgeschlagen"},
   };
   for (const Case& c : cases) {
@@ -206,6 +238,19 @@ TEST_F(AdminDelete, TheRunnersOwnFailuresAreTheError) {
     ScopedProgramOverride missing(Program::Pkexec, tmp_ / "no-such-runner");
     EXPECT_EQ(force_delete_admin({item}), "No such file or directory (os error 2)");
   }
+  EXPECT_TRUE(exists_no_follow(item));
+}
+
+// The real pkexec where no authority answers (no system bus): the page gets its own text that
+// says what is missing, and nothing was deleted.
+TEST_F(AdminDelete, WithoutAnAuthorityTheAnswerSaysWhatIsMissing) {
+  if (geteuid() != 0) GTEST_SKIP() << "pkexec reads the bus address from the environment only when run by root";
+  const std::string item = tree_ + "/a.txt";
+  touch(item);
+  ScopedProgramOverride real(Program::Pkexec, "/usr/bin/pkexec");
+  test_support::ScopedEnv no_bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + tmp_ / "no-bus");
+
+  EXPECT_EQ(force_delete_admin({item}), "err.admin.noAuthService");
   EXPECT_TRUE(exists_no_follow(item));
 }
 

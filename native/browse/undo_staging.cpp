@@ -107,7 +107,8 @@ std::variant<std::vector<std::string>, std::string> paths_to_stage(const std::ve
     if (needs_admin(path, status.value())) return marker_text(Marker::NeedsAdmin, path);
     kept.push_back(path);
   }
-  if (kept.empty() && !paths.empty()) return nothing_found_text(expand_tilde(paths.front()));
+  // Items another program deleted meanwhile are no failure: with none left the answer has no
+  // items, and the page keeps its undo slot as it was.
   return kept;
 }
 

@@ -22,8 +22,8 @@ struct StagedDelete {
   std::vector<UndoDeleteItem> items;
 };
 
-// Stages the paths (tilde expanded). Missing paths are dropped, but when not one exists the
-// answer is "<first path>: No such file or directory (os error 2)". Refusals before anything
+// Stages the paths (tilde expanded). Missing paths are dropped; when not one exists the answer
+// has a token, no items, and no folder was made. Refusals before anything
 // moves: "TIMEMACHINE_PROTECTED\x1f<path>", "NETWORK_DELETE_DIRECT: <path>", "NEEDS_ADMIN:
 // <path>", "<path>: <error>" (metadata unreadable), "Undo-Ordner nicht verfügbar". Failures
 // while moving roll back what moved: "UNDO_UNAVAILABLE\x1f<error>" (no staging folder, a volume

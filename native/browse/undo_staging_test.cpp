@@ -86,10 +86,13 @@ TEST_F(UndoStagingTest, StagingRefusesMovesAndRollsBackAsEachVolumeAllows) {
     std::function<void(const Answer&, const Paths&)> check;
   };
   const Case cases[] = {
-      {"only missing paths: nothing deleted is not reported as done, and no folder is made",
+      {"only missing paths (deleted meanwhile): a token with no items, and no folder is made",
        [&] { return Paths{tmp_ / "gone", tmp_ / "gone too"}; },
        [&](const Answer& a, const Paths& p) {
-         EXPECT_EQ(error_of(a), p[0] + ": No such file or directory (os error 2)");
+         ASSERT_EQ(error_of(a), "(staged)");
+         const auto& s = std::get<StagedDelete>(a);
+         EXPECT_FALSE(s.token.empty());
+         EXPECT_TRUE(s.items.empty());
          EXPECT_EQ(names_in(app_base_), std::set<std::string>{});
        }},
       {"a missing path is dropped and the next kept one takes position 0",

@@ -16,7 +16,7 @@ struct Entry {
 
 // Paths as the Debian packages install them (umount, mount and fusermount3 live in /bin, which
 // also holds on systems whose /bin is not merged into /usr/bin).
-const std::array<Entry, 25> kTable{{
+const std::array<Entry, 26> kTable{{
     {Program::Umount, "umount", "/bin/umount", "/sbin/umount"},
     {Program::Mount, "mount", "/bin/mount", "/sbin/mount"},
     {Program::Fusermount3, "fusermount3", "/bin/fusermount3", ""},
@@ -32,6 +32,7 @@ const std::array<Entry, 25> kTable{{
     {Program::Pkexec, "pkexec", "/usr/bin/pkexec", ""},
     {Program::Sh, "sh", "/bin/sh", ""},
     {Program::Chattr, "chattr", "/usr/bin/chattr", ""},
+    {Program::Find, "find", "/usr/bin/find", ""},
     {Program::Rm, "rm", "/bin/rm", ""},
     {Program::Ls, "ls", "/bin/ls", ""},
     {Program::Diskutil, "diskutil", "", "/usr/sbin/diskutil"},

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "core/dispatch_test_util.h"
 #include "remote/mount_registry.h"
@@ -62,14 +63,27 @@ TEST_F(FileOpCommandsTest, StagingAnswersTokenThenItemsAndUndoTakesThemBackByteF
   EXPECT_TRUE(fs::exists(tmp_ / "d\xEF\xBF\xBD"));
 }
 
-TEST_F(FileOpCommandsTest, ARequestWhoseOnlyPathIsMissingAnswersNotFoundAndTouchesNothing) {
+TEST_F(FileOpCommandsTest, ARequestWhoseOnlyPathIsMissingTouchesNothing) {
   file("d\xEF\xBF\xBD", "lookalike");
   const std::string missing = tmp_.path() + "/d" + kE9;
-  for (const char* command : {"stage_delete_for_undo", "move_to_trash"}) {
-    const auto answer = call(command, {{"paths", {missing}}});
-    EXPECT_FALSE(answer.ok) << command;
-    EXPECT_EQ(answer.error, tmp_.path() + "/d\xE9: No such file or directory (os error 2)") << command;
-  }
+  const auto trashed = call("move_to_trash", {{"paths", {missing}}});
+  EXPECT_FALSE(trashed.ok);
+  EXPECT_EQ(trashed.error, tmp_.path() + "/d\xE9: No such file or directory (os error 2)");
+
+  // Staging answers a token without items (the items were deleted meanwhile). The page's tests
+  // replay this very answer from the testdata file; only the token differs from run to run.
+  const auto staged = call("stage_delete_for_undo", {{"paths", {missing, tmp_.path() + "/gone too"}}});
+  ASSERT_TRUE(staged.ok) << staged.error;
+  std::ifstream in(std::string(TANDEMIX_SOURCE_DIR) + "/native/shell/testdata/staged_delete_all_vanished.json");
+  std::string replayed((std::istreambuf_iterator<char>(in)), {});
+  while (!replayed.empty() && replayed.back() == '\n') replayed.pop_back();
+  const std::string token = staged.value["token"];
+  EXPECT_TRUE(std::regex_match(token, std::regex("[0-9]+-[0-9]+"))) << token;
+  const std::string kReplayedToken = "4242-1700000000000000000";
+  ASSERT_NE(replayed.find(kReplayedToken), std::string::npos) << replayed;
+  replayed.replace(replayed.find(kReplayedToken), kReplayedToken.size(), token);
+  EXPECT_EQ(staged.serialized, replayed);
+
   EXPECT_TRUE(fs::exists(tmp_ / "d\xEF\xBF\xBD"));
   EXPECT_FALSE(fs::exists(test_support::trash_home().trash_files()));
 }

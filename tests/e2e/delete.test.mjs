@@ -1,5 +1,5 @@
 // Deleting from the page in the real program with real keys and clicks: the question, the undo
-// with Ctrl+Z, Shift skipping the question, the earlier deletion reaching the Trash, and a
+// with Ctrl+Z and Ctrl+Shift+Z, Shift skipping the question, the earlier deletion reaching the Trash, and a
 // protected file deleted through the administrator offer (pkexec is the recording fake, which
 // runs the script as this user).
 import { test } from "node:test";
@@ -57,7 +57,7 @@ test("Delete asks and Ctrl+Z brings it back; Shift asks nothing; the protected f
   const programs = join(home, "programs");
   mkdirSync(programs);
   symlinkSync(pkexecFake, join(programs, "pkexec"));
-  for (const [name, path] of [["sh", "/bin/sh"], ["chattr", "/usr/bin/chattr"], ["rm", "/bin/rm"], ["ls", "/bin/ls"]]) symlinkSync(path, join(programs, name));
+  for (const [name, path] of [["sh", "/bin/sh"], ["chattr", "/usr/bin/chattr"], ["find", "/usr/bin/find"], ["rm", "/bin/rm"], ["ls", "/bin/ls"]]) symlinkSync(path, join(programs, name));
   const work = join(home, "work");
   mkdirSync(work);
   for (const name of ["a.txt", "b.txt", "c.txt", "locked.txt"]) writeFileSync(join(work, name), `content of ${name}`);
@@ -98,6 +98,13 @@ test("Delete asks and Ctrl+Z brings it back; Shift asks nothing; the protected f
     keys("ctrl+z");
     await waitRows(session, ["a.txt", "c.txt", "locked.txt"]);
     assert.equal(existsSync(join(work, "b.txt")), false);
+    // With Shift held the key is "Z": it undoes as well.
+    await click(session, ".pane[data-pane='left'] .row", "c.txt");
+    keys("shift+Delete");
+    await waitRows(session, ["a.txt", "locked.txt"]);
+    keys("ctrl+shift+z");
+    await waitRows(session, ["a.txt", "c.txt", "locked.txt"]);
+    assert.equal(readFileSync(join(work, "c.txt"), "utf8"), "content of c.txt");
 
     await click(session, ".pane[data-pane='left'] .row", "locked.txt");
     keys("F8");

@@ -7,6 +7,13 @@ let K: JobsKit;
 let D: typeof import("./deleteFlow");
 const NET = "/Volumes/net/share";
 
+// The page's types do not describe node: the module is named at run time.
+const fsModule = "node:fs";
+const fs = (await import(/* @vite-ignore */ fsModule)) as { readFileSync(path: string, encoding: "utf8"): string };
+const root = decodeURIComponent(import.meta.url.replace(/^file:\/\//, "")).replace(/\/ui\/src\/.*$/, "");
+// What the native staging answers when every path was deleted meanwhile, as its own test checks.
+const allVanished = JSON.parse(fs.readFileSync(`${root}/native/shell/testdata/staged_delete_all_vanished.json`, "utf8"));
+
 const staged = (args: Args) => ({
   token: "t",
   items: (args.paths as string[]).map((path) => ({ original: path, staged: `${path}.staged` })),
@@ -197,19 +204,22 @@ describe("deleteSelection routes", () => {
     expect(K.store.appStore.job?.id).toBe("job-copy");
   });
 
-  it("a failed administrator delete shows its error", async () => {
+  it.each([
+    ["Befehl fehlgeschlagen", "Befehl fehlgeschlagen"],
+    ["err.admin.noAuthService", "Deleting as administrator needs the desktop's authentication service (polkit), which cannot be reached. Nothing was deleted."],
+  ])("a failed administrator delete shows its error (%s)", async (error, shown) => {
     K.shell.on("stage_delete_for_undo", () => {
       throw "NEEDS_ADMIN: /src/a.txt";
     });
     K.shell.on("force_delete_admin", () => {
-      throw "Befehl fehlgeschlagen";
+      throw error;
     });
     select("left", ["a.txt"]);
     const run = D.deleteSelection(true);
     await vi.waitFor(() => expect(document.querySelector(".modal")).not.toBeNull());
     clickButton("Delete as admin");
     await run;
-    await dialogsShow(["Error: Error: Befehl fehlgeschlagen"]);
+    await dialogsShow([`Error: Error: ${shown}`]);
   });
 });
 
@@ -241,6 +251,24 @@ describe("the undo slot", () => {
     await D.deleteSelection(true);
     expect(D.undoSlot()).toBe(first);
     expect(K.shell.callsOf("finalize_staged_delete")).toEqual([]);
+  });
+
+  it("a selection deleted meanwhile by another program: no dialog, no new slot, the old slot still undoes", async () => {
+    select("left", ["a.txt"]);
+    await D.deleteSelection(true);
+    const first = D.undoSlot();
+    K.shell.on("stage_delete_for_undo", () => allVanished);
+    select("left", ["b.txt", "c.txt"]);
+    await D.deleteSelection(true);
+    await settle();
+    expect(document.querySelector(".modal")).toBeNull();
+    expect(K.shell.callsOf("force_delete_admin")).toEqual([]);
+    expect(K.shell.callsOf("move_to_trash")).toEqual([]);
+    expect(D.undoSlot()).toBe(first);
+    expect(K.shell.callsOf("finalize_staged_delete")).toEqual([]);
+    expect(reloads("/src")).toBe(2);
+    await D.undoLastDelete();
+    expect(K.shell.callsOf("undo_staged_delete")).toEqual([{ items: items("a.txt") }]);
   });
 
   it("runs out at ten minutes, not before; a replaced slot's timer does nothing", async () => {
@@ -355,6 +383,19 @@ describe("keys and the toolbar's undo", () => {
     await vi.waitFor(() => expect(undoButton().disabled).toBe(true));
     expect(K.shell.callsOf("undo_staged_delete")).toHaveLength(1);
     dispose();
+    unwire();
+  });
+
+  it.each([
+    ["Ctrl+Shift+Z", { ctrlKey: true, shiftKey: true }],
+    ["Ctrl+Z with Caps Lock", { ctrlKey: true }],
+  ])("%s (key \"Z\") undoes as Ctrl+Z does", async (_, init) => {
+    const unwire = await wire();
+    select("left", ["a.txt"]);
+    await D.deleteSelection(true);
+    expect(press("Z", init)).toBe(true);
+    await vi.waitFor(() => expect(D.undoSlot()).toBeNull());
+    expect(K.shell.callsOf("undo_staged_delete")).toEqual([{ items: [{ original: "/src/a.txt", staged: "/src/a.txt.staged" }] }]);
     unwire();
   });
 });

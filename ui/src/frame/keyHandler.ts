@@ -80,7 +80,8 @@ export const commandRows: readonly KeyRow[] = [
   { keys: ["v", "V"], act: (pane) => void frameParts.pasteFromClipboard?.(pane) },
   { keys: ["Backspace"], act: (_, event) => void frameParts.deleteSelection?.(held(event, "⇧")) },
   {
-    keys: ["z"],
+    // "Z" comes with ⇧ or Caps Lock.
+    keys: ["z", "Z"],
     act: () => {
       // Without a deletion to undo, the key keeps its default.
       if (!frameParts.undoLastDelete || frameParts.undoSlot?.() == null) return false;

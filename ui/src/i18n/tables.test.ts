@@ -4,7 +4,7 @@ import { en } from "./en";
 
 const families: [string, number][] = [
   ["common", 11], ["toolbar", 17], ["path", 2], ["tab", 2], ["conflict", 7], ["jobbar", 9], ["rdp", 2],
-  ["err", 78], ["pane", 65], ["preview", 5], ["props", 17], ["rn", 61], ["search", 7], ["sidebar", 25],
+  ["err", 79], ["pane", 65], ["preview", 5], ["props", 17], ["rn", 61], ["search", 7], ["sidebar", 25],
   ["status", 6], ["fn", 22], ["hb", 23], ["jobs", 24], ["sync", 45], ["network", 21], ["about", 6],
   ["nfs", 31], ["remote", 38], ["object", 34], ["update", 11],
 ];
@@ -24,9 +24,9 @@ const placeholders = (text: string) => [...text.matchAll(/\{[^{}]*\}/g)].map((m)
 const keySymbols = (text: string) => [...text.matchAll(/[⌘⌥⌃⇧]/g)].map((m) => m[0]);
 
 describe("text tables", () => {
-  it("hold the same 569 keys in the same order", () => {
+  it("hold the same 570 keys in the same order", () => {
     expect(Object.keys(de)).toEqual(Object.keys(en));
-    expect(Object.keys(en)).toHaveLength(569);
+    expect(Object.keys(en)).toHaveLength(570);
   });
 
   it("group the keys into the families, in order and with their sizes", () => {
@@ -64,6 +64,8 @@ describe("text tables", () => {
     ["err.remote.basePath", "Ungültiger Adresspfad. Er darf weder ?, # oder \\ noch // oder .. enthalten.",
       "Invalid address path. It must not contain ?, #, \\, // or .."],
     ["err.update.failed", "Update-Prüfung fehlgeschlagen.", "Update check failed."],
+    ["err.admin.noAuthService", "Löschen als Administrator braucht den Authentifizierungsdienst des Desktops (polkit), der nicht erreichbar ist. Es wurde nichts gelöscht.",
+      "Deleting as administrator needs the desktop's authentication service (polkit), which cannot be reached. Nothing was deleted."],
     ["pane.col.perms", "Rechte", "Permissions"],
     ["pane.dmg.mountedMessage", "Mountpunkt: {path}\n\nMöchten Sie das Volume auswerfen? (Abbrechen öffnet es)",
       "Mount point: {path}\n\nDo you want to eject the volume? (Cancel will open it)"],

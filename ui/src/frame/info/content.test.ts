@@ -141,7 +141,7 @@ const keyboard: { title: Pair; rows: [Pair, Pair][] }[] = [
       [["F5", "F5"], ["Kopieren in den anderen Bereich", "Copy to the other pane"]],
       [["F6", "F6"], ["Verschieben in den anderen Bereich", "Move to the other pane"]],
       [["F7", "F7"], ["Neuer Ordner", "New folder"]],
-      [["F8 / Entf / ⌘⌫", "F8 / Del / ⌘⌫"], ["Löschen – mit ⇧ endgültig, ohne Nachfrage", "Delete – with ⇧ permanently, without asking"]],
+      [["F8 / Entf / ⌘⌫", "F8 / Del / ⌘⌫"], ["Löschen – mit ⇧ ohne Nachfrage", "Delete – with ⇧ without asking"]],
       [["⌘D", "⌘D"], ["Duplizieren", "Duplicate"]],
       [["⌘C / ⌘V", "⌘C / ⌘V"], ["Zwischenablage: kopieren / einfügen", "Clipboard: copy / paste"]],
       [["⌘E", "⌘E"], ["ZIP packen bzw. entpacken", "Pack / extract ZIP"]],

@@ -176,7 +176,7 @@ export const helpDe: HelpContent = {
             { term: "F5", desc: "Kopieren in den anderen Bereich" },
             { term: "F6", desc: "Verschieben in den anderen Bereich" },
             { term: "F7", desc: "Neuer Ordner" },
-            { term: "F8 / Entf / ⌘⌫", desc: "Löschen – mit ⇧ endgültig, ohne Nachfrage" },
+            { term: "F8 / Entf / ⌘⌫", desc: "Löschen – mit ⇧ ohne Nachfrage" },
             { term: "⌘D", desc: "Duplizieren" },
             { term: "⌘C / ⌘V", desc: "Zwischenablage: kopieren / einfügen" },
             { term: "⌘E", desc: "ZIP packen bzw. entpacken" },

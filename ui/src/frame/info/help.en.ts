@@ -176,7 +176,7 @@ export const helpEn: HelpContent = {
             { term: "F5", desc: "Copy to the other pane" },
             { term: "F6", desc: "Move to the other pane" },
             { term: "F7", desc: "New folder" },
-            { term: "F8 / Del / ⌘⌫", desc: "Delete – with ⇧ permanently, without asking" },
+            { term: "F8 / Del / ⌘⌫", desc: "Delete – with ⇧ without asking" },
             { term: "⌘D", desc: "Duplicate" },
             { term: "⌘C / ⌘V", desc: "Clipboard: copy / paste" },
             { term: "⌘E", desc: "Pack / extract ZIP" },
