@@ -88,7 +88,8 @@ TEST_F(TrashWithOriginTest, ALinkGoesAsALinkAndItsTargetStays) {
   fs::create_directory(tmp_ / "target");
   std::ofstream(tmp_ / "target/inside") << "x";
   fs::create_directory_symlink(tmp_ / "target", tmp_ / "undo/0-link");
-  ASSERT_TRUE(trash_with_origin(tmp_ / "undo/0-link", tmp_ / "link").ok());
+  const Status trashed = trash_with_origin(tmp_ / "undo/0-link", tmp_ / "link");
+  ASSERT_TRUE(trashed.ok()) << trashed.error().text_with_path();
   EXPECT_TRUE(fs::is_symlink(trash_ + "/files/link"));
   EXPECT_EQ(read_text(tmp_ / "target/inside"), "x");
 }
