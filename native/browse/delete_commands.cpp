@@ -37,6 +37,10 @@ CommandResult stage_delete_for_undo_command(const CommandArgs& args, const Comma
   return CommandResult::serialized(json_text(nlohmann::ordered_json{{"token", s.token}, {"items", std::move(items)}}));
 }
 
+CommandResult paths_have_trash_command(const CommandArgs& args, const CommandContext& context) {
+  return paths_have_trash(args.text_list("paths"));
+}
+
 CommandResult undo_staged_delete_command(const CommandArgs& args, const CommandContext& context) {
   return null_or_error(undo_staged_delete(items_of(args)));
 }

@@ -9,6 +9,8 @@ namespace tandemix {
 CommandResult move_to_trash_command(const CommandArgs& args, const CommandContext& context);
 // stage_delete_for_undo {paths} -> StagedDelete {token, items}, or the error text or marker.
 CommandResult stage_delete_for_undo_command(const CommandArgs& args, const CommandContext& context);
+// paths_have_trash {paths} -> whether every existing item's volume takes a Trash.
+CommandResult paths_have_trash_command(const CommandArgs& args, const CommandContext& context);
 // undo_staged_delete {items} -> null, or the error text.
 CommandResult undo_staged_delete_command(const CommandArgs& args, const CommandContext& context);
 // finalize_staged_delete {items} -> null, or the Trash move's error text.

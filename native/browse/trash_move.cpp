@@ -118,10 +118,6 @@ std::optional<std::string> move_paths_to_trash(const std::vector<std::string>& p
     if (volumes::is_in_time_machine_backup(path, context.backup_destinations)) {
       return marker_text(Marker::TimeMachineProtected, path);
     }
-    if (status.is_symlink()) {
-      if (unlink(path.c_str()) != 0 && errno != ENOENT) return path_error_text(path, os_error_text(errno));
-      continue;
-    }
     if (volumes::is_network_path(path, context.mounts)) {
       const Status removed = remove_path(path);
       if (!removed) return path_error_text(path, removed.error());

@@ -1,7 +1,7 @@
 #pragma once
-// The one Trash move of the program. Refuses Time Machine backups and protected items with
-// failure markers, deletes symbolic links and items on network locations directly (they have no
-// Trash) and hands everything else to the Trash in one batch once every path has passed.
+// The Trash move of the page's requests. Refuses Time Machine backups and protected items with
+// failure markers, deletes items on network locations directly (they have no Trash) and hands
+// everything else, symbolic links as links, to the Trash in one batch once every path has passed.
 
 #include <optional>
 #include <string>
@@ -17,7 +17,7 @@ enum class WhenNoneExist {
 
 // Moves the paths (tilde expanded) to the Trash, skipping missing ones; none on success, else
 // the error text: "TIMEMACHINE_PROTECTED\x1f<path>", "NEEDS_ADMIN: <path>", "<path>: <error>"
-// for a link or network item that cannot be removed, or "Papierkorb: …" when the Trash refuses.
+// for a network item that cannot be removed, or "Papierkorb: …" when the Trash refuses.
 std::optional<std::string> move_paths_to_trash(const std::vector<std::string>& paths,
                                                WhenNoneExist when_none_exist = WhenNoneExist::Succeed);
 

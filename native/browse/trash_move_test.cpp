@@ -42,7 +42,7 @@ class TrashMoveTest : public ::testing::Test {
   test_support::TempFolder tmp_;
 };
 
-TEST_F(TrashMoveTest, ItemsGoToTheTrashALinkIsUnlinkedAndMissingPathsAreSkipped) {
+TEST_F(TrashMoveTest, ItemsGoToTheTrashALinkGoesAsALinkAndMissingPathsAreSkipped) {
   const std::string a = file("a.txt");
   fs::create_directory(tmp_ / "folder");
   std::ofstream(tmp_ / "folder/inside") << "x";
@@ -51,7 +51,7 @@ TEST_F(TrashMoveTest, ItemsGoToTheTrashALinkIsUnlinkedAndMissingPathsAreSkipped)
   EXPECT_TRUE(in_trash("a.txt"));
   EXPECT_FALSE(fs::exists(a));
   EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / "link")));
-  EXPECT_FALSE(in_trash("link"));
+  EXPECT_TRUE(fs::is_symlink(test_support::trash_home().trash_files() + "/link"));
   EXPECT_TRUE(fs::exists(tmp_ / "folder/inside"));
 }
 
@@ -63,14 +63,14 @@ TEST_F(TrashMoveTest, OnlyMissingPathsSucceedForStagedItemsAndFailForARequest) {
   EXPECT_EQ(move_paths_to_trash({}, WhenNoneExist::Fail), std::nullopt);
 }
 
-// The checks run path by path: what comes before a refusal is done only when it is not queued
-// for the Trash (links and network items are removed at once, Trash items wait for the batch).
-TEST_F(TrashMoveTest, ABackupRefusalComesAfterEarlierLinksAreRemovedButBeforeTheBatch) {
+// The checks run path by path and the Trash batch only after all of them: a refusal leaves the
+// links and files before it in place.
+TEST_F(TrashMoveTest, ABackupRefusalComesBeforeTheBatch) {
   fs::create_directory_symlink(tmp_.path(), tmp_ / "link");
   const std::string plain = file("plain.txt");
   const std::string backup = file("x/backups.BACKUPDB/item");
   EXPECT_EQ(move_paths_to_trash({tmp_ / "link", plain, backup}), "TIMEMACHINE_PROTECTED\x1f" + backup);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / "link")));
+  EXPECT_TRUE(fs::is_symlink(tmp_ / "link"));
   EXPECT_TRUE(fs::exists(plain));
   EXPECT_FALSE(in_trash("plain.txt"));
 }

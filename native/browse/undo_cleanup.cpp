@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "browse/trash_move.h"
+#include "browse/undo_finalize.h"
 #include "browse/undo_dirs.h"
 #include "core/path_text.h"
 #include "remote/own_mount.h"
@@ -69,7 +69,7 @@ std::optional<std::string> cleanup_expired_undo() {
   clock_gettime(CLOCK_REALTIME, &now);
   std::optional<std::string> first_failure;
   for (const std::string& folder : expired_token_folders(undo_bases(volumes::read_mount_table()), now)) {
-    std::optional<std::string> failure = move_paths_to_trash({folder});
+    std::optional<std::string> failure = finalize_token_folder(folder);
     if (failure && !first_failure) first_failure = std::move(failure);
   }
   return first_failure;

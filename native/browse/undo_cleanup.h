@@ -1,6 +1,7 @@
 #pragma once
 // Deletion with undo, the expiry: token folders that no page remembers any more (the window
-// closed, the program quit) go to the Trash once they are ten minutes old.
+// closed, the program quit, a crash) are finalized once they are ten minutes old: their items go
+// to the Trash as if trashed from where they were.
 
 #include <ctime>
 #include <optional>
@@ -22,8 +23,8 @@ std::vector<std::string> undo_bases(const volumes::MountTable& mounts);
 // stay.
 std::vector<std::string> expired_token_folders(const std::vector<std::string>& bases, const timespec& now);
 
-// Moves every expired token folder to the Trash, each on its own: a refused one does not hold
-// back the next. None when all went (or none was due), else the first failure's text.
+// Finalizes every expired token folder (finalize_token_folder), each on its own: a refused one
+// does not hold back the next. None when all went (or none was due), else the first failure's text.
 std::optional<std::string> cleanup_expired_undo();
 
 }  // namespace tandemix

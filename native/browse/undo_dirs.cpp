@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 
+#include "browse/undo_records.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/app_dirs.h"
@@ -26,7 +27,8 @@ std::optional<std::string> parent_of(const std::string& path) {
   return std::string(split->parent);
 }
 
-// The highest folder above `folder` (itself included) that still has its device.
+}  // namespace
+
 std::string volume_root_of(const std::string& folder) {
   const std::optional<dev_t> device = device_of(folder);
   if (!device) return "/";
@@ -36,8 +38,6 @@ std::string volume_root_of(const std::string& folder) {
   }
   return root;
 }
-
-}  // namespace
 
 std::string make_staging_token() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -57,17 +57,22 @@ Result<std::string> undo_dir_for_token(std::string_view token) {
   return join_path(*base, token);
 }
 
+bool stages_in_application_folder(const std::string& parent_folder, const std::string& app_device_folder) {
+  const std::optional<dev_t> parent = device_of(parent_folder);
+  if (!parent) return true;
+  const std::optional<dev_t> app = device_of(app_device_folder);
+  return app && *app == *parent;
+}
+
 std::string staging_folder_for(const std::string& parent_folder, const std::string& app_undo_dir,
                                const std::string& app_device_folder, std::string_view token) {
-  const std::optional<dev_t> parent = device_of(parent_folder);
-  if (!parent) return app_undo_dir;
-  const std::optional<dev_t> app = device_of(app_device_folder);
-  if (app && *app == *parent) return app_undo_dir;
+  if (stages_in_application_folder(parent_folder, app_device_folder)) return app_undo_dir;
   return join_path(join_path(volume_root_of(parent_folder), kVolumeUndoBase), token);
 }
 
 void remove_emptied_undo_dirs(const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
+    remove_leftover_records(folder);
     rmdir(folder.c_str());
     const std::optional<PathSplit> split = split_last_component(folder);
     if (split && !split->parent.empty()) {

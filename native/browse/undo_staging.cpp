@@ -6,8 +6,9 @@
 #include "browse/delete_checks.h"
 #include "browse/make_folders.h"
 #include "volumes/time_machine.h"
-#include "browse/trash_move.h"
 #include "browse/undo_dirs.h"
+#include "browse/undo_finalize.h"
+#include "browse/undo_records.h"
 #include "core/error_text.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
@@ -46,8 +47,13 @@ class Staging {
     if (auto refused = prepare(folder)) return refused;
     // The name keeps its bytes, so the item comes back as exactly itself.
     const std::string staged = join_path(folder, std::to_string(position) + "-" + std::string(split->name));
+    // Written first, so that the item's way back is known whatever happens after the move.
+    if (const Status noted = write_origin_record(staged, path); !noted) {
+      return marker_text(Marker::UndoUnavailable, noted.error().text());
+    }
     const Status moved = rename_no_replace(path, staged);
     if (!moved) {
+      remove_origin_record(staged);
       if (moved.error().code == EXDEV) return marker_text(Marker::UndoUnavailable, moved.error().text());
       return path_error_text(path, moved.error());
     }
@@ -57,15 +63,18 @@ class Staging {
 
   // Moves every item back, the last first; a failing move is ignored.
   void roll_back() {
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it) rename_no_replace(it->staged, it->original);
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+      if (rename_no_replace(it->staged, it->original)) remove_origin_record(it->staged);
+    }
     items_.clear();
   }
 
   std::vector<UndoDeleteItem> take_items() { return std::move(items_); }
 
  private:
-  // Creates the folder on its first use in this call. A volume whose Trash GIO refuses (tmpfs)
-  // could never finalize what is staged there: its new folders are taken away again.
+  // Creates the folder on its first use in this call. On a volume the desktop gives no Trash
+  // (tmpfs, system mounts) the items are still undoable; the folder notes that they are deleted
+  // for good when their time ends, as the page's question told the user.
   std::optional<std::string> prepare(const std::string& folder) {
     for (const std::string& ready : ready_) {
       if (ready == folder) return std::nullopt;
@@ -74,8 +83,10 @@ class Staging {
     const Status made = create_folders(folder, &created);
     if (!made) return marker_text(Marker::UndoUnavailable, made.error().text());
     if (folder != app_undo_dir_ && !can_trash(folder)) {
-      remove_created_folders(created);
-      return marker_text(Marker::UndoUnavailable, os_error_text(ENOTSUP));
+      if (const Status noted = record_no_trash(folder); !noted) {
+        remove_created_folders(created);
+        return marker_text(Marker::UndoUnavailable, noted.error().text());
+      }
     }
     ready_.push_back(folder);
     return std::nullopt;
@@ -143,6 +154,17 @@ std::variant<StagedDelete, std::string> stage_delete_for_undo(const std::vector<
   return StagedDelete{token, staging.take_items()};
 }
 
+bool paths_have_trash(const std::vector<std::string>& paths) {
+  const std::optional<std::string> data = app_support_dir(user_home_dir());
+  for (const std::string& given : paths) {
+    const std::string path = expand_tilde(given);
+    if (has_nul_byte(path) || !item_status_no_follow(path)) continue;
+    if (data && stages_in_application_folder(parent_folder(path), *data)) continue;
+    if (!can_trash(path)) return false;
+  }
+  return true;
+}
+
 std::optional<std::string> undo_staged_delete(const std::vector<UndoDeleteItem>& items) {
   for (std::size_t k = 0; k < items.size(); ++k) {
     const UndoDeleteItem& item = items[k];
@@ -167,12 +189,13 @@ std::optional<std::string> undo_staged_delete(const std::vector<UndoDeleteItem>&
 }
 
 std::optional<std::string> finalize_staged_delete(const std::vector<UndoDeleteItem>& items) {
-  const std::vector<std::string> folders = staging_folders_of(items);
-  std::vector<std::string> staged;
-  for (const UndoDeleteItem& item : items) staged.push_back(item.staged);
-  std::optional<std::string> trashed = move_paths_to_trash(staged);
-  remove_emptied_undo_dirs(folders);
-  return trashed;
+  std::optional<std::string> first_failure;
+  for (const UndoDeleteItem& item : items) {
+    std::optional<std::string> failure = finalize_staged_item(item.staged, item.original);
+    if (failure && !first_failure) first_failure = std::move(failure);
+  }
+  remove_emptied_undo_dirs(staging_folders_of(items));
+  return first_failure;
 }
 
 }  // namespace tandemix

@@ -26,17 +26,23 @@ struct StagedDelete {
 // has a token, no items, and no folder was made. Refusals before anything
 // moves: "TIMEMACHINE_PROTECTED\x1f<path>", "NETWORK_DELETE_DIRECT: <path>", "NEEDS_ADMIN:
 // <path>", "<path>: <error>" (metadata unreadable), "Undo-Ordner nicht verfügbar". Failures
-// while moving roll back what moved: "UNDO_UNAVAILABLE\x1f<error>" (no staging folder, a volume
-// without a Trash, a move across devices), "<path>: <error>", "Ungültiger Löschpfad".
+// while moving roll back what moved: "UNDO_UNAVAILABLE\x1f<error>" (no staging folder, a move
+// across devices), "<path>: <error>", "Ungültiger Löschpfad".
 std::variant<StagedDelete, std::string> stage_delete_for_undo(const std::vector<std::string>& paths);
+
+// Whether every existing item among the paths (tilde expanded) has a Trash to go to when its
+// undo time ends; false when one lies on a volume the desktop gives no Trash (tmpfs, system
+// mounts), where staging notes that its items are deleted for good then.
+bool paths_have_trash(const std::vector<std::string>& paths);
 
 // Moves the items back, never over an item that appeared at `original` meanwhile; none when all
 // are back. On a failure at one item: "<original>: <error>", the items before it staged again
 // (a line "Rückabwicklung für <original> fehlgeschlagen: <error>" for each that cannot be).
 std::optional<std::string> undo_staged_delete(const std::vector<UndoDeleteItem>& items);
 
-// Moves the staged items to the Trash (gone ones are skipped), then removes the staging folders
-// left empty; none on success, else the Trash move's error text.
+// Finalizes the staged items (finalize_staged_item; gone ones are skipped, a refused one does
+// not hold back the next), then removes the staging folders left empty; none on success, else
+// the first failure's text.
 std::optional<std::string> finalize_staged_delete(const std::vector<UndoDeleteItem>& items);
 
 }  // namespace tandemix

@@ -9,7 +9,9 @@
 #include <functional>
 #include <set>
 
+#include "browse/trash_with_origin.h"
 #include "browse/undo_dirs.h"
+#include "browse/undo_records.h"
 #include "platform/program_paths.h"
 #include "remote/mount_registry.h"
 #include "../../tests/fakes/fake_program.h"
@@ -68,7 +70,7 @@ class UndoStagingTest : public ::testing::Test {
 };
 
 // The cases that need volumes of their own run in one private mount namespace: an ext4 volume
-// (it has a Trash), a tmpfs (GIO gives it none) and a bind mount of a folder of this volume.
+// (it has a Trash), a fresh tmpfs (the desktop gives it none) and a bind mount of a folder of this volume.
 TEST_F(UndoStagingTest, StagingRefusesMovesAndRollsBackAsEachVolumeAllows) {
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string vol = tmp_ / "vol", mem = tmp_ / "mem", bind = tmp_ / "bind";
@@ -133,15 +135,40 @@ TEST_F(UndoStagingTest, StagingRefusesMovesAndRollsBackAsEachVolumeAllows) {
          EXPECT_TRUE(exists(p[0]));
          EXPECT_TRUE(exists(p[1]));
        }},
-      {"a volume without a Trash (tmpfs): no undo, and no folder left there",
+      {"a volume without a Trash (tmpfs) stages with undo and deletes for good at finalizing",
        [&] {
          std::ofstream(mem + "/m.txt") << "m";
+         EXPECT_FALSE(paths_have_trash({mem + "/m.txt", file("home/with-trash.txt")}));
+         EXPECT_TRUE(paths_have_trash({file("home/with-trash.txt"), vol + "/gone"}));
          return Paths{mem + "/m.txt"};
        },
        [&](const Answer& a, const Paths& p) {
-         EXPECT_EQ(error_of(a), "UNDO_UNAVAILABLE\x1f" "Operation not supported (os error 95)");
-         EXPECT_TRUE(exists(p[0]));
-         EXPECT_EQ(names_in(mem), std::set<std::string>{"m.txt"});
+         const auto& s = std::get<StagedDelete>(a);
+         ASSERT_EQ(s.items.size(), 1u);
+         const std::string token_folder = mem + "/.TandemixUndo/" + s.token;
+         EXPECT_EQ(s.items[0].staged, token_folder + "/0-m.txt");
+         EXPECT_EQ(names_in(token_folder), (std::set<std::string>{"0-m.txt", "0.origin", "no-trash"}));
+         EXPECT_EQ(finalize_staged_delete(s.items), std::nullopt);
+         EXPECT_EQ(names_in(mem), std::set<std::string>{});
+       }},
+      {"an ordinary Trash refusal leaves the item staged with its record",
+       [&] {
+         std::ofstream(vol + "/refused.txt") << "r";
+         return Paths{vol + "/refused.txt"};
+       },
+       [&](const Answer& a, const Paths& p) {
+         const auto& s = std::get<StagedDelete>(a);
+         ASSERT_EQ(s.items.size(), 1u);
+         std::ofstream(vol + "/.Trash-0") << "not a folder";  // blocks the volume's Trash
+         const auto refused = finalize_staged_delete(s.items);
+         ASSERT_TRUE(refused);
+         EXPECT_EQ(refused->rfind("Papierkorb: " + p[0] + ": ", 0), 0u) << *refused;
+         EXPECT_EQ(content(s.items[0].staged), "r");
+         EXPECT_EQ(read_origin_record(s.items[0].staged), p[0]);
+         fs::remove(vol + "/.Trash-0");
+         EXPECT_EQ(finalize_staged_delete(s.items), std::nullopt);
+         EXPECT_EQ(content(vol + "/.Trash-0/files/refused.txt"), "r");
+         EXPECT_FALSE(exists(vol + "/.TandemixUndo/" + s.token));
        }},
       {"the program's own temporary name needs an administrator",
        [&] { return Paths{file("admin/ok.txt"), file("admin/.ok.txt.tandemix-1-2.inprogress")}; },
@@ -236,11 +263,21 @@ TEST_F(UndoStagingTest, UndoRecreatesAFormerFolderAndRemovesTheEmptiedTokenFolde
   EXPECT_EQ(undo_staged_delete({}), std::nullopt);
 }
 
-TEST_F(UndoStagingTest, FinalizingTrashesUnderTheStagedNamesAndGoneItemsAreFine) {
-  const StagedDelete s = staged({file("f/a.txt"), file("f/b.txt")});
+// The desktop's Restore must lead back to where the user had each item, never into the
+// program's undo folder.
+TEST_F(UndoStagingTest, FinalizingTrashesUnderTheOwnNamesWithTheOriginalPathsAndGoneItemsAreFine) {
+  fs::create_directories(tmp_ / "target");
+  const Paths paths = {file("f/a.txt"), file("f/b.txt"), tmp_ / "f/link"};
+  fs::create_directory_symlink(tmp_ / "target", paths[2]);
+  const StagedDelete s = staged(paths);
+  ASSERT_EQ(s.items.size(), 3u);
   EXPECT_EQ(finalize_staged_delete(s.items), std::nullopt);
-  const std::string trash = test_support::trash_home().trash_files();
-  EXPECT_EQ(names_in(trash), (std::set<std::string>{"0-a.txt", "1-b.txt"}));
+  const std::string trash = test_support::trash_home().data_home() + "/Trash";
+  EXPECT_EQ(names_in(trash + "/files"), (std::set<std::string>{"a.txt", "b.txt", "link"}));
+  EXPECT_TRUE(fs::is_symlink(trash + "/files/link"));
+  EXPECT_TRUE(fs::is_directory(tmp_ / "target"));
+  EXPECT_NE(content(trash + "/info/a.txt.trashinfo").find("\nPath=" + trash_path_escape(paths[0]) + "\n"),
+            std::string::npos);
   EXPECT_FALSE(exists(app_base_ + "/" + s.token));
   EXPECT_EQ(finalize_staged_delete(s.items), std::nullopt);
 }
@@ -261,7 +298,7 @@ TEST_F(UndoStagingTest, TheOnlyItemOnAVolumeTakesItsUndoFoldersWithItWhenUndone)
   const StagedDelete again = staged({vol + "/w.txt"});
   EXPECT_EQ(finalize_staged_delete(again.items), std::nullopt);
   EXPECT_FALSE(exists(vol + "/.TandemixUndo"));
-  EXPECT_TRUE(exists(vol + "/.Trash-0/files/0-w.txt"));
+  EXPECT_TRUE(exists(vol + "/.Trash-0/files/w.txt"));
   umount2(vol.c_str(), MNT_DETACH);
 }
 

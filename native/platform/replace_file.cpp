@@ -79,4 +79,15 @@ Status replace_file_contents(const std::string& file, std::string_view bytes) {
   return ok_status();
 }
 
+Status create_new_file(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return IoError::from_errno(errno, path);
+  const bool written = write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  const int err = errno;
+  close(fd);
+  if (written) return ok_status();
+  unlink(path.c_str());
+  return IoError::from_errno(err, path);
+}
+
 }  // namespace tandemix

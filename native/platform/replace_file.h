@@ -18,4 +18,9 @@ Result<std::string> read_file_bytes(const std::string& path);
 // file is left; the error is the system's (path set to `file`).
 Status replace_file_contents(const std::string& file, std::string_view bytes);
 
+// Creates the file with the bytes only when nothing exists at the path (no link followed), for
+// this user alone (0600), and syncs it; kind AlreadyExists when the name is taken. A failed
+// write removes the file again.
+Status create_new_file(const std::string& path, std::string_view bytes);
+
 }  // namespace tandemix

@@ -34,4 +34,6 @@ bool can_trash(const std::string& path) {
          g_file_info_get_attribute_boolean(info.object, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
 }
 
+std::string home_trash_dir() { return std::string(g_get_user_data_dir()) + "/Trash"; }
+
 }  // namespace tandemix

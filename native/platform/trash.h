@@ -17,4 +17,7 @@ Status trash_item(const std::string& path);
 // folder that holds it); false when the item cannot be examined.
 bool can_trash(const std::string& path);
 
+// The home Trash GIO uses: <user data folder>/Trash ($XDG_DATA_HOME, read as GIO reads it).
+std::string home_trash_dir();
+
 }  // namespace tandemix

@@ -109,6 +109,7 @@ std::vector<CommandRow> build_table() {
       {"zip_create", {path_list("srcs"), path("dst")}, kAsync, zip_create_command},
       {"zip_extract", {path("src"), path("dstDir")}, kAsync, zip_extract_command},
       {"stage_delete_for_undo", {path_list("paths")}, kAsync, stage_delete_for_undo_command},
+      {"paths_have_trash", {path_list("paths")}, kAsync, paths_have_trash_command},
       {"undo_staged_delete",
        {record_list("items", "UndoDeleteItem", records::read_undo_delete_item)},
        kAsync,

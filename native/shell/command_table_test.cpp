@@ -84,7 +84,7 @@ std::string contract_args(const CommandRow& row) {
 
 TEST(CommandTable, MatchesThePageContractRowByRow) {
   const auto contract = load_contract();
-  ASSERT_EQ(contract.size(), 78u);
+  ASSERT_EQ(contract.size(), 79u);
   const auto& table = command_table();
   ASSERT_EQ(table.size(), contract.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
@@ -118,7 +118,7 @@ TEST(CommandTable, EveryKeyThatNamesAFileIsReadAsAPath) {
       paths += spec.path;
     }
   }
-  EXPECT_EQ(paths, 49u);
+  EXPECT_EQ(paths, 50u);
 }
 
 TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {

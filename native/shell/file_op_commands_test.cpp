@@ -59,7 +59,7 @@ TEST_F(FileOpCommandsTest, StagingAnswersTokenThenItemsAndUndoTakesThemBackByteF
   const auto again = call("stage_delete_for_undo", {{"paths", {tmp_.path() + "/d" + kE9}}});
   const auto finalized = call("finalize_staged_delete", {{"items", again.value["items"]}});
   ASSERT_TRUE(finalized.ok) << finalized.error;
-  EXPECT_TRUE(fs::exists(test_support::trash_home().trash_files() + "/0-d\xE9"));
+  EXPECT_TRUE(fs::exists(test_support::trash_home().trash_files() + "/d\xE9"));
   EXPECT_TRUE(fs::exists(tmp_ / "d\xEF\xBF\xBD"));
 }
 

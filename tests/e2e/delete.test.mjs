@@ -92,7 +92,7 @@ test("Delete asks and Ctrl+Z brings it back; Shift asks nothing; the protected f
     await waitDialog(session, "Move to Trash?");
     await click(session, ".modal button", "Delete");
     await waitRows(session, ["a.txt", "locked.txt"]);
-    const trashed = join(home, ".local/share/Trash/files/0-b.txt");
+    const trashed = join(home, ".local/share/Trash/files/b.txt");
     for (let i = 0; i < 50 && !existsSync(trashed); i++) await new Promise((r) => setTimeout(r, 100));
     assert.equal(readFileSync(trashed, "utf8"), "content of b.txt");
     keys("ctrl+z");

@@ -3,7 +3,8 @@
 // staging folders and the Trash are those of the test, never of this machine.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join, relative } from "node:path";
 import { startProgram } from "./harness.mjs";
 
@@ -66,13 +67,54 @@ test("a staged file comes back with undo and goes to the Trash when finalized", 
     assert.equal(again.ok, true, again.error);
     const finalized = await invoke(session, "finalize_staged_delete", { items: again.value.items });
     assert.equal(finalized.ok, true, finalized.error);
-    assert.equal(readFileSync(join(home, ".local/share/Trash/files/0-a.txt"), "utf8"), "first");
+    assert.equal(readFileSync(join(home, ".local/share/Trash/files/a.txt"), "utf8"), "first");
     assert.equal(existsSync(join(work, "a.txt")), false);
+    assert.equal(existsSync(join(home, ".local/share/Tandemix/Undo", again.value.token)), false);
+
+    // The desktop's own tool lists it under its name and puts it back into its folder.
+    const gio = (...args) =>
+      execFileSync("dbus-run-session", ["--", "gio", "trash", ...args], {
+        env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, ".local/share") },
+        encoding: "utf8",
+        stdio: ["ignore", "pipe", "ignore"],
+      });
+    const listed = gio("--list");
+    assert.ok(listed.split("\n").includes(`trash:///a.txt\t${join(work, "a.txt")}`), listed);
+    gio("--restore", "trash:///a.txt");
+    assert.equal(readFileSync(join(work, "a.txt"), "utf8"), "first");
+    rmSync(join(work, "a.txt"));
 
     const gone = await invoke(session, "move_to_trash", { paths: [join(work, "a.txt")] });
     assert.deepEqual(gone, { ok: false, error: `${join(work, "a.txt")}: No such file or directory (os error 2)` });
   } finally {
     await program.stop();
+  }
+});
+
+// The run is root in a private mount namespace: the tmpfs is the test's own.
+test("on a tmpfs the items have no Trash, stay undoable, and are deleted for good when finalized", async () => {
+  const program = await startProgram();
+  const { session, home } = program;
+  const mem = join(home, "mem");
+  try {
+    mkdirSync(mem);
+    execFileSync("mount", ["-t", "tmpfs", "-o", "size=1m", "none", mem]);
+    writeFileSync(join(mem, "m.txt"), "memory");
+    assert.deepEqual(await invoke(session, "paths_have_trash", { paths: [join(mem, "m.txt")] }), { ok: true, value: false });
+    assert.deepEqual(await invoke(session, "paths_have_trash", { paths: [home] }), { ok: true, value: true });
+    const staged = await invoke(session, "stage_delete_for_undo", { paths: [join(mem, "m.txt")] });
+    assert.equal(staged.ok, true, staged.error);
+    assert.deepEqual(staged.value.items, [
+      { original: join(mem, "m.txt"), staged: join(mem, ".TandemixUndo", staged.value.token, "0-m.txt") },
+    ]);
+    const finalized = await invoke(session, "finalize_staged_delete", { items: staged.value.items });
+    assert.equal(finalized.ok, true, finalized.error);
+    assert.deepEqual(readdirSync(mem), []);
+  } finally {
+    await program.stop();
+    try {
+      execFileSync("umount", ["-l", mem]);
+    } catch {}
   }
 });
 

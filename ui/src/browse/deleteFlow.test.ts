@@ -26,6 +26,7 @@ beforeEach(async () => {
     K.shell.on(name, () => null);
   }
   K.shell.on("stage_delete_for_undo", staged);
+  K.shell.on("paths_have_trash", () => true);
   K.shell.folder("/src", ["a.txt", "b.txt", "c.txt"]);
   K.shell.folder(NET, ["x.txt", "y/"]);
   K.shell.folder("/mixed", ["a.txt"]);
@@ -68,7 +69,7 @@ describe("deleteSelection routes", () => {
     await dialogsShow(["Move to Trash?: \"a.txt\" will be moved to the Trash."]);
     clickButton("Delete");
     await run;
-    expect(names()).toEqual(["path_is_network", "stage_delete_for_undo"]);
+    expect(names()).toEqual(["path_is_network", "paths_have_trash", "stage_delete_for_undo"]);
     expect(D.undoSlot()?.items).toEqual([{ original: "/src/a.txt", staged: "/src/a.txt.staged" }]);
 
     K.shell.calls = [];
@@ -80,13 +81,34 @@ describe("deleteSelection routes", () => {
     expect(reloads("/src")).toBe(1);
   });
 
+  it("on a volume without a Trash the question says the items go for good after the undo time; the slot still comes", async () => {
+    // The native answers on a tmpfs: no Trash, and the staging in the volume's own undo folder.
+    K.shell.on("paths_have_trash", () => false);
+    K.shell.on("stage_delete_for_undo", () =>
+      JSON.parse(
+        '{"token":"4242-1754300000000000000","items":[{"original":"/src/a.txt","staged":"/src/.TandemixUndo/4242-1754300000000000000/0-a.txt"}]}',
+      ),
+    );
+    select("left", ["a.txt"]);
+    const run = D.deleteSelection();
+    await dialogsShow([
+      "Delete permanently?: \"a.txt\" is on a drive without a Trash. The deletion can be undone for ten minutes; after that the item is deleted permanently.",
+    ]);
+    clickButton("Delete permanently");
+    await run;
+    expect(K.shell.callsOf("paths_have_trash")).toEqual([{ paths: ["/src/a.txt"] }]);
+    expect(D.undoSlot()?.items).toEqual([
+      { original: "/src/a.txt", staged: "/src/.TandemixUndo/4242-1754300000000000000/0-a.txt" },
+    ]);
+  });
+
   it("a cancelled question ends the flow without a reload", async () => {
     select("left", ["a.txt", "b.txt"]);
     const run = D.deleteSelection();
     await dialogsShow(["Move to Trash?: 2 items will be moved to the Trash."]);
     clickButton("Cancel");
     await run;
-    expect(names()).toEqual(["path_is_network"]);
+    expect(names()).toEqual(["path_is_network", "paths_have_trash"]);
     expect(reloads("/src")).toBe(0);
   });
 
@@ -310,6 +332,27 @@ describe("the undo slot", () => {
     await undo;
     await flush();
     expect(D.undoSlot()?.items).toEqual(items("b.txt"));
+  });
+
+  it("a Trash refusal at finalizing or clean-up is reported once, and the clean-up still rejects", async () => {
+    vi.useFakeTimers();
+    // The native answer of a finalizing whose Trash is blocked.
+    const refusal = "Papierkorb: /media/stick/a.txt: Operation not supported (os error 95)";
+    K.shell.on("finalize_staged_delete", () => {
+      throw refusal;
+    });
+    K.shell.on("cleanup_expired_undo", () => {
+      throw refusal;
+    });
+    select("left", ["a.txt"]);
+    await D.deleteSelection(true);
+    await vi.advanceTimersByTimeAsync(D.undoKeepMs);
+    await expect(D.runUndoCleanup()).rejects.toBe(refusal);
+    await expect(D.runUndoCleanup()).rejects.toBe(refusal);
+    vi.useRealTimers();
+    await dialogsShow([
+      `Error: Deleted items could not be moved to the Trash and stay in the hidden undo folder of their drive:\n${refusal}`,
+    ]);
   });
 
   it("runUndoCleanup passes the clean-up's failure on", async () => {

@@ -36,9 +36,19 @@ const [slot, setSlot] = createSignal<UndoSlot | null>(null, { equals: false });
 /** The window's undo slot: null, or the latest local deletion that can still be undone. */
 export const undoSlot = slot;
 
+let refusalShown = false;
+
+// A refused finalizing leaves the items staged, and the clean-up meets the same refusal every
+// minute: the user hears of it once per window, not never and not every minute.
+function reportStuckOnce(error: unknown): void {
+  if (refusalShown) return;
+  refusalShown = true;
+  void errorDialog(translate("jobs.trash.stuck", { msg: errorText(error) }));
+}
+
 function finalize(items: UndoDeleteItem[]): void {
-  // A failed finalizing leaves the items staged; the expiry clean-up takes them later.
-  commandBridge.finalizeStagedDelete(items).catch(() => {});
+  // A failed finalizing leaves the items staged; the expiry clean-up tries again later.
+  commandBridge.finalizeStagedDelete(items).catch(reportStuckOnce);
 }
 
 /** A slot record whose timer ends it at `expiresAt`; a timer of a record no longer the slot does nothing. */
@@ -82,9 +92,12 @@ export async function undoLastDelete(): Promise<void> {
   }
 }
 
-/** Sends staged deletions whose time ran out to the Trash; passes a failure on. */
+/** Sends staged deletions whose time ran out to the Trash; reports a failure once and passes it on. */
 export function runUndoCleanup(): Promise<unknown> {
-  return commandBridge.cleanupExpiredUndo();
+  return commandBridge.cleanupExpiredUndo().catch((error) => {
+    reportStuckOnce(error);
+    throw error;
+  });
 }
 
 // True when every path lies on a network location; asks in order and stops at the first that
@@ -97,9 +110,23 @@ async function allOnNetwork(paths: string[]): Promise<boolean> {
   return true;
 }
 
-function confirmation(entries: Entry[], network: boolean): ConfirmRequest {
+// Whether the local items have a Trash to go to when their undo time ends; a failed answer
+// counts as yes, as the staging notes the volume's own answer with the items.
+function haveTrash(paths: string[]): Promise<boolean> {
+  return commandBridge.pathsHaveTrash(paths).then((answer) => answer !== false, () => true);
+}
+
+function confirmation(entries: Entry[], network: boolean, trash: boolean): ConfirmRequest {
   const one = entries.length === 1;
   const params = { name: displayName(entries[0].name), count: String(entries.length) };
+  if (!network && !trash) {
+    return {
+      title: translate("jobs.trash.deletePermTitle"),
+      message: translate(one ? "jobs.trash.noTrashOne" : "jobs.trash.noTrashMany", params),
+      okLabel: translate("jobs.trash.deletePerm"),
+      danger: true,
+    };
+  }
   if (network) {
     return {
       title: translate("jobs.trash.deletePermTitle"),
@@ -176,7 +203,10 @@ export async function deleteSelection(skipConfirm = false): Promise<void> {
   if (entries.length === 0) return;
   const paths = entries.map((entry) => entry.path);
   const network = await allOnNetwork(paths);
-  if (!skipConfirm && !(await confirmDialog(confirmation(entries, network)))) return;
+  if (!skipConfirm) {
+    const trash = network || (await haveTrash(paths));
+    if (!(await confirmDialog(confirmation(entries, network, trash)))) return;
+  }
 
   const jobId = network ? newJobId() : null;
   try {

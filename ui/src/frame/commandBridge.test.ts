@@ -38,6 +38,7 @@ const table: [keyof typeof commandBridge, unknown[], string, Record<string, unkn
   ["runNetworkDelete", ["job-1", ["/x"], profile, spec], "run_network_delete",
     { jobId: "job-1", paths: ["/x"], objectStorage: profile, remoteStorage: spec }],
   ["stageDeleteForUndo", [["/x"]], "stage_delete_for_undo", { paths: ["/x"] }],
+  ["pathsHaveTrash", [["/x"]], "paths_have_trash", { paths: ["/x"] }],
   ["undoStagedDelete", [items], "undo_staged_delete", { items }],
   ["finalizeStagedDelete", [items], "finalize_staged_delete", { items }],
   ["cleanupExpiredUndo", [], "cleanup_expired_undo", {}],
@@ -110,9 +111,9 @@ const table: [keyof typeof commandBridge, unknown[], string, Record<string, unkn
 
 describe("commandBridge", () => {
   it("has one wrapper per command of the table and none for the commands the page never calls", () => {
-    expect(table).toHaveLength(76);
+    expect(table).toHaveLength(77);
     expect(Object.keys(commandBridge).sort()).toEqual(table.map((row) => row[0]).sort());
-    expect(new Set(table.map((row) => row[2])).size).toBe(76);
+    expect(new Set(table.map((row) => row[2])).size).toBe(77);
     expect(Object.keys(commandBridge)).not.toContain("startPromiseDrag");
     expect(Object.keys(commandBridge)).not.toContain("rdpAvailable");
   });

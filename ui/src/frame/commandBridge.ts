@@ -64,6 +64,7 @@ export const commandBridge = {
   runNetworkDelete: <T = unknown>(jobId: string, paths: string[], objectStorage?: unknown, remoteStorage?: unknown) =>
     call<T>("run_network_delete", { jobId, paths, objectStorage, remoteStorage }),
   stageDeleteForUndo: <T = unknown>(paths: string[]) => call<T>("stage_delete_for_undo", { paths }),
+  pathsHaveTrash: (paths: string[]) => call<boolean>("paths_have_trash", { paths }),
   undoStagedDelete: <T = unknown>(items: unknown) => call<T>("undo_staged_delete", { items }),
   finalizeStagedDelete: <T = unknown>(items: unknown) => call<T>("finalize_staged_delete", { items }),
   cleanupExpiredUndo: <T = unknown>() => call<T>("cleanup_expired_undo"),

@@ -329,7 +329,7 @@ export const helpDe: HelpContent = {
         },
         {
           term: "Gelöscht statt Papierkorb?",
-          desc: "Netzwerkorte, Laufwerke und Objektspeicher haben keinen Papierkorb, dort ist Löschen endgültig. Lokal lässt sich ein gelöschter Eintrag zehn Minuten lang zurückholen (⌘Z), danach kommt er in den Papierkorb des Desktops; symbolische Links werden direkt entfernt. Auch temporäre und Systemdateisysteme haben keinen Papierkorb: Dort lässt sich eine Löschung nicht rückgängig machen, und das Verschieben in den Papierkorb scheitert mit einer Meldung.",
+          desc: "Netzwerkorte, Laufwerke und Objektspeicher haben keinen Papierkorb, dort ist Löschen endgültig. Lokal lässt sich ein gelöschter Eintrag zehn Minuten lang zurückholen (⌘Z), danach kommt er in den Papierkorb des Desktops, der ihn an seinen alten Ort wiederherstellen kann; ein symbolischer Link kommt selbst in den Papierkorb, sein Ziel bleibt unberührt. Auch temporäre und Systemdateisysteme haben keinen Papierkorb: Das sagt die Rückfrage vor dem Löschen, die Löschung lässt sich dort ebenfalls zehn Minuten lang rückgängig machen, danach ist der Eintrag endgültig gelöscht.",
         },
         {
           term: "Favoriten pflegen",

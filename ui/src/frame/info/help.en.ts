@@ -329,7 +329,7 @@ export const helpEn: HelpContent = {
         },
         {
           term: "Deleted instead of trashed?",
-          desc: "Network locations, drives and object storage have no Trash, so deletions there are permanent. Locally, a deleted item stays restorable for ten minutes (⌘Z), then goes to the desktop's Trash; symbolic links are removed directly. Temporary and system file systems have no Trash either: there a deletion cannot be undone, and a move to the Trash fails with a message.",
+          desc: "Network locations, drives and object storage have no Trash, so deletions there are permanent. Locally, a deleted item stays restorable for ten minutes (⌘Z), then goes to the desktop's Trash, which can restore it to where it was; a symbolic link goes to the Trash itself and its target stays untouched. Temporary and system file systems have no Trash either: the question before deleting says so, the deletion can be undone there for ten minutes as well, and after that the item is deleted permanently.",
         },
         {
           term: "Managing favorites",
