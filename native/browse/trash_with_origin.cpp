@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -101,6 +102,17 @@ std::string trash_record(const std::string& original, const std::string& topdir)
 
 }  // namespace
 
+std::string trash_entry_name(std::string_view name, int n) {
+  const std::string suffix = n == 1 ? std::string() : "." + std::to_string(n);
+  // The record's name adds ".trashinfo": a long name gives way so that both fit the name limit.
+  constexpr std::size_t kNameMax = 255;
+  const std::size_t room = kNameMax - suffix.size() - std::string_view(".trashinfo").size();
+  std::size_t keep = std::min(name.size(), room);
+  // Never a UTF-8 character cut in two.
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return std::string(name.substr(0, keep)) + suffix;
+}
+
 std::string trash_path_escape(std::string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -129,7 +141,7 @@ Status trash_with_origin(const std::string& item, const std::string& original) {
   const std::string record = trash_record(original, folders.topdir);
   const std::string name(split->name);
   for (int n = 1; n < 10000; ++n) {
-    const std::string candidate = n == 1 ? name : name + "." + std::to_string(n);
+    const std::string candidate = trash_entry_name(name, n);
     const std::string info = join_path(folders.info, candidate + ".trashinfo");
     const Status reserved = create_new_file(info, record);
     if (!reserved) {

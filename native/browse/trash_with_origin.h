@@ -16,6 +16,10 @@ namespace tandemix {
 // component. Fails without touching the item when no Trash can be made there.
 Status trash_with_origin(const std::string& item, const std::string& original);
 
+// The n-th name tried for an entry: the name itself, then "name.2", "name.3", ...; a long name
+// is cut (never inside a UTF-8 character) so that "<entry>.trashinfo" fits the name limit.
+std::string trash_entry_name(std::string_view name, int n);
+
 // The percent-encoding of a Trash record's Path= value: every byte but A-Z a-z 0-9 - . _ ~ /.
 std::string trash_path_escape(std::string_view path);
 

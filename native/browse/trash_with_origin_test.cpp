@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/path_text.h"
 #include "platform/child_process.h"
 #include "platform/program_paths.h"
 #include "../../tests/support/ext4_volume.h"
@@ -81,6 +82,24 @@ TEST_F(TrashWithOriginTest, TheItemTakesItsOriginalNameAndPathAndAClashGetsANumb
   ASSERT_TRUE(listed);
   ASSERT_TRUE(listed.value().succeeded()) << listed.value().err;
   EXPECT_NE(listed.value().out.find("\t" + original + "\n"), std::string::npos) << listed.value().out;
+}
+
+TEST_F(TrashWithOriginTest, ANameAtTheLimitIsCutSoThatItsRecordFits) {
+  // 127 two-byte characters and one more byte: 255 bytes, the longest name a file can have.
+  std::string longest;
+  for (int i = 0; i < 127; ++i) longest += "\xC3\xA9";
+  longest += "x";
+  ASSERT_EQ(longest.size(), 255u);
+  const std::string original = tmp_ / longest;
+  ASSERT_TRUE(trash_with_origin(staged("0-long", "first"), original).ok());
+  ASSERT_TRUE(trash_with_origin(staged("1-long", "second"), original).ok());
+  const std::set<std::string> names = names_in(trash_ + "/files");
+  ASSERT_EQ(names.size(), 2u);
+  for (const std::string& name : names) {
+    EXPECT_LE(name.size() + std::string(".trashinfo").size(), 255u) << name;
+    EXPECT_EQ(lossy_text(name), name) << "no character cut in two";
+    EXPECT_EQ(path_line(trash_ + "/info/" + name + ".trashinfo"), trash_path_escape(original));
+  }
 }
 
 TEST_F(TrashWithOriginTest, ALinkGoesAsALinkAndItsTargetStays) {
