@@ -43,12 +43,18 @@ std::string bridge_script(const std::string& invocation_key, const std::string& 
   };
   const listeners = new Map();
   let nextListenerId = 1;
-  const deliver = (event, payloadText) => {
-    const payload = JSON.parse(payloadText);
+  const deliverOne = (event, payloadText) => {
     const set = listeners.get(event);
     if (!set) return;
+    const payload = JSON.parse(payloadText);
     for (const [id, fn] of [...set]) {
       try { fn({ event, id, payload }); } catch (e) { console.error(e); }
+    }
+  };
+  // The events of one delivery, in order: names and payload texts side by side.
+  const deliver = (events, payloadTexts) => {
+    for (let i = 0; i < events.length; i++) {
+      try { deliverOne(events[i], payloadTexts[i]); } catch (e) { console.error(e); }
     }
   };
   const listen = async (event, fn) => {
