@@ -51,10 +51,10 @@ std::string bridge_script(const std::string& invocation_key, const std::string& 
       try { fn({ event, id, payload }); } catch (e) { console.error(e); }
     }
   };
-  // The events of one delivery, in order: names and payload texts side by side.
-  const deliver = (events, payloadTexts) => {
-    for (let i = 0; i < events.length; i++) {
-      try { deliverOne(events[i], payloadTexts[i]); } catch (e) { console.error(e); }
+  // The events of one delivery, in order: a JSON array of [event, payload text] pairs.
+  const deliver = (batchText) => {
+    for (const [event, payloadText] of JSON.parse(batchText)) {
+      try { deliverOne(event, payloadText); } catch (e) { console.error(e); }
     }
   };
   const listen = async (event, fn) => {

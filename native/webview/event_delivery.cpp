@@ -13,7 +13,7 @@ namespace {
 // One call per window and drain: a burst of events (a copy of many small files) costs the page
 // one script call, not one each, so that it never falls behind its own input.
 constexpr const char* kDeliverBody =
-    "if (window.__TANDEMIX_DELIVER__) window.__TANDEMIX_DELIVER__(events, payloads);";
+    "if (window.__TANDEMIX_DELIVER__) window.__TANDEMIX_DELIVER__(batch);";
 
 // The events of one drain for one window, in queue order.
 struct WindowBatch {
@@ -31,19 +31,14 @@ void add_to(std::vector<WindowBatch>& batches, AppWindow* window, const PendingE
   batches.push_back({window, {&e}});
 }
 
+// The batch crosses as one text, a JSON array of [event, payload text] pairs (the engine's
+// conversion of arguments is sure for strings only).
 void deliver_to(const WindowBatch& batch) {
-  GVariantBuilder names;
-  GVariantBuilder payloads;
-  g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
-  g_variant_builder_init(&payloads, G_VARIANT_TYPE("as"));
-  for (const PendingEvent* e : batch.events) {
-    g_variant_builder_add(&names, "s", e->event.c_str());
-    g_variant_builder_add(&payloads, "s", e->payload_json.c_str());
-  }
+  nlohmann::json pairs = nlohmann::json::array();
+  for (const PendingEvent* e : batch.events) pairs.push_back({e->event, e->payload_json});
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&arguments, "{sv}", "events", g_variant_builder_end(&names));
-  g_variant_builder_add(&arguments, "{sv}", "payloads", g_variant_builder_end(&payloads));
+  g_variant_builder_add(&arguments, "{sv}", "batch", g_variant_new_string(json_text(pairs).c_str()));
   webkit_web_view_call_async_javascript_function(batch.window->view, kDeliverBody, -1,
                                                  g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
                                                  nullptr, nullptr);
