@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "jobs/copy_test_util.h"
+#include "jobs/file_calls.h"
 #include "jobs/file_copy.h"
 #include "../../tests/support/scratch_dir.h"
 
@@ -63,20 +66,45 @@ TEST(ReportItemProgress, SendsChangesAtOnceAndRepeatsAtMostEvery125Ms) {
             R"("current":"/src/b","finished":false,"cancelled":false,"error":null})");
 }
 
-// The file layer clears the throttle after every file it copied, so the engine's next item
-// event goes even within 125 ms of the one before.
-TEST(ReportItemProgress, TheEventAfterACopiedFileIsAlwaysSent) {
-  testing::ScratchDir scratch;
-  copy_test::write_file(scratch / "a", "abc");
-  copy_test::RecordingSink events;
-  CopyRoutes routes;
-  const Clock::time_point frozen = Clock::now();
-  CopyContext context("job-1", CancelFlag(), events.sink(), 1, routes, [&] { return frozen; });
-  report_item_progress(context, "");
-  ASSERT_TRUE(copy_file_into_place(context, scratch / "a", scratch / "b", false).ok());
-  report_item_progress(context, scratch / "a");
-  report_item_progress(context, scratch / "a");  // the throttle holds again
-  EXPECT_EQ(events.events().size(), 2u);
+// The file layer clears the throttle only after a file that showed a file event: the engine's
+// next item event then goes even within 125 ms; after a quick file the 125 ms rule holds, so a
+// folder of small files sends a few events a second, not one per file.
+TEST(ReportItemProgress, OnlyAFileWithAFileEventLetsTheNextItemEventThrough) {
+  struct Case {
+    const char* fact;
+    bool held;  // the copy is held until its first file event
+    std::size_t item_events_after;
+  };
+  const Case cases[] = {
+      {"a quick file leaves the 125 ms rule in force", false, 0},
+      {"a file with a file event lets the next one through", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fact);
+    testing::ScratchDir scratch;
+    const std::string src = scratch / "a";
+    copy_test::write_file(src, std::string(c.held ? 1 << 20 : 3, 'a'));
+    copy_test::RecordingSink events;
+    CopyRoutes routes;
+    const Clock::time_point frozen = Clock::now();
+    CopyContext context("job-1", CancelFlag(), events.sink(), 1, routes, [&] { return frozen; });
+    report_item_progress(context, "");
+    copy_test::Hold hold;
+    ScopedFileCalls scoped(c.held ? copy_test::calls_held_after(hold, 4096) : system_file_calls());
+    Status result = ok_status();
+    std::thread copier([&] { result = copy_file_into_place(context, src, scratch / "b", false); });
+    if (c.held) {
+      ASSERT_TRUE(hold.wait_arrived());
+      ASSERT_TRUE(events.wait_for_file_events(1));
+      hold.release();
+    }
+    copier.join();
+    ASSERT_TRUE(result.ok());
+    const std::size_t before = events.events().size();
+    report_item_progress(context, src);
+    report_item_progress(context, src);  // the throttle holds again
+    EXPECT_EQ(events.events().size() - before, c.item_events_after);
+  }
 }
 
 }  // namespace

@@ -121,9 +121,10 @@ Status copy_file_into_place(CopyContext& context, const std::string& src, const 
   Status result = context.webdav_target
                       ? copy_file_data(context, src, dst, progress.get())
                       : copy_through_sibling(context, src, dst, destination_existed, progress.get());
-  stop_file_progress(progress);
-  // The item event after a file with file events is always sent.
-  context.last_reported_done = std::numeric_limits<std::uint64_t>::max();
+  // The item event after a file that showed file events is always sent, so that the bar leaves
+  // the file's bytes at once; after a quick file the 125 ms rule holds, or a folder of small files
+  // would send one event per file.
+  if (stop_file_progress(progress)) context.last_reported_done = std::numeric_limits<std::uint64_t>::max();
   return result;
 }
 

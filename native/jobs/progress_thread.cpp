@@ -62,12 +62,14 @@ void FileProgressThread::arm(std::shared_ptr<FileProgressState> state, JobProgre
   if (idle_) wake_.notify_one();
 }
 
-void FileProgressThread::disarm() {
+bool FileProgressThread::disarm() {
   // Taking the lock waits for an event being sent; after it the thread sees the change.
   std::lock_guard<std::mutex> lock(mu_);
+  const bool ticked = armed_ && ticks_ > 0;
   armed_ = false;
   ++generation_;
   state_.reset();
+  return ticked;
 }
 
 void FileProgressThread::loop() {
@@ -123,8 +125,8 @@ FileProgressHandle start_file_progress(CopyContext& context, std::string_view cu
   return handle;
 }
 
-void stop_file_progress(const FileProgressHandle& handle) {
-  if (handle.thread) handle.thread->disarm();
+bool stop_file_progress(const FileProgressHandle& handle) {
+  return handle.thread && handle.thread->disarm();
 }
 
 }  // namespace tandemix

@@ -62,8 +62,9 @@ class FileProgressThread {
   // from the file `event.current` at the first event; 0 when unreadable), and the milliseconds
   // since this call.
   void arm(std::shared_ptr<FileProgressState> state, JobProgress event, bool measure);
-  // Ends the reports of the armed file; no event of it is sent once this returns.
-  void disarm();
+  // Ends the reports of the armed file; no event of it is sent once this returns. Answers whether
+  // the file had an event.
+  bool disarm();
 
  private:
   void loop();
@@ -96,7 +97,7 @@ struct FileProgressHandle {
 // the source's size is bytesTotal, `measure` is false when bytes cannot be measured.
 FileProgressHandle start_file_progress(CopyContext& context, std::string_view current, bool measure);
 
-// Disarms it; no event of this file follows.
-void stop_file_progress(const FileProgressHandle& handle);
+// Disarms it; no event of this file follows. Answers whether the file had a file event.
+bool stop_file_progress(const FileProgressHandle& handle);
 
 }  // namespace tandemix

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_set>
 
+#include "core/call_unless_cancelled.h"
 #include "core/error_text.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
@@ -158,7 +160,11 @@ PathOutcome delete_planned_path(const PlanEntry& entry, const std::vector<WebDav
 }
 
 std::optional<std::string> run_mounted_plan(const std::vector<std::string>& paths, DeleteProgress& progress) {
-  if (std::optional<std::string> refusal = check_mounted_delete_paths(paths)) return refusal;
+  // The checks resolve paths through the mounts, which a server that never answers blocks.
+  const std::optional<std::optional<std::string>> refusal =
+      call_unless_cancelled(progress.cancel, [paths] { return check_mounted_delete_paths(paths); });
+  if (!refusal) return std::nullopt;
+  if (*refusal) return *refusal;
   const DeleteClock::time_point deadline = progress.calls.now() + kCountingTime;
   const std::vector<WebDavMount> webdav_mounts = read_webdav_mounts();
   std::vector<PlanEntry> plan;
@@ -202,9 +208,12 @@ std::optional<std::string> run_mounted_plan(const std::vector<std::string>& path
 
 std::optional<std::string> find_time_machine_protected_path(const std::vector<std::string>& paths) {
   const std::vector<std::string> destinations = time_machine_destinations();
+  // The paths of one delete mostly share their parents; each folder is asked once (on a network
+  // volume every question is a round trip to the server).
+  std::unordered_set<std::string> unmarked;
   for (const std::string& path : paths) {
     std::string expanded = expand_tilde(path);
-    if (is_in_time_machine_backup(expanded, destinations)) return expanded;
+    if (is_in_time_machine_backup(expanded, destinations, &unmarked)) return expanded;
   }
   return std::nullopt;
 }

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "core/job_manager.h"
 #include "platform/mountinfo.h"
@@ -66,7 +70,7 @@ TEST_F(NetworkDeleteTest, AnEmptyIdOrPathListIsRefusedWithoutAnyEvent) {
 }
 
 // The third path lies in a backup: the marker names it expanded, and nothing was deleted.
-TEST_F(NetworkDeleteTest, APathInATimeMachineBackupIsRefusedBeforeRegistration) {
+TEST_F(NetworkDeleteTest, APathInATimeMachineBackupIsRefusedBeforeAnythingIsDeleted) {
   const std::string share = drive();
   make_files(share + "/one", 1);
   make_files(share + "/two", 1);
@@ -77,6 +81,39 @@ TEST_F(NetworkDeleteTest, APathInATimeMachineBackupIsRefusedBeforeRegistration) 
   EXPECT_TRUE(events_.progress.empty());
   EXPECT_TRUE(exists_no_follow(share + "/one/f0"));
   EXPECT_TRUE(exists_no_follow(share + "/two/f0"));
+  EXPECT_FALSE(jobs_.find_job("job"));
+}
+
+// A drive whose server never answers: the first look at the path blocks in the kernel. The run
+// is registered before it, and Cancel ends the run although that look never returns.
+TEST_F(NetworkDeleteTest, CancelEndsARunWhoseChecksWaitOnAServerThatNeverAnswers) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  const std::string share = drive();
+  int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fd < 0) GTEST_SKIP() << "no /dev/fuse";
+  const std::string options = "fd=" + std::to_string(fd) + ",rootmode=40000,user_id=0,group_id=0";
+  ASSERT_EQ(mount("tx-silent", share.c_str(), "fuse.tx-silent", MS_NOSUID | MS_NODEV, options.c_str()), 0);
+  // Never read: every request on the drive waits for an answer that does not come.
+  std::promise<std::optional<std::string>> answer;
+  std::future<std::optional<std::string>> answered = answer.get_future();
+  std::thread runner([&] { answer.set_value(run({"job", {share + "/folder"}})); });
+  const bool waited = answered.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
+  const bool registered = jobs_.find_job("job").has_value();
+  const auto cancelled_at = std::chrono::steady_clock::now();
+  cancel_job(jobs_, "job");
+  const bool ended = answered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const auto took = std::chrono::steady_clock::now() - cancelled_at;
+  close(fd);  // the requests fail now, and a run still waiting goes on and ends
+  runner.join();
+  umount2(share.c_str(), MNT_DETACH);
+  ASSERT_TRUE(waited) << "the run did not wait on the drive";
+  EXPECT_TRUE(registered) << "registered while its checks wait";
+  ASSERT_TRUE(ended) << "the run still waited 10 s after Cancel";
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_EQ(answered.get(), std::nullopt);
+  ASSERT_FALSE(events_.progress.empty());
+  EXPECT_TRUE(events_.progress.back().finished);
+  EXPECT_TRUE(events_.progress.back().cancelled);
 }
 
 // Before the plan deletes anything every path is checked; one refusal and nothing is deleted.

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/call_unless_cancelled.h"
 #include "core/error_text.h"
 #include "core/job_manager.h"
 #include "core/path_text.h"
@@ -105,14 +106,16 @@ RemoteStorageDeleteRequest remote_storage_delete_request_from_json(const json& v
 std::optional<std::string> run_network_delete(JobManager& jobs, NetworkDeleteRun run, const DeleteEvents& events,
                                               const DeleteCalls& calls) {
   if (run.job_id.empty() || run.paths.empty()) return std::string(kInvalidRequest);
-  if (std::optional<std::string> protected_path = find_time_machine_protected_path(run.paths)) {
-    return marker_text(Marker::TimeMachineProtected, *protected_path);
-  }
   std::optional<std::string> error;
   {
+    // Registered before the first look at the paths: on a drive whose server is slow or gone
+    // that look can take as long as the delete, and Cancel must reach it.
     RegisteredRun registered(jobs, run.job_id);
     run.cancel = registered.flag();
-    error = delete_network_paths(run, events, calls);
+    const std::optional<std::optional<std::string>> protected_path = call_unless_cancelled(
+        run.cancel, [paths = run.paths] { return find_time_machine_protected_path(paths); });
+    if (protected_path && *protected_path) return marker_text(Marker::TimeMachineProtected, **protected_path);
+    if (protected_path) error = delete_network_paths(run, events, calls);
   }
   if (events.progress) events.progress(JobProgress::final_event(run.job_id, run.cancel.is_cancelled(), error));
   return error;

@@ -76,7 +76,8 @@ std::vector<std::string> time_machine_destinations() {
   return points;
 }
 
-bool is_in_time_machine_backup(const std::string& path, const std::vector<std::string>& destinations) {
+bool is_in_time_machine_backup(const std::string& path, const std::vector<std::string>& destinations,
+                               std::unordered_set<std::string>* unmarked) {
   const std::string canonical = remote::canonical_or_unchanged(path);
   for (const std::string& destination : destinations) {
     if (remote::path_starts_with(canonical, destination)) return true;
@@ -86,7 +87,10 @@ bool is_in_time_machine_backup(const std::string& path, const std::vector<std::s
   }
   std::string folder = path;
   for (int level = 0; level <= 64; ++level) {
-    if (holds_backup_marker(folder)) return true;
+    if (!unmarked || !unmarked->count(folder)) {
+      if (holds_backup_marker(folder)) return true;
+      if (unmarked) unmarked->insert(folder);
+    }
     const std::optional<PathSplit> split = split_last_component(folder);
     if (!split || split->parent.empty()) break;
     folder = std::string(split->parent);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tandemix::volumes {
@@ -19,7 +20,10 @@ std::vector<std::string> parse_destination_mount_points(std::string_view output)
 // True when the path (canonical) is or lies below a destination, when one of its components is
 // ".MobileBackups", ".timemachine" or "Backups.backupdb" (that one in any ASCII case), or when
 // the path or one of up to 64 ancestors holds "backup_manifest.plist",
-// "com.apple.TimeMachine.MachineID.plist" (files) or a folder "Backups.backupdb".
-bool is_in_time_machine_backup(const std::string& path, const std::vector<std::string>& destinations);
+// "com.apple.TimeMachine.MachineID.plist" (files) or a folder "Backups.backupdb". Folders in
+// `unmarked` are known to hold no marker and are not asked again; the folders found without one
+// are added, so that paths with common parents look at each parent once.
+bool is_in_time_machine_backup(const std::string& path, const std::vector<std::string>& destinations,
+                               std::unordered_set<std::string>* unmarked = nullptr);
 
 }  // namespace tandemix::volumes

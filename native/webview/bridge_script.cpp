@@ -43,12 +43,18 @@ std::string bridge_script(const std::string& invocation_key, const std::string& 
   };
   const listeners = new Map();
   let nextListenerId = 1;
-  const deliver = (event, payloadText) => {
-    const payload = JSON.parse(payloadText);
+  const deliverOne = (event, payloadText) => {
     const set = listeners.get(event);
     if (!set) return;
+    const payload = JSON.parse(payloadText);
     for (const [id, fn] of [...set]) {
       try { fn({ event, id, payload }); } catch (e) { console.error(e); }
+    }
+  };
+  // The events of one delivery, in order: a JSON array of [event, payload text] pairs.
+  const deliver = (batchText) => {
+    for (const [event, payloadText] of JSON.parse(batchText)) {
+      try { deliverOne(event, payloadText); } catch (e) { console.error(e); }
     }
   };
   const listen = async (event, fn) => {

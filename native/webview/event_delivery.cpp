@@ -1,6 +1,8 @@
 // Events from native code to pages. Any thread may emit; events are queued and delivered on the
 // main thread in emission order. The payload reaches the page as a function argument, never as
 // part of script text.
+#include <vector>
+
 #include "platform/json_write.h"
 #include "webview/shell_app_impl.h"
 
@@ -8,16 +10,38 @@ namespace tandemix::webview {
 
 namespace {
 
+// One call per window and drain: a burst of events (a copy of many small files) costs the page
+// one script call, not one each, so that it never falls behind its own input.
 constexpr const char* kDeliverBody =
-    "if (window.__TANDEMIX_DELIVER__) window.__TANDEMIX_DELIVER__(event, payload);";
+    "if (window.__TANDEMIX_DELIVER__) window.__TANDEMIX_DELIVER__(batch);";
 
-void deliver_to(AppWindow* window, const PendingEvent& e) {
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&builder, "{sv}", "event", g_variant_new_string(e.event.c_str()));
-  g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(e.payload_json.c_str()));
-  webkit_web_view_call_async_javascript_function(window->view, kDeliverBody, -1, g_variant_builder_end(&builder),
-                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+// The events of one drain for one window, in queue order.
+struct WindowBatch {
+  AppWindow* window;
+  std::vector<const PendingEvent*> events;
+};
+
+void add_to(std::vector<WindowBatch>& batches, AppWindow* window, const PendingEvent& e) {
+  for (WindowBatch& batch : batches) {
+    if (batch.window == window) {
+      batch.events.push_back(&e);
+      return;
+    }
+  }
+  batches.push_back({window, {&e}});
+}
+
+// The batch crosses as one text, a JSON array of [event, payload text] pairs (the engine's
+// conversion of arguments is sure for strings only).
+void deliver_to(const WindowBatch& batch) {
+  nlohmann::json pairs = nlohmann::json::array();
+  for (const PendingEvent* e : batch.events) pairs.push_back({e->event, e->payload_json});
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&arguments, "{sv}", "batch", g_variant_new_string(json_text(pairs).c_str()));
+  webkit_web_view_call_async_javascript_function(batch.window->view, kDeliverBody, -1,
+                                                 g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
 }
 
 gboolean drain_events(gpointer data) {
@@ -47,27 +71,29 @@ void ShellApp::Impl::deliver_events() {
     batch.swap(events);
     drain_scheduled = false;
   }
+  std::vector<WindowBatch> per_window;
   for (const PendingEvent& e : batch) {
     switch (e.target) {
       case PendingEvent::Target::All:
-        for (auto& w : windows) deliver_to(w.get(), e);
+        for (auto& w : windows) add_to(per_window, w.get(), e);
         break;
       case PendingEvent::Target::One:
-        if (AppWindow* w = find_window(e.label)) deliver_to(w, e);
+        if (AppWindow* w = find_window(e.label)) add_to(per_window, w, e);
         break;
       case PendingEvent::Target::Focused: {
         AppWindow* focused = nullptr;
         for (auto& w : windows)
           if (gtk_window_is_active(GTK_WINDOW(w->window))) focused = w.get();
         if (focused) {
-          deliver_to(focused, e);
+          add_to(per_window, focused, e);
         } else {
-          for (auto& w : windows) deliver_to(w.get(), e);
+          for (auto& w : windows) add_to(per_window, w.get(), e);
         }
         break;
       }
     }
   }
+  for (const WindowBatch& window_batch : per_window) deliver_to(window_batch);
 }
 
 void ShellApp::emit(const std::string& event, const nlohmann::json& payload) {
