@@ -107,15 +107,15 @@ TEST_F(JobCommandsTest, RunJobCopiesAnswersNullAndEndsWithTheFinalEvent) {
   EXPECT_EQ(answer.value, nullptr);
   EXPECT_EQ(read_file(root_ + "/b"), "A");
   const auto texts = app_.texts();
-  // The initial event, the copied file's, the item's and the final one.
-  ASSERT_EQ(texts.size(), 4u);
-  EXPECT_EQ(texts[0], R"({"jobId":"job-1","done":0,"total":1,"filesDone":0,"indeterminate":false,)"
-                      R"("current":"","finished":false,"cancelled":false,"error":null})");
-  EXPECT_EQ(texts[1], R"({"jobId":"job-1","done":0,"total":1,"filesDone":1,"indeterminate":false,"current":")" +
-                          root_ + R"(/a","finished":false,"cancelled":false,"error":null})");
-  EXPECT_EQ(texts[2], R"({"jobId":"job-1","done":1,"total":1,"filesDone":1,"indeterminate":false,"current":")" +
-                          root_ + R"(/a","finished":false,"cancelled":false,"error":null})");
-  EXPECT_EQ(texts[3], final_text("job-1", false, "null"));
+  // The initial event, the item's, and the final one: a file that sent no file event of its own
+  // lets no report of its own through within 125 ms (on a slow machine the file's report may
+  // come after that time too); the last item's always goes.
+  ASSERT_TRUE(texts.size() == 3u || texts.size() == 4u) << ::testing::PrintToString(texts);
+  EXPECT_EQ(texts.front(), R"({"jobId":"job-1","done":0,"total":1,"filesDone":0,"indeterminate":false,)"
+                           R"("current":"","finished":false,"cancelled":false,"error":null})");
+  EXPECT_EQ(texts[texts.size() - 2], R"({"jobId":"job-1","done":1,"total":1,"filesDone":1,"indeterminate":false,"current":")" +
+                                         root_ + R"(/a","finished":false,"cancelled":false,"error":null})");
+  EXPECT_EQ(texts.back(), final_text("job-1", false, "null"));
   EXPECT_FALSE(jobs_->find_job("job-1"));
 }
 
