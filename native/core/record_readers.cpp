@@ -5,6 +5,7 @@
 
 #include "core/command_args.h"
 #include "core/nfs_spec.h"
+#include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/text.h"
 
@@ -14,7 +15,8 @@ using nlohmann::json;
 
 namespace {
 
-// Path: a string holding the text form of a path's bytes (platform/text.h), without NUL.
+// Path: a string holding the text form of a path's bytes (platform/text.h), without NUL, empty or
+// absolute once "~" is expanded (a relative one would name a place in the process's working folder).
 // Bytes: a string holding the text form of any bytes (a name shown beside a path).
 enum class Field { Text, Path, Bytes, Boolean, Object };
 
@@ -41,7 +43,8 @@ std::optional<std::string> field_problem(Field field, const json& value) {
     case Field::Path:
       if (!value.is_string()) break;
       if (const auto bytes = text_to_bytes(value.get_ref<const std::string&>()); bytes && !has_nul_byte(*bytes)) {
-        return std::nullopt;
+        if (bytes->empty() || is_absolute_path(expand_tilde(*bytes))) return std::nullopt;
+        return std::string("an absolute path");
       }
       return std::string("the text form of a path without NUL");
     case Field::Bytes:

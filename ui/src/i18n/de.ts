@@ -78,6 +78,7 @@ export const de: Record<TextKey, string> = {
   "err.exists": "Existiert bereits: {0}",
   "err.path.invalidChar": "Ungültiges Zeichen im Pfad/Namen.",
   "err.path.forbidden": "Unerlaubter Pfad: {0}",
+  "err.path.notAbsolute": "Kein vollständiger Pfad (er muss mit „/“ oder „~/“ beginnen): {0}",
   "err.mount.failed": "Verbinden fehlgeschlagen.",
   "err.mount.notWebdav": "Verbinden fehlgeschlagen. Unter http(s):// kann macOS nur WebDAV-Server einhängen — ein gewöhnlicher Webserver lässt sich nicht als Laufwerk verbinden.",
   "err.mount.ftp": "Verbinden fehlgeschlagen. FTP wird vom Finder nur eingeschränkt unterstützt und lässt sich nicht als beschreibbares Laufwerk einhängen. Nutze SMB oder WebDAV.",

@@ -77,6 +77,7 @@ export const en = {
   "err.exists": "Already exists: {0}",
   "err.path.invalidChar": "Invalid character in path/name.",
   "err.path.forbidden": "Forbidden path: {0}",
+  "err.path.notAbsolute": "Not a full path (it must start with “/” or “~/”): {0}",
   "err.mount.failed": "Connection failed.",
   "err.mount.notWebdav": "Connection failed. Over http(s):// macOS can only mount WebDAV servers — a plain web server cannot be mounted as a drive.",
   "err.mount.ftp": "Connection failed. FTP has limited Finder support and cannot be mounted as a writable drive. Use SMB or WebDAV instead.",
