@@ -228,6 +228,8 @@ TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
        R"({"items":[{"src":"a","dst":"/b","overwrite":false}]})",
        "invalid args `items` for command `check_conflicts`: element 0: JobItem key \"src\": expected "
        "an absolute path, found string \"a\""},
+      {"a kept favourite is not refused for a relative path", "save_favorites",
+       R"({"favs":[{"name":"n","icon":"i","path":"old"}]})", ""},
       {"an undo item's relative staged path is refused", "undo_staged_delete",
        R"({"items":[{"original":"/a","staged":"s"}]})",
        "invalid args `items` for command `undo_staged_delete`: element 0: UndoDeleteItem key "
