@@ -2,6 +2,7 @@
 
 #include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,10 @@ GdkPixbuf* centred(GdkPixbuf* icon, int size) {
 GIcon* icon_for_path(const std::string& path) {
   // A desktop entry stands for its application, as the open-with list shows it.
   constexpr std::string_view kEntry = ".desktop";
-  if (path.size() > kEntry.size() && path.compare(path.size() - kEntry.size(), kEntry.size(), kEntry) == 0) {
+  // Only a regular file is read as one: a named pipe of that name would block the reader.
+  struct stat st {};
+  if (path.size() > kEntry.size() && path.compare(path.size() - kEntry.size(), kEntry.size(), kEntry) == 0 &&
+      stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     if (GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(path.c_str())) {
       GIcon* own = g_app_info_get_icon(G_APP_INFO(app));
       GIcon* icon = own ? G_ICON(g_object_ref(own)) : nullptr;

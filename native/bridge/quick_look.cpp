@@ -1,10 +1,13 @@
 // tx_quick_look: a small preview window in place of the system's preview panel. It shows the
 // picture of the first file when gdk-pixbuf can read it, else its large icon; Escape or Space
 // hides it, and so does the window manager's close. It belongs to no application, so it never
-// keeps the program running, and no page event reaches it.
+// keeps the program running, and no page event reaches it. The file is read and decoded on the
+// blocking pool, as the preview pane reads it: only a regular file, within the pane's pixel
+// limit; the window shows at once and takes the picture when it comes.
 #include <gtk/gtk.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "bridge/bridge_call.h"
@@ -12,6 +15,8 @@
 #include "bridge/main_thread.h"
 #include "bridge/quick_look_state.h"
 #include "bridge/tx_bridge.h"
+#include "platform/blocking_pool.h"
+#include "platform/thumbnailer.h"
 
 namespace tandemix::bridge {
 
@@ -25,12 +30,24 @@ struct QuickLook {
   GtkWidget* window = nullptr;
   GtkWidget* image = nullptr;
   std::vector<std::string> paths;
+  std::uint64_t load = 0;  // the number of the newest load; older answers are dropped
+  bool loading = false;
 };
 
 QuickLook& preview() {
   static auto* q = new QuickLook();
   return *q;
 }
+
+struct IconUnref {
+  void operator()(GIcon* icon) const { g_object_unref(icon); }
+};
+
+// What a load found, handed from the pool to the main thread.
+struct Loaded {
+  PictureRef picture;                        // none when the file gives no picture
+  std::unique_ptr<GIcon, IconUnref> icon;    // in its place
+};
 
 gboolean on_key(GtkWidget* window, GdkEventKey* event, gpointer) {
   if (event->keyval == GDK_KEY_Escape || event->keyval == GDK_KEY_space) {
@@ -57,21 +74,28 @@ void create_window(QuickLook& q) {
   g_signal_connect(q.window, "delete-event", G_CALLBACK(on_delete), nullptr);
 }
 
-// The picture scaled down to fit, or the large icon when gdk-pixbuf cannot read the file.
-GdkPixbuf* picture_of(const std::string& path) {
-  if (GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), nullptr)) {
-    const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
-    const double scale = std::min({1.0, double(kMaxWidth) / w, double(kMaxHeight) / h});
-    if (scale >= 1.0) return picture;
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(picture, std::max(1, int(w * scale)),
-                                                std::max(1, int(h * scale)), GDK_INTERP_BILINEAR);
-    g_object_unref(picture);
-    return scaled;
+// Pool thread: the picture scaled down to fit, or what is needed to draw the large icon.
+std::shared_ptr<Loaded> read_preview(const std::string& path) {
+  auto loaded = std::make_shared<Loaded>();
+  if (const Result<int> source = open_picture_source(path)) {
+    if (auto picture = fitted_picture(source.value(), kMaxWidth, kMaxHeight)) {
+      loaded->picture = std::move(picture.value());
+    }
+    close(source.value());
   }
-  GIcon* icon = icon_for_path(path);
-  GdkPixbuf* drawn = render_icon(icon, kIconSize);
-  g_object_unref(icon);
-  return drawn;
+  if (!loaded->picture) loaded->icon.reset(icon_for_path(path));
+  return loaded;
+}
+
+void show_loaded(std::uint64_t load, const Loaded& loaded) {
+  QuickLook& q = preview();
+  if (load != q.load) return;  // the window has moved on to another file
+  q.loading = false;
+  GdkPixbuf* drawn = loaded.picture ? GDK_PIXBUF(g_object_ref(loaded.picture.get()))
+                                    : loaded.icon ? render_icon(loaded.icon.get(), kIconSize) : nullptr;
+  gtk_image_set_from_pixbuf(GTK_IMAGE(q.image), drawn);
+  if (drawn) g_object_unref(drawn);
+  gtk_window_resize(GTK_WINDOW(q.window), 1, 1);  // shrink to the new content
 }
 
 void load(QuickLook& q) {
@@ -79,10 +103,13 @@ void load(QuickLook& q) {
   gchar* name = g_filename_display_basename(first.c_str());
   gtk_window_set_title(GTK_WINDOW(q.window), name);
   g_free(name);
-  GdkPixbuf* picture = picture_of(first);
-  gtk_image_set_from_pixbuf(GTK_IMAGE(q.image), picture);
-  if (picture) g_object_unref(picture);
-  gtk_window_resize(GTK_WINDOW(q.window), 1, 1);  // shrink to the new content
+  gtk_image_clear(GTK_IMAGE(q.image));  // not the previous file's picture under this title
+  q.loading = true;
+  const std::uint64_t number = ++q.load;
+  blocking_pool().submit([path = first, number] {
+    std::shared_ptr<Loaded> loaded = read_preview(path);
+    post_to_main([loaded, number] { show_loaded(number, *loaded); });
+  });
 }
 
 void show_or_toggle(std::vector<std::string> paths) {
@@ -110,6 +137,7 @@ QuickLookView quick_look_view() {
   QuickLookView view;
   if (!q.window) return view;
   view.visible = gtk_widget_get_visible(q.window);
+  view.loading = q.loading;
   view.paths = q.paths;
   if (const char* title = gtk_window_get_title(GTK_WINDOW(q.window))) view.title = title;
   if (gtk_image_get_storage_type(GTK_IMAGE(q.image)) == GTK_IMAGE_PIXBUF) {

@@ -10,6 +10,7 @@ namespace tandemix::bridge {
 
 struct QuickLookView {
   bool visible = false;
+  bool loading = false;            // the file is still being read; nothing is drawn yet
   std::vector<std::string> paths;  // the list it was last given
   std::string title;
   int width = 0, height = 0;  // of the picture or icon shown

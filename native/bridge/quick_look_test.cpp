@@ -1,12 +1,20 @@
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../tests/support/display.h"
+#include "../../tests/support/main_loop.h"
 #include "../../tests/support/temp_folder.h"
+#include "../../tests/support/test_images.h"
 #include "bridge/quick_look_state.h"
 #include "bridge/tx_bridge.h"
 
@@ -20,6 +28,12 @@ void look(std::vector<const char*> paths) {
 void settle() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
+}
+
+// The view once the file is read and drawn.
+QuickLookView loaded_view() {
+  EXPECT_TRUE(test_support::iterate_until([] { return !quick_look_view().loading; }));
+  return quick_look_view();
 }
 
 TEST(QuickLook, TogglesForTheSamePathsAndSwitchesForOthers) {
@@ -89,13 +103,55 @@ TEST(QuickLook, ShowsThePictureWhenItIsOneElseTheLargeIcon) {
   g_object_unref(pixels);
   std::ofstream(text) << "hello";
 
+  const std::string huge = dir / "huge.png";
+  test_support::write_bytes(huge, test_support::png_header_only(60000, 60000));
+  const std::string wide = dir / "wide.png";
+  pixels = test_support::two_colour_pixbuf(2000, 1000, 0xff0000, 0x0000ff);
+  ASSERT_TRUE(gdk_pixbuf_save(pixels, wide.c_str(), "png", nullptr, nullptr));
+  g_object_unref(pixels);
+
   look({picture.c_str()});
-  EXPECT_EQ(quick_look_view().width, 40);
-  EXPECT_EQ(quick_look_view().height, 30);
+  EXPECT_EQ(loaded_view().width, 40);
+  EXPECT_EQ(loaded_view().height, 30);
+  look({wide.c_str()});
+  EXPECT_EQ(loaded_view().width, 1024) << "fitted into the window's largest size";
+  EXPECT_EQ(loaded_view().height, 512);
   look({text.c_str()});
-  EXPECT_EQ(quick_look_view().width, 256);
-  EXPECT_EQ(quick_look_view().height, 256);
-  EXPECT_EQ(quick_look_view().title, "notes.txt");
+  EXPECT_EQ(loaded_view().width, 256);
+  EXPECT_EQ(loaded_view().height, 256);
+  EXPECT_EQ(loaded_view().title, "notes.txt");
+  look({huge.c_str()});
+  EXPECT_EQ(loaded_view().width, 256) << "a picture past the pixel limit is not decoded: its icon shows";
+}
+
+// Reading a named pipe would wait for a writer for ever. The window shows at once with the
+// pipe's icon; a writer that comes along after two seconds would only free a reader stuck on it.
+TEST(QuickLook, ANamedPipeShowsItsIconAtOnce) {
+  TX_RERUN_WITH_DISPLAY();
+  test_support::TempFolder dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 100 && !done; ++i) {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds only while someone reads
+      if (fd >= 0) {
+        close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  look({fifo.c_str()});
+  const auto took = std::chrono::steady_clock::now() - start;
+  done = true;
+  writer.join();
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_TRUE(quick_look_view().visible);
+  EXPECT_EQ(quick_look_view().title, "pipe");
+  EXPECT_EQ(loaded_view().width, 256);
 }
 
 // The preview window must not keep the program alive once its last own window is gone.

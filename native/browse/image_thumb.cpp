@@ -86,12 +86,9 @@ int thumbnail_edge(std::uint32_t size) {
 Result<std::string> read_image_thumb(const std::string& path, std::uint32_t size) {
   const std::string expanded = expand_tilde(path);
   if (has_nul_byte(expanded)) return nul_byte_error();
-  // Without O_NONBLOCK a named pipe would wait for a writer for ever.
-  const Descriptor source(open(expanded.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (source.get() < 0) return IoError::from_errno(errno);
-  struct stat st {};
-  if (fstat(source.get(), &st) != 0) return IoError::from_errno(errno);
-  if (!S_ISREG(st.st_mode)) return IoError::own(IoErrorKind::Other, kNoThumbnailText);
+  const Result<int> opened = open_picture_source(expanded);
+  if (!opened) return opened.error();
+  const Descriptor source(opened.value());
 
   std::string folder_path = join_path(temp_dir(), "tandemix-thumbs-XXXXXX");
   if (!mkdtemp(folder_path.data())) return IoError::from_errno(errno);

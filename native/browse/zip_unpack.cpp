@@ -11,9 +11,11 @@
 #include <zip.h>
 
 #include "browse/make_folders.h"
+#include "platform/free_space.h"
 #include "platform/write_all.h"
 #include "browse/zip_errors.h"
 #include "browse/zip_temp.h"
+#include "core/error_text.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
@@ -74,16 +76,10 @@ std::optional<std::string> write_entry(zip_t* archive, zip_uint64_t index, std::
   return failed;
 }
 
-// Unpacks every entry of the open archive into the folder.
-std::optional<std::string> unpack_into(zip_t* archive, const std::string& folder) {
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  if (count < 0) return zip_error_text(*zip_get_error(archive));
-  if (static_cast<std::uint64_t>(count) > kZipMaxEntries) {
-    return "ZIP enthält zu viele Einträge (maximal " + std::to_string(kZipMaxEntries) + ")";
-  }
-  std::vector<char> buffer(kCopyBuffer);
-  std::uint64_t total = 0;
-  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+// Checks every entry before anything is written: a method the reader knows, no encryption, and
+// the declared sizes' total within the limit. Gives that total in `total`.
+std::optional<std::string> check_entries(zip_t* archive, zip_uint64_t count, std::uint64_t& total) {
+  for (zip_uint64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &st) != 0) return zip_error_text(*zip_get_error(archive));
@@ -93,8 +89,37 @@ std::optional<std::string> unpack_into(zip_t* archive, const std::string& folder
     if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
       return zip_error_text(ZIP_ER_COMPNOTSUPP, 0);
     }
+    if (auto refused = add_declared_size(total, (st.valid & ZIP_STAT_SIZE) ? st.size : 0)) return refused;
+  }
+  return std::nullopt;
+}
+
+// Refuses a total that would leave less than the reserve free on the folder's volume. A volume
+// that does not say how much is free is written to as before.
+std::optional<std::string> check_free_space(const std::string& folder, std::uint64_t total) {
+  const Result<std::uint64_t> free = free_bytes_for_user(folder);
+  if (!free || total + kZipFreeSpaceReserve <= free.value()) return std::nullopt;
+  constexpr std::uint64_t kMiB = 1ull << 20;
+  const std::uint64_t needed_mib = (total + kZipFreeSpaceReserve + kMiB - 1) / kMiB;
+  return key_text("err.zip.noSpace", {needed_mib, free.value() / kMiB});
+}
+
+// Unpacks every entry of the open archive into the folder.
+std::optional<std::string> unpack_into(zip_t* archive, const std::string& folder) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0) return zip_error_text(*zip_get_error(archive));
+  if (static_cast<std::uint64_t>(count) > kZipMaxEntries) {
+    return "ZIP enthält zu viele Einträge (maximal " + std::to_string(kZipMaxEntries) + ")";
+  }
+  std::uint64_t total = 0;
+  if (auto refused = check_entries(archive, static_cast<zip_uint64_t>(count), total)) return refused;
+  if (auto refused = check_free_space(folder, total)) return refused;
+  std::vector<char> buffer(kCopyBuffer);
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &st) != 0) return zip_error_text(*zip_get_error(archive));
     const std::uint64_t declared = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-    if (auto refused = add_declared_size(total, declared)) return refused;
     // The name as stored: bytes that are not UTF-8 stay the file's bytes.
     const char* raw = zip_get_name(archive, i, ZIP_FL_ENC_RAW);
     if (!raw) return zip_error_text(*zip_get_error(archive));

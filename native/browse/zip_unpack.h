@@ -1,6 +1,7 @@
 #pragma once
 // Unpacking a ZIP archive into a new folder, guarded against hostile archives: at most 100000
-// entries, at most 20 GiB unpacked, nothing written outside the folder. The folder is built
+// entries, at most 20 GiB unpacked and never more than the volume has room for, nothing written
+// outside the folder. The folder is built
 // under a temporary name beside the target and moved into place with an exclusive rename.
 
 #include <cstdint>
@@ -11,11 +12,15 @@ namespace tandemix {
 
 inline constexpr std::uint64_t kZipMaxEntries = 100000;
 inline constexpr std::uint64_t kZipMaxUnpackedBytes = 20ull << 30;
+// Room left over on the target volume after unpacking, so that other programs writing there do
+// not run out because of us.
+inline constexpr std::uint64_t kZipFreeSpaceReserve = 64ull << 20;
 
 // Unpacks `src` into the new folder `dst_dir` (both tilde expanded), creating its missing
 // parents. Every entry becomes a plain folder or file; stored modes, times and links are not
-// applied, names holding ".." or starting with "/" are skipped. None on success, else the
-// error text; on failure the target does not exist and the temporary folder is gone.
+// applied, names holding ".." or starting with "/" are skipped. An archive whose declared sizes
+// plus kZipFreeSpaceReserve exceed the volume's free space is refused before anything is written
+// ("err.zip.noSpace"\x1f<MiB needed>\x1f<MiB free>). None on success, else the error text; on failure the target does not exist and the temporary folder is gone.
 std::optional<std::string> zip_extract(const std::string& src, const std::string& dst_dir);
 
 // The running total of declared sizes with the next entry added; the error text when it

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "browse/zip_craft_test_util.h"
 #include "platform/child_process.h"
+#include "platform/free_space.h"
 #include "../../tests/support/rerun_test.h"
 #include "../../tests/support/temp_folder.h"
 
@@ -175,6 +178,36 @@ TEST_F(ZipExtractTest, TheSizeLimitStopsTheRunAtTheCrossingEntry) {
   zip_craft::write(archive_, entries);
   EXPECT_EQ(zip_extract(archive_, out_), "ZIP entpackt mehr als 20 GiB und wurde aus Sicherheitsgründen abgebrochen");
   EXPECT_EQ(left_in_tmp(), std::set<std::string>{"a.zip"});
+}
+
+// On a volume of 100 MiB, what leaves 64 MiB free unpacks; an archive that declares more,
+// honestly or as a small bomb, is refused before a byte is written.
+TEST_F(ZipExtractTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeWriting) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  const std::string volume = tmp_ / "volume";
+  fs::create_directory(volume);
+  ASSERT_EQ(mount("none", volume.c_str(), "tmpfs", 0, "size=100m"), 0);
+  const std::uint64_t free_mib = free_bytes_for_user(volume).value() >> 20;
+  const struct {
+    const char* fact;
+    Entry entry;
+    std::optional<std::string> answer;
+  } cases[] = {
+      {"one MiB fits", zip_craft::deflated("fits", std::string(1 << 20, 'x'), 1 << 20), std::nullopt},
+      {"forty MiB and the reserve do not", zip_craft::deflated("big", std::string(40 << 20, 'x'), 40 << 20),
+       "err.zip.noSpace\x1f" "105\x1f" + std::to_string(free_mib)},
+      {"a small entry claiming 3 GB is not unpacked to find out", zip_craft::deflated("bomb", std::string(1 << 20, '\0'), 3'000'000'000u),
+       "err.zip.noSpace\x1f" "2926\x1f" + std::to_string(free_mib)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fact);
+    zip_craft::write(archive_, {zip_craft::stored("first.txt", "1"), c.entry});
+    const std::string out = volume + "/out";
+    EXPECT_EQ(zip_extract(archive_, out), c.answer);
+    if (c.answer) EXPECT_EQ(tree(volume), std::set<std::string>{});
+    fs::remove_all(out);
+  }
+  umount2(volume.c_str(), MNT_DETACH);
 }
 
 TEST_F(ZipExtractTest, UnderAnUnwritableParentNoTemporaryFolderIsLeft) {

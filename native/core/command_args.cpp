@@ -6,6 +6,7 @@
 #include "platform/json_read.h"
 #include "platform/text.h"
 #include "core/error_text.h"
+#include "core/path_functions.h"
 #include "core/path_text.h"
 
 namespace tandemix {
@@ -155,7 +156,7 @@ std::string arg_error(std::string_view key, std::string_view command,
 }
 
 // The bytes of a path argument, or the refusal's text.
-bool read_path(nlohmann::json& value, std::string& refusal) {
+bool read_path(const ArgSpec& spec, nlohmann::json& value, std::string& refusal) {
   const std::string& text = value.get_ref<const std::string&>();
   std::optional<std::string> bytes = text_to_bytes(text);
   if (!bytes || has_nul_byte(*bytes)) {
@@ -163,15 +164,20 @@ bool read_path(nlohmann::json& value, std::string& refusal) {
     refusal = path_error_text(bytes ? *bytes : text, nul_byte_error().text());
     return false;
   }
+  // The empty path names no place; the bodies answer it in their own words.
+  if (!spec.relative_ok && !bytes->empty() && !is_absolute_path(expand_tilde(*bytes))) {
+    refusal = key_text(kKeyPathNotAbsolute, {*bytes});
+    return false;
+  }
   value = std::move(*bytes);
   return true;
 }
 
 // Turns the path strings of the value (a string, or an array of strings) into bytes.
-bool read_paths(nlohmann::json& value, std::string& refusal) {
-  if (value.is_string()) return read_path(value, refusal);
+bool read_paths(const ArgSpec& spec, nlohmann::json& value, std::string& refusal) {
+  if (value.is_string()) return read_path(spec, value, refusal);
   for (json& item : value) {
-    if (!read_path(item, refusal)) return false;
+    if (!read_path(spec, item, refusal)) return false;
   }
   return true;
 }
@@ -234,7 +240,7 @@ ArgsReading read_command_args(std::string_view command, const std::vector<ArgSpe
       return out;
     }
     json value = *it;
-    if (spec.path && !read_paths(value, out.error)) return out;
+    if (spec.path && !read_paths(spec, value, out.error)) return out;
     out.args.put(spec.key, spec.type, std::move(value));
   }
   return out;

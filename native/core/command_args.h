@@ -40,6 +40,7 @@ struct ArgSpec {
   RecordReader reader = nullptr;  // the record's reader, for the record types
   bool secret = false;            // a wrongly typed value is never quoted in the error
   bool path = false;              // Text or TextList holding paths: read as the bytes they stand for
+  bool relative_ok = false;       // a path that may be relative (a link's target), not a place
 };
 
 // Builders that keep the table's rows short.
@@ -53,6 +54,10 @@ constexpr ArgSpec secret_text(const char* key) {
 constexpr ArgSpec path(const char* key) { return {key, ArgType::Text, nullptr, nullptr, false, true}; }
 constexpr ArgSpec path_list(const char* key) {
   return {key, ArgType::TextList, nullptr, nullptr, false, true};
+}
+// What a link points to: stored as written, so "../x" stays relative; read as bytes all the same.
+constexpr ArgSpec link_target(const char* key) {
+  return {key, ArgType::Text, nullptr, nullptr, false, true, true};
 }
 constexpr ArgSpec optional_text(const char* key) { return {key, ArgType::OptionalText}; }
 constexpr ArgSpec boolean(const char* key) { return {key, ArgType::Boolean}; }
@@ -118,7 +123,9 @@ struct ArgsReading {
 // read gives "invalid args `{key}` for command `{command}`: {description}". A path that holds a
 // NUL byte, or that is no text form of bytes, is refused with "<path>: Pfad enthält ein
 // Nullbyte" (the NUL shown as U+2400): no body ever sees a path the system would cut short, and
-// no text stands for two files.
+// no text stands for two files. A path that is not empty and not absolute once "~" is expanded
+// (link targets aside) is refused with "err.path.notAbsolute"\x1f<path>: it would name a place relative to
+// wherever the program happened to be started.
 ArgsReading read_command_args(std::string_view command, const std::vector<ArgSpec>& specs,
                               const nlohmann::json& payload);
 

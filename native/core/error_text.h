@@ -19,6 +19,7 @@ inline constexpr char kUnitSeparator = '\x1f';
 inline constexpr std::string_view kKeyExists = "err.exists";
 inline constexpr std::string_view kKeyPathInvalidChar = "err.path.invalidChar";
 inline constexpr std::string_view kKeyPathForbidden = "err.path.forbidden";
+inline constexpr std::string_view kKeyPathNotAbsolute = "err.path.notAbsolute";
 
 // Replacement shown wherever a password or secret would appear in a message.
 inline constexpr std::string_view kMaskedSecret = "[geschützt]";

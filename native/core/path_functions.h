@@ -20,6 +20,10 @@ std::optional<std::string> user_home_dir();
 // other text, and every text when there is no home folder, comes back unchanged.
 std::string expand_tilde(std::string_view text);
 
+// Whether the path starts at the root. A relative path would name a place relative to whatever
+// folder the process happens to run in, which no caller of the program can see or choose.
+inline bool is_absolute_path(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
 // The canonical form of a path that may not exist yet: the deepest ancestor that resolves, made
 // canonical, with the missing components appended; the path as passed in when none resolves.
 std::string normalize_path(std::string_view path);

@@ -5,6 +5,7 @@
 
 #include "core/command_args.h"
 #include "core/nfs_spec.h"
+#include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/text.h"
 
@@ -14,14 +15,18 @@ using nlohmann::json;
 
 namespace {
 
-// Path: a string holding the text form of a path's bytes (platform/text.h), without NUL.
+// Path: a string holding the text form of a path's bytes (platform/text.h), without NUL, empty or
+// absolute once "~" is expanded (a relative one would name a place in the process's working folder).
+// StoredPath: the same, relative too: a kept list is not refused for one old entry; the entry is
+// refused where it is used.
 // Bytes: a string holding the text form of any bytes (a name shown beside a path).
-enum class Field { Text, Path, Bytes, Boolean, Object };
+enum class Field { Text, Path, StoredPath, Bytes, Boolean, Object };
 
 const char* type_expectation(Field field) {
   switch (field) {
     case Field::Text:
     case Field::Path:
+    case Field::StoredPath:
     case Field::Bytes:
       return "a string";
     case Field::Boolean:
@@ -39,9 +44,13 @@ std::optional<std::string> field_problem(Field field, const json& value) {
       if (value.is_string()) return std::nullopt;
       break;
     case Field::Path:
+    case Field::StoredPath:
       if (!value.is_string()) break;
       if (const auto bytes = text_to_bytes(value.get_ref<const std::string&>()); bytes && !has_nul_byte(*bytes)) {
-        return std::nullopt;
+        if (field == Field::StoredPath || bytes->empty() || is_absolute_path(expand_tilde(*bytes))) {
+          return std::nullopt;
+        }
+        return std::string("an absolute path");
       }
       return std::string("the text form of a path without NUL");
     case Field::Bytes:
@@ -104,7 +113,7 @@ constexpr FieldSpec kJobItemFields[] = {{"src", Field::Path}, {"dst", Field::Pat
 
 // Name and icon are shown, the path is opened; each keeps the bytes it stands for.
 constexpr FieldSpec kFavoriteFields[] = {{"name", Field::Bytes}, {"icon", Field::Bytes},
-                                         {"path", Field::Path}};
+                                         {"path", Field::StoredPath}};
 
 }  // namespace
 

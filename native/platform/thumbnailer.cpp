@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,7 +61,7 @@ struct Unref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
 using LoaderRef = std::unique_ptr<GdkPixbufLoader, Unref>;
-using PixbufRef = std::unique_ptr<GdkPixbuf, Unref>;
+using PixbufRef = PictureRef;
 
 IoError no_thumbnail() { return IoError::own(IoErrorKind::Other, kNoThumbnailText); }
 
@@ -102,10 +103,17 @@ Result<PixbufRef> decode(int fd) {
   return PixbufRef(GDK_PIXBUF(g_object_ref(pixbuf)));
 }
 
-// The picture fitted into edge x edge, then turned upright.
-PixbufRef fit_and_orient(PixbufRef picture, int edge) {
+// Whether the embedded orientation turns the picture by a quarter, swapping width and height.
+bool turns_sideways(GdkPixbuf* picture) {
+  const gchar* orientation = gdk_pixbuf_get_option(picture, "orientation");
+  return orientation && orientation[0] >= '5' && orientation[0] <= '8' && orientation[1] == '\0';
+}
+
+// The picture fitted into max_width x max_height as it will stand, then turned upright.
+PixbufRef fit_and_orient(PixbufRef picture, int max_width, int max_height) {
+  if (turns_sideways(picture.get())) std::swap(max_width, max_height);
   const int width = gdk_pixbuf_get_width(picture.get()), height = gdk_pixbuf_get_height(picture.get());
-  const double scale = std::min({1.0, double(edge) / width, double(edge) / height});
+  const double scale = std::min({1.0, double(max_width) / width, double(max_height) / height});
   if (scale < 1.0) {
     PixbufRef scaled(gdk_pixbuf_scale_simple(picture.get(), fitted(width, scale), fitted(height, scale),
                                              GDK_INTERP_BILINEAR));
@@ -130,14 +138,34 @@ Status write_new_file(const std::string& path, const gchar* data, gsize length) 
 
 }  // namespace
 
-Status write_thumbnail_png(int fd, int edge, const std::string& png_path) {
-  PixbufRef picture;
-  {
-    DecodeSlot slot;
-    auto decoded = decode(fd);
-    if (!decoded) return decoded.error();
-    picture = fit_and_orient(std::move(decoded.value()), edge);
+Result<int> open_picture_source(const std::string& path) {
+  // O_NONBLOCK: opening a named pipe would otherwise wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return IoError::from_errno(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
+    close(fd);
+    return IoError::from_errno(error);
   }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return no_thumbnail();
+  }
+  return fd;
+}
+
+Result<PictureRef> fitted_picture(int fd, int max_width, int max_height) {
+  DecodeSlot slot;
+  auto decoded = decode(fd);
+  if (!decoded) return decoded.error();
+  return fit_and_orient(std::move(decoded.value()), max_width, max_height);
+}
+
+Status write_thumbnail_png(int fd, int edge, const std::string& png_path) {
+  auto fitted = fitted_picture(fd, edge, edge);
+  if (!fitted) return fitted.error();
+  const PictureRef picture = std::move(fitted.value());
   gchar* png = nullptr;
   gsize length = 0;
   if (!gdk_pixbuf_save_to_buffer(picture.get(), &png, &length, "png", nullptr, nullptr)) {

@@ -3,7 +3,10 @@
 // thumbnail tool. Decoding is bounded: a picture declaring more than kMaxThumbnailSourcePixels
 // is refused before it is decoded, and at most two decodes run at once in the process.
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/io_error.h"
@@ -14,6 +17,22 @@ inline constexpr std::uint64_t kMaxThumbnailSourcePixels = std::uint64_t{1} << 2
 
 // The failure text of a file that gives no picture.
 inline constexpr const char* kNoThumbnailText = "Thumbnail nicht gefunden";
+
+// Opens the path for reading a picture from it, without ever waiting: a named pipe or a device
+// could block a reader for ever, so anything but a regular file fails with own message
+// kNoThumbnailText; a path that cannot be opened fails with the system's error (no path). The
+// caller closes the descriptor.
+Result<int> open_picture_source(const std::string& path);
+
+struct PictureUnref {
+  void operator()(GdkPixbuf* picture) const { g_object_unref(picture); }
+};
+using PictureRef = std::unique_ptr<GdkPixbuf, PictureUnref>;
+
+// Decodes the file open at `fd` (read from where it stands) into a picture fitted into
+// max_width x max_height pixels without enlarging, upright by its embedded orientation. Bounded
+// and failing as write_thumbnail_png.
+Result<PictureRef> fitted_picture(int fd, int max_width, int max_height);
 
 // Decodes the file open at `fd` (read from where it stands) into a picture fitted into
 // edge x edge pixels without enlarging, upright by its embedded orientation, and writes it as

@@ -39,7 +39,8 @@
 // (`args.text("path")`, `args.boolean("showHidden")`, `args.u32("size")`,
 // `args.optional_text("label")`, `args.record("items")` for a record or a list of records, already
 // shape-checked; a key declared with `path`/`path_list` gives the file-system bytes that the
-// page's text stands for) and returns a JSON value (`nullptr` for nothing, `"text"`, `json{...}`) or
+// page's text stands for, refused before the body runs unless absolute after "~"; `link_target`
+// is the one path that may be relative) and returns a JSON value (`nullptr` for nothing, `"text"`, `json{...}`) or
 // `CommandError{text}` with the error text for the page (a sentence, or an "err." key with its
 // U+001F arguments). Async rows run the body on a blocking-pool thread, sync rows on the main
 // thread, so sync bodies must stay short. An exception leaving a body rejects the call with the
@@ -104,8 +105,8 @@ std::vector<CommandRow> build_table() {
       {"create_dir", {path("path")}, kSync, create_dir_command},
       {"create_file", {path("path")}, kSync, create_file_command},
       {"rename_path", {path("oldPath"), path("newPath")}, kSync, rename_path_command},
-      {"create_symlink", {path("target"), path("linkPath")}, kAsync, create_symlink_command},
-      {"create_finder_alias", {path("target"), path("linkPath")}, kAsync, create_finder_alias_command},
+      {"create_symlink", {link_target("target"), path("linkPath")}, kAsync, create_symlink_command},
+      {"create_finder_alias", {link_target("target"), path("linkPath")}, kAsync, create_finder_alias_command},
       {"zip_create", {path_list("srcs"), path("dst")}, kAsync, zip_create_command},
       {"zip_extract", {path("src"), path("dstDir")}, kAsync, zip_extract_command},
       {"stage_delete_for_undo", {path_list("paths")}, kAsync, stage_delete_for_undo_command},

@@ -209,6 +209,31 @@ TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
        "found number 65536"},
       {"an argument given twice is refused", "list_dir", R"({"path":"/a","path":"/b","showHidden":true})",
        "invalid args `path` for command `list_dir`: the key is given twice"},
+      {"a relative path is refused with the path named", "create_dir", R"({"path":"reltest-dir"})",
+       "err.path.notAbsolute\x1freltest-dir"},
+      {"a tilde naming another user's home stays relative and is refused", "list_dir",
+       R"({"path":"~someone/x","showHidden":true})", "err.path.notAbsolute\x1f~someone/x"},
+      {"a path below the home folder is read unexpanded", "list_dir",
+       R"({"path":"~/x","showHidden":true})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.text("path"), "~/x"); }},
+      {"the home folder itself is a place", "preview_info", R"({"path":"~"})", ""},
+      {"the empty path names no place and reaches the body", "quick_look", R"({"path":""})", ""},
+      {"a relative path anywhere in a list is refused", "move_to_trash",
+       R"({"paths":["/a","./b"]})", "err.path.notAbsolute\x1f./b"},
+      {"a link's target may be relative", "create_symlink", R"({"target":"../x","linkPath":"/l"})", "",
+       [](const CommandArgs& a) { EXPECT_EQ(a.text("target"), "../x"); }},
+      {"a link's own path may not", "create_finder_alias", R"({"target":"../x","linkPath":"l"})",
+       "err.path.notAbsolute\x1fl"},
+      {"a job item's relative source is refused", "check_conflicts",
+       R"({"items":[{"src":"a","dst":"/b","overwrite":false}]})",
+       "invalid args `items` for command `check_conflicts`: element 0: JobItem key \"src\": expected "
+       "an absolute path, found string \"a\""},
+      {"a kept favourite is not refused for a relative path", "save_favorites",
+       R"({"favs":[{"name":"n","icon":"i","path":"old"}]})", ""},
+      {"an undo item's relative staged path is refused", "undo_staged_delete",
+       R"({"items":[{"original":"/a","staged":"s"}]})",
+       "invalid args `items` for command `undo_staged_delete`: element 0: UndoDeleteItem key "
+       "\"staged\": expected an absolute path, found string \"s\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fact);
@@ -216,6 +241,48 @@ TEST(CommandArgs, ReadsOrRejectsEachCaseExactly) {
     EXPECT_EQ(r.error, c.error);
     if (r.ok() && c.check) c.check(r.args);
   }
+}
+
+// A value each argument type accepts, so that only the argument under test can be refused.
+json acceptable_value(const ArgSpec& spec) {
+  switch (spec.type) {
+    case ArgType::Text:
+      return spec.path ? "/tmp" : "t";
+    case ArgType::Boolean:
+      return false;
+    case ArgType::TextList:
+    case ArgType::RecordList:
+      return json::array();
+    case ArgType::U16:
+    case ArgType::U32:
+    case ArgType::U64:
+      return 1;
+    case ArgType::Record:
+      return json::object();
+    default:
+      return nullptr;  // the optional types
+  }
+}
+
+TEST(CommandArgs, EveryPathOfTheTableRefusesARelativePathButLinkTargets) {
+  std::vector<std::string> exempt;
+  for (const CommandRow& row : command_table()) {
+    for (const ArgSpec& spec : row.args) {
+      if (!spec.path) continue;
+      SCOPED_TRACE(std::string(row.name) + " " + spec.key);
+      json payload = json::object();
+      for (const ArgSpec& other : row.args) payload[other.key] = acceptable_value(other);
+      payload[spec.key] = spec.type == ArgType::TextList ? json{"/tmp", "rel/x"} : json("rel/x");
+      ArgsReading r = read_command_args(row.name, row.args, payload);
+      if (spec.relative_ok) {
+        EXPECT_TRUE(r.ok()) << r.error;
+        exempt.push_back(std::string(row.name) + " " + spec.key);
+      } else {
+        EXPECT_EQ(r.error, "err.path.notAbsolute\x1frel/x");
+      }
+    }
+  }
+  EXPECT_EQ(exempt, (std::vector<std::string>{"create_symlink target", "create_finder_alias target"}));
 }
 
 TEST(CommandArgs, AccessorOfAnUndeclaredKeyOrOtherTypeThrows) {

@@ -79,6 +79,8 @@ export const de: Record<TextKey, string> = {
   "err.path.invalidChar": "Ungültiges Zeichen im Pfad/Namen.",
   "err.path.forbidden": "Unerlaubter Pfad: {0}",
   "err.admin.noAuthService": "Löschen als Administrator braucht den Authentifizierungsdienst des Desktops (polkit), der nicht erreichbar ist. Es wurde nichts gelöscht.",
+  "err.path.notAbsolute": "Kein vollständiger Pfad (er muss mit „/“ oder „~/“ beginnen): {0}",
+  "err.zip.noSpace": "Zu wenig freier Speicherplatz zum Entpacken: Das Archiv braucht {0} MiB (mit 64 MiB Reserve), frei sind {1} MiB.",
   "err.mount.failed": "Verbinden fehlgeschlagen.",
   "err.mount.notWebdav": "Verbinden fehlgeschlagen. Unter http(s):// kann macOS nur WebDAV-Server einhängen — ein gewöhnlicher Webserver lässt sich nicht als Laufwerk verbinden.",
   "err.mount.ftp": "Verbinden fehlgeschlagen. FTP wird vom Finder nur eingeschränkt unterstützt und lässt sich nicht als beschreibbares Laufwerk einhängen. Nutze SMB oder WebDAV.",

@@ -78,6 +78,8 @@ export const en = {
   "err.path.invalidChar": "Invalid character in path/name.",
   "err.path.forbidden": "Forbidden path: {0}",
   "err.admin.noAuthService": "Deleting as administrator needs the desktop's authentication service (polkit), which cannot be reached. Nothing was deleted.",
+  "err.path.notAbsolute": "Not a full path (it must start with “/” or “~/”): {0}",
+  "err.zip.noSpace": "Not enough free space to unpack: the archive needs {0} MiB (keeping 64 MiB free), {1} MiB are free.",
   "err.mount.failed": "Connection failed.",
   "err.mount.notWebdav": "Connection failed. Over http(s):// macOS can only mount WebDAV servers — a plain web server cannot be mounted as a drive.",
   "err.mount.ftp": "Connection failed. FTP has limited Finder support and cannot be mounted as a writable drive. Use SMB or WebDAV instead.",
