@@ -24,10 +24,8 @@ std::map<std::string, std::string>& png_cache() {
 }
 constexpr std::size_t kCacheLimit = 1024;
 
-// Main thread: the PNG of the path's icon into `png`, or the failure into `outcome`.
-void render_png(const std::string& path, int size, Outcome& outcome, std::string& png) {
-  GIcon* icon = icon_for_path(path);
-  std::unique_ptr<GIcon, decltype(&g_object_unref)> icon_ref(icon, g_object_unref);
+// Main thread: the PNG of the icon into `png`, or the failure into `outcome`.
+void render_png(GIcon* icon, int size, Outcome& outcome, std::string& png) {
   gchar* serialized = g_icon_to_string(icon);
   std::string key = serialized ? std::string(serialized) + "@" + std::to_string(size) : std::string();
   g_free(serialized);
@@ -75,10 +73,11 @@ extern "C" int32_t tx_file_icon_png(const char* path, int32_t size, uint8_t** pn
     return finish(outcome, err);
   }
   const int edge = size < 1 ? 32 : size;
+  // The file is asked on the calling thread: a drive that does not answer holds up that thread,
+  // never the window. Only the drawing needs the main thread.
+  std::unique_ptr<GIcon, decltype(&g_object_unref)> icon(icon_for_path(path), g_object_unref);
   std::string bytes;
-  run_on_main_and_wait([&, target = std::string(path)] {
-    guarded(outcome, TX_TIMED_OUT, [&] { render_png(target, edge, outcome, bytes); });
-  });
+  run_on_main_and_wait([&] { guarded(outcome, TX_TIMED_OUT, [&] { render_png(icon.get(), edge, outcome, bytes); }); });
   if (outcome.status == TX_OK) {
     auto* copy = static_cast<uint8_t*>(std::malloc(bytes.size()));
     if (!copy) {

@@ -11,7 +11,8 @@ namespace tandemix::bridge {
 
 // The icon of what is at the path (links followed); a desktop entry's is its application's icon;
 // for a path that cannot be read, the icon of the type its name suggests. A new reference. Any
-// thread (GIO only); it may read the start of a regular file.
+// thread (GIO only): it may read the start of a regular file, which may wait as long as the
+// file's drive does.
 GIcon* icon_for_path(const std::string& path);
 
 // The icon at size x size pixels, centred on a transparent square; "text-x-generic" when the

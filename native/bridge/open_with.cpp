@@ -76,9 +76,8 @@ std::string last_component(const std::string& path) {
   return split ? std::string(split->name) : path;
 }
 
-// Main thread.
-std::vector<OpenWithEntry> open_with_entries(const std::string& path) {
-  const std::string type = content_type_of(path);
+// Main thread: the applications for a content type.
+std::vector<OpenWithEntry> open_with_entries(const std::string& type) {
   AppRef fallback(g_app_info_get_default_for_type(type.c_str(), FALSE));
   const std::string default_path = fallback ? entry_path(fallback.get()) : std::string();
   std::vector<OpenWithEntry> entries;
@@ -147,8 +146,14 @@ extern "C" int32_t tx_open_with_apps(const char* path, char** json, char** err) 
     outcome.fail(TX_INVALID_ARGUMENTS, "invalid arguments");
     return finish(outcome, err);
   }
+  // The file's type is read on the calling thread: a drive that does not answer holds up that
+  // thread, never the window.
+  std::string type;
+  guarded(outcome, TX_EXCEPTION, [&] { type = content_type_of(path); });
   std::string text;
-  run_on_main_and_wait([&] { guarded(outcome, TX_EXCEPTION, [&] { text = open_with_json(open_with_entries(path)); }); });
+  if (outcome.status == TX_OK) {
+    run_on_main_and_wait([&] { guarded(outcome, TX_EXCEPTION, [&] { text = open_with_json(open_with_entries(type)); }); });
+  }
   if (outcome.status != TX_OK) return finish(outcome, err);
   *json = heap_copy(text);
   if (!*json) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +80,10 @@ void record_object_directory_time(const std::string& path) {
   const std::optional<std::string> folder = relative_path_below(mount->path, mount->mount_path);
   if (!folder) return;
   const std::int64_t now = unix_now();
+  // Folders are made by commands running at once: without the lock, one of them could read the
+  // file while another rewrites it, and write back only its own folder.
+  static std::mutex file_lock;
+  const std::lock_guard<std::mutex> hold(file_lock);
   ObjectDirectoryTimes times = load_object_directory_times();
   times[mount->descriptor].try_emplace(*folder, now);
   const std::optional<std::string> file = object_directory_times_path();

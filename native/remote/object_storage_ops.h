@@ -26,7 +26,8 @@ Status run_object_storage_op(const ObjectStorageMount& mount, std::string_view o
 std::optional<Status> rename_in_object_storage(const std::string& old_path, const std::string& new_path);
 
 // Remembers now as the creation time of a folder made on an object-storage drive, unless one is
-// remembered already; nothing for other paths and for the drive folder itself. Never fails.
+// remembered already; nothing for other paths and for the drive folder itself. Never fails. Any
+// thread: calls are serialised.
 void record_object_directory_time(const std::string& path);
 
 // Appends "<unix seconds> <message>" to "object-storage-copy.log" (mode 0600). Never fails.

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "remote/mount_registry.h"
 #include "../../tests/support/scoped_env.h"
@@ -62,6 +64,23 @@ TEST_F(ObjectStorageOpsTest, AFolderTimeIsRecordedOnceAndNeverForTheDriveItself)
   const ObjectDirectoryTimes second = load_object_directory_times();
   EXPECT_EQ(second.at("s3://one").at("new/sub"), 7);
   EXPECT_EQ(second.at("s3://two").size(), 1u);
+}
+
+// Folders are made by commands that run at the same time: none may lose another's time, nor the
+// times recorded before.
+TEST_F(ObjectStorageOpsTest, FolderTimesRecordedAtOnceAreAllKept) {
+  record_object_directory_time(drive_b_ + "/earlier");
+  constexpr int kThreads = 8, kEach = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) record_object_directory_time(drive_a_ + "/d" + std::to_string(t) + "-" + std::to_string(i));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const ObjectDirectoryTimes times = load_object_directory_times();
+  EXPECT_EQ(times.count("s3://one") ? times.at("s3://one").size() : 0u, std::size_t{kThreads * kEach});
+  EXPECT_EQ(times.count("s3://two") ? times.at("s3://two").size() : 0u, 1u);
 }
 
 TEST_F(ObjectStorageOpsTest, RclonePathsStayInsideTheContainer) {

@@ -43,7 +43,9 @@
 // is the one path that may be relative) and returns a JSON value (`nullptr` for nothing, `"text"`, `json{...}`) or
 // `CommandError{text}` with the error text for the page (a sentence, or an "err." key with its
 // U+001F arguments). Async rows run the body on a blocking-pool thread, sync rows on the main
-// thread, so sync bodies must stay short. An exception leaving a body rejects the call with the
+// thread, so sync bodies must stay short and wait on no drive or server (any path may lie on a
+// drive that does not answer): such a body goes in an async row, and the bridge hands its toolkit
+// work to the main thread. An exception leaving a body rejects the call with the
 // row's fixed text (fifth column) or else "command `<name>` failed unexpectedly: <message>".
 // So: replace `kInterim` by the body's name, and delete the command's line from the interim list
 // in command_table_test.cpp; change nothing else in the row. A record's full reader replaces its
@@ -66,12 +68,12 @@ std::vector<CommandRow> build_table() {
       {"app_version", {}, kSync, app_version_command},
       {"set_menu_language", {text("lang")}, kSync, set_menu_language_command},
       {"open_default", {path("path")}, kAsync, open_default_command},
-      {"open_terminal", {path("path")}, kSync, open_terminal_command},
-      {"open_in_editor", {path("path")}, kSync, open_in_editor_command},
+      {"open_terminal", {path("path")}, kAsync, open_terminal_command},
+      {"open_in_editor", {path("path")}, kAsync, open_in_editor_command},
       {"open_privacy_settings", {}, kSync, open_privacy_settings_command},
       {"restart_application", {}, kSync, restart_application_command},
       {"set_dock_badge", {optional_text("label")}, kSync, set_dock_badge_command},
-      {"list_open_with_apps", {path("path")}, kSync, list_open_with_apps_command},
+      {"list_open_with_apps", {path("path")}, kAsync, list_open_with_apps_command},
       {"open_with_app", {path_list("paths"), path("appPath")}, kSync, open_with_app_command},
       {"choose_application_dialog", {}, kAsync, choose_application_dialog_command},
       {"set_default_application_for", {path("appPath"), path("filePath")}, kAsync, set_default_application_for_command},
@@ -100,11 +102,11 @@ std::vector<CommandRow> build_table() {
       {"preview_info", {path("path")}, kAsync, preview_info_command},
       {"read_text_preview", {path("path"), u64("maxBytes")}, kAsync, read_text_preview_command},
       {"read_image_thumb", {path("path"), u32("size")}, kAsync, read_image_thumb_command},
-      {"read_file_icon", {path("path"), u32("size")}, kSync, read_file_icon_command},
+      {"read_file_icon", {path("path"), u32("size")}, kAsync, read_file_icon_command},
       {"quick_look", {path("path")}, kSync, quick_look_command},
-      {"create_dir", {path("path")}, kSync, create_dir_command},
-      {"create_file", {path("path")}, kSync, create_file_command},
-      {"rename_path", {path("oldPath"), path("newPath")}, kSync, rename_path_command},
+      {"create_dir", {path("path")}, kAsync, create_dir_command},
+      {"create_file", {path("path")}, kAsync, create_file_command},
+      {"rename_path", {path("oldPath"), path("newPath")}, kAsync, rename_path_command},
       {"create_symlink", {link_target("target"), path("linkPath")}, kAsync, create_symlink_command},
       {"create_finder_alias", {link_target("target"), path("linkPath")}, kAsync, create_finder_alias_command},
       {"zip_create", {path_list("srcs"), path("dst")}, kAsync, zip_create_command},
@@ -124,7 +126,7 @@ std::vector<CommandRow> build_table() {
       {"force_delete_admin", {path_list("paths")}, kAsync, force_delete_admin_command},
       {"check_conflicts",
        {record_list("items", "JobItem", records::read_job_item)},
-       kSync,
+       kAsync,
        check_conflicts_command},
       {"cancel_job", {text("jobId")}, kSync, cancel_job_command},
       {"run_job",

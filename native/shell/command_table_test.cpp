@@ -100,7 +100,7 @@ TEST(CommandTable, MatchesThePageContractRowByRow) {
   }
   std::size_t sync = 0;
   for (const auto& row : table) sync += row.mode == CommandMode::Sync;
-  EXPECT_EQ(sync, 34u);
+  EXPECT_EQ(sync, 26u);
 }
 
 // A path read as plain text would reach the body in the page's text form and miss the file whose

@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint32_t kDefaultIconEdge = 32;
 constexpr std::uint32_t kMaxIconEdge = 512;  // an icon's bitmap grows with the square of its edge
 
-// Main thread only, like the commands.
+// Replaced only by tests, before any command runs.
 IconBridgeCalls& calls() {
   static IconBridgeCalls current{tx_file_icon_png, tx_quick_look};
   return current;

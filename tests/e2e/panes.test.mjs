@@ -42,8 +42,10 @@ async function startPanes(options = {}) {
 }
 
 // Starts the program on the fixture, opens "work" in the left pane by a double click, runs `check`.
-async function inWorkFolder(check, env = {}) {
+// `prepare` may add to the folder before the program starts.
+async function inWorkFolder(check, env = {}, prepare = () => {}) {
   const { home, work } = fixtureHome();
+  prepare(work);
   const program = await startPanes({ home, env, args: [`--program-folder=${join(home, "programs")}`] });
   const { session } = program;
   try {
@@ -237,3 +239,46 @@ test("names sort the same under C.UTF-8", () =>
   inWorkFolder(async (session, work) => {
     assert.deepEqual((await paneState(session)).rows, ["big", "sub", "apple", "Banana", "cherry", "file2", "file10"]);
     }, { LANG: "C.UTF-8", LC_ALL: undefined }));
+
+// The longest name a folder holds (255 bytes) must not push the other columns out of the pane:
+// it is cut inside its column, and a click where Size is shown sorts the pane it is in.
+test("at 960 × 640 a 255-byte name leaves Size and Modified in their pane, and Size sorts it", () => {
+  const long = `${"n".repeat(251)}.txt`;
+  return inWorkFolder(
+    async (session) => {
+      await session.setWindowRect({ width: 960, height: 640 });
+      await waitFor(session, () => window.outerWidth === 960 && window.outerHeight === 640);
+      await session.executeAsync(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const layout = await session.execute((long) => {
+        const pane = document.querySelector(".pane[data-pane='left']");
+        const edges = (e) => {
+          const r = e.getBoundingClientRect();
+          return [Math.round(r.left), Math.round(r.right)];
+        };
+        const area = pane.querySelector(".table-scroll");
+        const row = [...pane.querySelectorAll(".row")].find((r) => r.querySelector(".name").lastChild.textContent === long);
+        return {
+          pane: edges(area),
+          size: edges(pane.querySelector(".col-header [data-sort='size']")),
+          mtime: edges(pane.querySelector(".col-header [data-sort='mtime']")),
+          sideways: area.scrollWidth > area.clientWidth,
+          title: row?.querySelector(".name-text")?.title,
+        };
+      }, long);
+      for (const column of ["size", "mtime"]) {
+        const [left, right] = layout[column];
+        assert.ok(left >= layout.pane[0] && right <= layout.pane[1], `${column} ${layout[column]} outside the pane ${layout.pane}`);
+      }
+      assert.equal(layout.sideways, false, "the pane scrolls sideways");
+      assert.equal(layout.title, long);
+
+      await clickAt(session, await centreOf(session, "left", ".col-header [data-sort='size']", null));
+      await waitFor(session, () => document.querySelector(".pane[data-pane='left'] [data-sort='size']").textContent.endsWith("▲"));
+      const sorts = await session.execute(() => ["left", "right"].map((side) => window.__TANDEMIX_STORE__.appStore[side].sortKey));
+      assert.deepEqual(sorts, ["size", "name"]);
+      await saveScreenshot(session, "panes-long-name.png");
+    },
+    {},
+    (work) => writeFileSync(join(work, long), ""),
+  );
+});

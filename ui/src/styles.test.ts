@@ -128,6 +128,48 @@ describe("script-set properties, animations and the narrow-window query", () => 
   });
 });
 
+describe("a pane's columns", () => {
+  // The declared track list of a rule, read from the sheet (layout is not computed here).
+  const tracks = (selector: string) => {
+    const rule = [...sheet.cssRules].find((r): r is CSSStyleRule => r instanceof CSSStyleRule && r.selectorText === selector)!;
+    const list = rule.style.getPropertyValue("grid-template-columns");
+    const found: string[] = [];
+    let depth = 0;
+    let track = "";
+    for (const ch of list.trim()) {
+      if (ch === " " && depth === 0) {
+        if (track) found.push(track);
+        track = "";
+        continue;
+      }
+      depth += ch === "(" ? 1 : ch === ")" ? -1 : 0;
+      track += ch;
+    }
+    return [...found, track];
+  };
+  const contentSized = /^(max-content|min-content|auto|minmax\((max-content|min-content|auto),)/;
+
+  it("never sizes the name column to its longest name, in either view", () => {
+    expect(tracks(".rows")).toHaveLength(3);
+    expect(tracks(".pane.extended .rows")).toHaveLength(7);
+    for (const selector of [".rows", ".pane.extended .rows"]) expect(tracks(selector)[0]).not.toMatch(contentSized);
+  });
+
+  it("lets the three columns of the normal view share any pane width, however narrow", () => {
+    const shares = tracks(".rows").map((track) => /^minmax\(min\(\d+px, (\d+)%\), /.exec(track.replace(/\s+/g, " ")));
+    expect(shares.every(Boolean)).toBe(true);
+    expect(shares.reduce((sum, share) => sum + Number(share![1]), 0)).toBeLessThanOrEqual(100);
+  });
+
+  it.each([
+    ['<div class="row"><div class="name"><span class="name-text"></span></div></div>'],
+    ['<div class="col-header"><div class="name"></div></div>'],
+  ])("cuts the text of %s with an ellipsis on one line", (markup) => {
+    const cut = (["overflow", "textOverflow", "whiteSpace"] as const).map((p) => styleOf(markup, p, "dark"));
+    expect(cut).toEqual(["hidden", "ellipsis", "nowrap"]);
+  });
+});
+
 // A rule left open swallows every rule after it without any error in the page: each rule of the
 // sheet must close before the next begins, so the top level only ever holds whole rules.
 describe("the sheet's structure", () => {

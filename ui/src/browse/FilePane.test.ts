@@ -153,6 +153,24 @@ describe("rows", () => {
   });
 });
 
+describe("a long name", () => {
+  // 255 bytes: the longest name a folder here can hold.
+  const long = `${"n".repeat(251)}.txt`;
+
+  it("sits in a cell of its own that the sheet cuts, the full name in its title, as the rename field gets it", async () => {
+    await open("/home/u/d", [long, "z"]);
+    const cell = kit.rows()[0].querySelector(".name")!;
+    const text = cell.querySelector<HTMLElement>(".name-text")!;
+    expect([text.textContent, text.title, cell.lastElementChild === text]).toEqual([long, long, true]);
+    expect(kit.rows()[1].querySelector(".name-text")!.getAttribute("title")).toBe("z");
+    expect([...kit.rows()[0].children].map((c) => c.className)).toEqual(["name", "size", "mtime"]);
+    kit.store.setAppStore("editing", { pane: "left", path: "/home/u/d/" + long });
+    await kit.settle();
+    expect(kit.rows()[0].querySelector<HTMLInputElement>(".rename-input")!.value).toBe(long);
+    expect(kit.rows()[0].querySelector(".name-text")).toBeNull();
+  });
+});
+
 describe("error and warning lines", () => {
   it.each([
     ["/x: Permission denied (os error 13)", true],

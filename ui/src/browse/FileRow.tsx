@@ -43,7 +43,7 @@ export function FileRow(props: FileRowProps) {
     <div class={classes()} data-index={props.index} draggable={!editing()}>
       <div class="name">
         <FileIcon path={entry.path} fallback={entryEmoji(entry)} nativeIcon={!pane().isNetwork} />
-        <Show when={editing()} fallback={name}>
+        <Show when={editing()} fallback={<span class="name-text" title={name}>{name}</span>}>
           <RenameField name={entry.name} />
         </Show>
       </div>
