@@ -2,8 +2,10 @@
 
 #include "browse/admin_delete.h"
 #include "browse/command_answer.h"
+#include "browse/delete_for_good.h"
 #include "browse/trash_move.h"
 #include "browse/undo_cleanup.h"
+#include "browse/undo_keep_time.h"
 #include "browse/undo_staging.h"
 #include "platform/json_write.h"
 #include "platform/text.h"
@@ -51,6 +53,14 @@ CommandResult finalize_staged_delete_command(const CommandArgs& args, const Comm
 
 CommandResult cleanup_expired_undo_command(const CommandArgs& args, const CommandContext& context) {
   return null_or_error(cleanup_expired_undo());
+}
+
+CommandResult delete_permanently_command(const CommandArgs& args, const CommandContext& context) {
+  return null_or_error(delete_paths_for_good(args.text_list("paths")));
+}
+
+CommandResult undo_keep_ms_command(const CommandArgs& args, const CommandContext& context) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(undo_keep_time()).count();
 }
 
 CommandResult force_delete_admin_command(const CommandArgs& args, const CommandContext& context) {

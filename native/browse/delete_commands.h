@@ -17,6 +17,10 @@ CommandResult undo_staged_delete_command(const CommandArgs& args, const CommandC
 CommandResult finalize_staged_delete_command(const CommandArgs& args, const CommandContext& context);
 // cleanup_expired_undo {} -> null, or the first failing Trash move's error text.
 CommandResult cleanup_expired_undo_command(const CommandArgs& args, const CommandContext& context);
+// delete_permanently {paths} -> null, or the refusal or the first failing removal's text.
+CommandResult delete_permanently_command(const CommandArgs& args, const CommandContext& context);
+// undo_keep_ms {} -> how long a local deletion stays undoable, in milliseconds.
+CommandResult undo_keep_ms_command(const CommandArgs& args, const CommandContext& context);
 // force_delete_admin {paths} -> null, or the refusal, the runner's error or the survivors.
 CommandResult force_delete_admin_command(const CommandArgs& args, const CommandContext& context);
 

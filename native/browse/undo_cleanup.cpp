@@ -6,14 +6,13 @@
 #include <algorithm>
 
 #include "browse/undo_finalize.h"
+#include "browse/undo_keep_time.h"
 #include "browse/undo_dirs.h"
 #include "core/path_text.h"
 #include "remote/own_mount.h"
 
 namespace tandemix {
 namespace {
-
-constexpr long long kExpirySeconds = 600;
 
 // Whole seconds from `then` to `now`; none when `then` is invalid or lies in the future.
 std::optional<long long> whole_seconds_between(const timespec& then, const timespec& now) {
@@ -46,6 +45,7 @@ std::vector<std::string> undo_bases(const volumes::MountTable& mounts) {
 }
 
 std::vector<std::string> expired_token_folders(const std::vector<std::string>& bases, const timespec& now) {
+  const long long expiry = undo_keep_time().count();
   std::vector<std::string> expired;
   for (const std::string& base : bases) {
     DIR* dir = opendir(base.c_str());
@@ -57,7 +57,7 @@ std::vector<std::string> expired_token_folders(const std::vector<std::string>& b
       struct stat st {};
       if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
       const auto age = whole_seconds_between(st.st_mtim, now);
-      if (age && *age >= kExpirySeconds) expired.push_back(path);
+      if (age && *age >= expiry) expired.push_back(path);
     }
     closedir(dir);
   }

@@ -1,6 +1,6 @@
 #pragma once
 // Deletion with undo, the expiry: token folders that no page remembers any more (the window
-// closed, the program quit, a crash) are finalized once they are ten minutes old: their items go
+// closed, the program quit, a crash) are finalized once the undo time has passed: their items go
 // to the Trash as if trashed from where they were.
 
 #include <ctime>
@@ -19,7 +19,7 @@ namespace tandemix {
 std::vector<std::string> undo_bases(const volumes::MountTable& mounts);
 
 // The token folders directly in the bases (unreadable bases skipped) whose modification time
-// lies at least 600 whole seconds before `now`; files, links and folders dated in the future
+// lies at least the undo time (600 whole seconds) before `now`; files, links and folders dated in the future
 // stay.
 std::vector<std::string> expired_token_folders(const std::vector<std::string>& bases, const timespec& now);
 

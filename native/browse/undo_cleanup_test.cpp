@@ -1,4 +1,5 @@
 #include "browse/undo_cleanup.h"
+#include "browse/undo_keep_time.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -85,6 +86,13 @@ TEST_F(UndoCleanupTest, TokenFoldersGoAtSixHundredWholeSecondsAndNotBefore) {
   std::sort(found.begin(), found.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(found, expected);
+
+  // A test run's shorter undo time (set at start) takes the 599-second folder too.
+  set_undo_keep_time(std::chrono::seconds(3));
+  found = expired_token_folders({base}, now_);
+  set_undo_keep_time(std::chrono::seconds(600));
+  EXPECT_EQ(found.size(), 3u);
+  EXPECT_NE(std::find(found.begin(), found.end(), base + "/599"), found.end());
 }
 
 TEST_F(UndoCleanupTest, BasesAreEveryMountPointExceptNetworkAndOwnDrives) {

@@ -123,6 +123,8 @@ std::vector<CommandRow> build_table() {
        finalize_staged_delete_command},
       {"cleanup_expired_undo", {}, kAsync, cleanup_expired_undo_command},
       {"move_to_trash", {path_list("paths")}, kAsync, move_to_trash_command},
+      {"delete_permanently", {path_list("paths")}, kAsync, delete_permanently_command},
+      {"undo_keep_ms", {}, kSync, undo_keep_ms_command},
       {"force_delete_admin", {path_list("paths")}, kAsync, force_delete_admin_command},
       {"check_conflicts",
        {record_list("items", "JobItem", records::read_job_item)},

@@ -84,7 +84,7 @@ std::string contract_args(const CommandRow& row) {
 
 TEST(CommandTable, MatchesThePageContractRowByRow) {
   const auto contract = load_contract();
-  ASSERT_EQ(contract.size(), 79u);
+  ASSERT_EQ(contract.size(), 81u);
   const auto& table = command_table();
   ASSERT_EQ(table.size(), contract.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
@@ -100,7 +100,7 @@ TEST(CommandTable, MatchesThePageContractRowByRow) {
   }
   std::size_t sync = 0;
   for (const auto& row : table) sync += row.mode == CommandMode::Sync;
-  EXPECT_EQ(sync, 26u);
+  EXPECT_EQ(sync, 27u);
 }
 
 // A path read as plain text would reach the body in the page's text form and miss the file whose
@@ -118,7 +118,7 @@ TEST(CommandTable, EveryKeyThatNamesAFileIsReadAsAPath) {
       paths += spec.path;
     }
   }
-  EXPECT_EQ(paths, 50u);
+  EXPECT_EQ(paths, 51u);
 }
 
 TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {

@@ -6,9 +6,12 @@
 #include <fstream>
 #include <regex>
 
+#include <sys/mount.h>
+
 #include "core/dispatch_test_util.h"
 #include "remote/mount_registry.h"
 #include "shell/command_call_test_util.h"
+#include "../../tests/support/rerun_test.h"
 #include "../../tests/support/trash_home.h"
 
 namespace tandemix {
@@ -86,6 +89,32 @@ TEST_F(FileOpCommandsTest, ARequestWhoseOnlyPathIsMissingTouchesNothing) {
 
   EXPECT_TRUE(fs::exists(tmp_ / "d\xEF\xBF\xBD"));
   EXPECT_FALSE(fs::exists(test_support::trash_home().trash_files()));
+}
+
+// A folder bind-mounted into the home volume: the move into the undo folder crosses mounts, so
+// staging is refused and the page asks to delete for good, which delete_permanently does. The
+// page's tests replay this very answer from the testdata file.
+TEST_F(FileOpCommandsTest, RefusedStagingAnswersUndoUnavailableAndTheItemCanBeDeletedForGood) {
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  const std::string bind = tmp_ / "bind";
+  fs::create_directories(tmp_ / "bind-source");
+  fs::create_directories(bind);
+  ASSERT_EQ(mount((tmp_ / "bind-source").c_str(), bind.c_str(), nullptr, MS_BIND, nullptr), 0);
+  std::ofstream(bind + "/b.txt") << "b";
+
+  const auto staged = call("stage_delete_for_undo", {{"paths", {bind + "/b.txt"}}});
+  ASSERT_FALSE(staged.ok);
+  std::ifstream in(std::string(TANDEMIX_SOURCE_DIR) + "/native/shell/testdata/staged_delete_undo_unavailable.json");
+  const json replayed = json::parse(in);
+  EXPECT_EQ(json({{"ok", false}, {"error", staged.error}}), replayed);
+  EXPECT_TRUE(fs::exists(bind + "/b.txt"));
+
+  const auto deleted = call("delete_permanently", {{"paths", {bind + "/b.txt"}}});
+  ASSERT_TRUE(deleted.ok) << deleted.error;
+  EXPECT_TRUE(deleted.value.is_null());
+  EXPECT_FALSE(fs::exists(bind + "/b.txt"));
+  EXPECT_FALSE(fs::exists(test_support::trash_home().trash_files()));
+  umount2(bind.c_str(), MNT_DETACH);
 }
 
 TEST_F(FileOpCommandsTest, RenameActsOnTheNameThatIsNotUtf8AndAnExistingTargetIsAKey) {

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bridge/sign_in_dialog.h"
 #include "bridge/tx_bridge.h"
+#include "browse/undo_keep_time.h"
 #include "browse/watcher_manager.h"
 #include "config/app_context.h"
 #include "config/asset_set.h"
@@ -35,22 +37,41 @@ namespace {
 std::atomic<AppHandle*> g_app_handle{nullptr};
 
 // Start switches. `--automation` lets WebDriver control the program (test runs only);
-// `--program-folder=DIR` points outside programs at a folder of stand-ins and is honoured only
-// together with `--automation`, so a normal start can never be redirected.
+// `--program-folder=DIR` points outside programs at a folder of stand-ins and
+// `--undo-seconds=N` shortens the undo time of deletions (N from 1 to 600). Both are honoured
+// only together with `--automation`, so a normal start can never be redirected or rushed.
 struct StartSwitches {
   bool automation = false;
   std::string program_folder;
+  std::optional<long long> undo_seconds;
 };
+
+// A whole number from 1 to 600 written in decimal digits only; none otherwise.
+std::optional<long long> undo_seconds_of(std::string_view digits) {
+  if (digits.empty() || digits.size() > 3) return std::nullopt;
+  long long value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 600) return std::nullopt;
+  return value;
+}
 
 StartSwitches read_switches(int argc, char** argv) {
   StartSwitches s;
   constexpr std::string_view kFolder = "--program-folder=";
+  constexpr std::string_view kUndo = "--undo-seconds=";
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--automation") s.automation = true;
     if (arg.substr(0, kFolder.size()) == kFolder) s.program_folder = std::string(arg.substr(kFolder.size()));
+    if (arg.substr(0, kUndo.size()) == kUndo) s.undo_seconds = undo_seconds_of(arg.substr(kUndo.size()));
   }
-  if (!s.automation) s.program_folder.clear();
+  if (!s.automation) {
+    s.program_folder.clear();
+    s.undo_seconds.reset();
+  }
   return s;
 }
 
@@ -119,6 +140,7 @@ int run(int argc, char** argv) {
     Status folder = use_program_folder(switches.program_folder);
     if (!folder.ok()) std::fprintf(stderr, "Tandemix: %s\n", folder.error().text().c_str());
   }
+  if (switches.undo_seconds) set_undo_keep_time(std::chrono::seconds(*switches.undo_seconds));
 
   auto state = std::make_shared<ManagedState>();
   state->manage(std::make_shared<JobManager>());

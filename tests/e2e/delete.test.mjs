@@ -1,13 +1,14 @@
 // Deleting from the page in the real program with real keys and clicks: the question, the undo
 // with Ctrl+Z and Ctrl+Shift+Z, Shift skipping the question, the earlier deletion reaching the Trash, and a
 // protected file deleted through the administrator offer (pkexec is the recording fake, which
-// runs the script as this user).
+// runs the script as this user); the end of a (shortened) undo time on a volume with a Trash and
+// on one without.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshHome, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
+import { freshHome, gioTrash, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
 import { keys } from "./xkeys.mjs";
 import { recordedCalls } from "./fake_log.mjs";
 
@@ -130,5 +131,78 @@ test("Delete asks and Ctrl+Z brings it back; Shift asks nothing; the protected f
   } finally {
     if (existsSync(locked)) execFileSync("chattr", ["-i", locked]);
     await program.stop();
+  }
+});
+
+// A short undo time (a test setting the program honours only under automation) lets the test
+// watch the deletion end: the desktop's own Trash tool then lists the file under its name and
+// puts it back into its folder.
+test("after the undo time a deleted file is in the desktop's Trash under its name, and its Restore puts it back", async () => {
+  const home = freshHome();
+  const work = join(home, "work");
+  mkdirSync(work);
+  writeFileSync(join(work, "Brief.md"), "dear reader");
+  writeFileSync(join(work, "keep.txt"), "kept");
+  const program = await startProgram({ home, env: english, args: ["--undo-seconds=3"] });
+  const { session } = program;
+  try {
+    await waitFor(session, () => document.querySelectorAll(".pane[data-pane='left'] .row").length > 0);
+    await click(session, ".pane[data-pane='left'] .row", "work", 2);
+    await waitRows(session, ["Brief.md", "keep.txt"]);
+    await click(session, ".pane[data-pane='left'] .row", "Brief.md");
+    keys("F8");
+    await waitDialog(session, "Move to Trash?");
+    await click(session, ".modal button", "Delete");
+    await waitRows(session, ["keep.txt"]);
+    const trashed = join(home, ".local/share/Trash/files/Brief.md");
+    for (let i = 0; i < 150 && !existsSync(trashed); i++) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(readFileSync(trashed, "utf8"), "dear reader");
+    assert.deepEqual(readdirSync(join(home, ".local/share/Tandemix/Undo")), []);
+
+    const gio = (...args) => gioTrash(home, ...args);
+    const listed = gio("--list");
+    assert.ok(listed.split("\n").includes(`trash:///Brief.md\t${join(work, "Brief.md")}`), listed);
+    gio("--restore", "trash:///Brief.md");
+    assert.equal(readFileSync(join(work, "Brief.md"), "utf8"), "dear reader");
+    await waitRows(session, ["Brief.md", "keep.txt"]);
+  } finally {
+    await program.stop();
+  }
+});
+
+// The run is root in a private mount namespace: the tmpfs is the test's own.
+test("on a tmpfs the question says there is no Trash, and the item is gone for good after the undo time", async () => {
+  const home = freshHome();
+  const mem = join(home, "mem");
+  mkdirSync(mem);
+  execFileSync("mount", ["-t", "tmpfs", "-o", "size=1m", "none", mem]);
+  writeFileSync(join(mem, "m.txt"), "memory");
+  const program = await startProgram({ home, env: english, args: ["--undo-seconds=3"] });
+  const { session } = program;
+  try {
+    await waitFor(session, () => document.querySelectorAll(".pane[data-pane='left'] .row").length > 0);
+    await click(session, ".pane[data-pane='left'] .row", "mem", 2);
+    await waitRows(session, ["m.txt"]);
+    await click(session, ".pane[data-pane='left'] .row", "m.txt");
+    keys("Delete");
+    await waitDialog(session, "Delete permanently?");
+    assert.equal(
+      await session.execute(() => document.querySelector(".modal p.pre-wrap").textContent),
+      '"m.txt" is on a drive without a Trash. The deletion can be undone for ten minutes; after that the item is deleted permanently.',
+    );
+    await click(session, ".modal button", "Delete permanently");
+    await waitRows(session, []);
+    let left = readdirSync(mem);
+    for (let i = 0; i < 150 && left.length > 0; i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      left = readdirSync(mem);
+    }
+    assert.deepEqual(left, []);
+    assert.equal(existsSync(join(home, ".local/share/Trash/files/m.txt")), false);
+  } finally {
+    await program.stop();
+    try {
+      execFileSync("umount", ["-l", mem]);
+    } catch {}
   }
 });

@@ -1,6 +1,6 @@
 // Starts the real program under WebKitWebDriver with a fresh home and settings folder, and
 // gives tests a WebDriver session on its window "main".
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, mkdirSync, openSync, closeSync, readFileSync, readdirSync, readlinkSync, writeFileSync, rmSync } from "node:fs";
 import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -219,6 +219,15 @@ async function removeHome(home) {
 }
 
 /** Polls a page-side predicate until it is true (generous limit; no speed goals). */
+/** Runs `gio trash` with the arguments on a bus of its own, as the desktop of the run's home sees its Trash. */
+export function gioTrash(home, ...args) {
+  return execFileSync("dbus-run-session", ["--", "gio", "trash", ...args], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, ".local/share") },
+    encoding: "utf8",
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+}
+
 export async function waitFor(session, predicate, ms = 15000, ...args) {
   const until = Date.now() + ms;
   let last;

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join, relative } from "node:path";
-import { startProgram } from "./harness.mjs";
+import { gioTrash, startProgram } from "./harness.mjs";
 
 // Calls one command in the page; answers {ok, value} or {ok: false, error}.
 async function invoke(session, name, args) {
@@ -72,12 +72,7 @@ test("a staged file comes back with undo and goes to the Trash when finalized", 
     assert.equal(existsSync(join(home, ".local/share/Tandemix/Undo", again.value.token)), false);
 
     // The desktop's own tool lists it under its name and puts it back into its folder.
-    const gio = (...args) =>
-      execFileSync("dbus-run-session", ["--", "gio", "trash", ...args], {
-        env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, ".local/share") },
-        encoding: "utf8",
-        stdio: ["ignore", "pipe", "ignore"],
-      });
+    const gio = (...args) => gioTrash(home, ...args);
     const listed = gio("--list");
     assert.ok(listed.split("\n").includes(`trash:///a.txt\t${join(work, "a.txt")}`), listed);
     gio("--restore", "trash:///a.txt");

@@ -13,6 +13,8 @@ const fs = (await import(/* @vite-ignore */ fsModule)) as { readFileSync(path: s
 const root = decodeURIComponent(import.meta.url.replace(/^file:\/\//, "")).replace(/\/ui\/src\/.*$/, "");
 // What the native staging answers when every path was deleted meanwhile, as its own test checks.
 const allVanished = JSON.parse(fs.readFileSync(`${root}/native/shell/testdata/staged_delete_all_vanished.json`, "utf8"));
+// What the bridge answers when staging is refused (a move across mounts), as its own test checks.
+const undoUnavailable = JSON.parse(fs.readFileSync(`${root}/native/shell/testdata/staged_delete_undo_unavailable.json`, "utf8"));
 
 const staged = (args: Args) => ({
   token: "t",
@@ -22,11 +24,12 @@ const staged = (args: Args) => ({
 beforeEach(async () => {
   K = await loadJobs();
   D = await import("./deleteFlow");
-  for (const name of ["finalize_staged_delete", "undo_staged_delete", "move_to_trash", "force_delete_admin", "run_network_delete", "cleanup_expired_undo"]) {
+  for (const name of ["finalize_staged_delete", "undo_staged_delete", "move_to_trash", "delete_permanently", "force_delete_admin", "run_network_delete", "cleanup_expired_undo"]) {
     K.shell.on(name, () => null);
   }
   K.shell.on("stage_delete_for_undo", staged);
   K.shell.on("paths_have_trash", () => true);
+  K.shell.on("undo_keep_ms", () => 600_000);
   K.shell.folder("/src", ["a.txt", "b.txt", "c.txt"]);
   K.shell.folder(NET, ["x.txt", "y/"]);
   K.shell.folder("/mixed", ["a.txt"]);
@@ -54,10 +57,11 @@ function select(pane: "left" | "right", names: string[]): void {
   });
 }
 
-// The flow's own calls: navigation's reload (listing, watching, its network test of the folder) left out.
+// The flow's own calls: navigation's reload (listing, watching, its network test of the folder)
+// and the one question for the undo time left out.
 const names = () =>
   K.shell.calls
-    .filter((c) => !["list_dir", "path_exists", "watch_path", "navigation_root"].includes(c.name))
+    .filter((c) => !["list_dir", "path_exists", "watch_path", "navigation_root", "undo_keep_ms"].includes(c.name))
     .filter((c) => !(c.name === "path_is_network" && K.shell.folders.has(String(c.args.path))))
     .map((c) => c.name);
 const reloads = (path: string) => K.shell.callsOf("list_dir").filter((a) => a.path === path).length;
@@ -181,16 +185,56 @@ describe("deleteSelection routes", () => {
     expect(K.shell.callsOf("run_network_delete")).toEqual([]);
   });
 
-  it("UNDO_UNAVAILABLE moves straight to the Trash and makes no slot", async () => {
-    K.shell.on("stage_delete_for_undo", () => {
-      throw "UNDO_UNAVAILABLE: no staging folder";
+  describe("a refused staging (UNDO_UNAVAILABLE)", () => {
+    const refuse = () =>
+      K.shell.on("stage_delete_for_undo", () => {
+        throw undoUnavailable.error;
+      });
+    const permanentQuestion = "Delete permanently?: 2 items cannot be kept aside for undoing here. They will be deleted permanently; this cannot be undone.";
+
+    // Deletes a.txt and b.txt, agrees to the local question and answers the permanent one.
+    const deleteBoth = async (answer: string) => {
+      refuse();
+      select("left", ["a.txt", "b.txt"]);
+      const run = D.deleteSelection();
+      await dialogsShow(["Move to Trash?: 2 items will be moved to the Trash."]);
+      clickButton("Delete");
+      await dialogsShow([permanentQuestion]);
+      clickButton(answer);
+      await run;
+    };
+
+    it("asks the permanent question after the local one and deletes for good; nothing goes to the Trash, no slot", async () => {
+      await deleteBoth("Delete permanently");
+      expect(names()).toEqual(["path_is_network", "paths_have_trash", "stage_delete_for_undo", "delete_permanently"]);
+      expect(K.shell.callsOf("delete_permanently")).toEqual([{ paths: ["/src/a.txt", "/src/b.txt"] }]);
+      expect(D.undoSlot()).toBeNull();
+      expect(reloads("/src")).toBe(1);
     });
-    select("left", ["a.txt", "b.txt"]);
-    await D.deleteSelection(true);
-    expect(K.shell.callsOf("move_to_trash")).toEqual([{ paths: ["/src/a.txt", "/src/b.txt"] }]);
-    expect(D.undoSlot()).toBeNull();
-    await settle();
-    expect(document.querySelector(".modal")).toBeNull();
+
+    it("declining deletes nothing and says nothing", async () => {
+      await deleteBoth("Cancel");
+      await settle();
+      expect(document.querySelector(".modal")).toBeNull();
+      expect(K.shell.callsOf("delete_permanently")).toEqual([]);
+      expect(K.shell.callsOf("move_to_trash")).toEqual([]);
+    });
+
+    it("with ⇧ it asks nothing, as on network locations; a failed delete shows its error", async () => {
+      refuse();
+      select("left", ["a.txt"]);
+      await D.deleteSelection(true);
+      expect(document.querySelector(".modal")).toBeNull();
+      expect(K.shell.callsOf("delete_permanently")).toEqual([{ paths: ["/src/a.txt"] }]);
+
+      K.shell.on("delete_permanently", () => {
+        throw "/src/b.txt: Permission denied (os error 13)";
+      });
+      select("left", ["b.txt"]);
+      await D.deleteSelection(true);
+      await dialogsShow(["Error: Error: /src/b.txt: Permission denied (os error 13)"]);
+      expect(D.undoSlot()).toBeNull();
+    });
   });
 
   it.each([
@@ -307,6 +351,35 @@ describe("the undo slot", () => {
     vi.advanceTimersByTime(1);
     expect(D.undoSlot()).toBeNull();
     expect(K.shell.callsOf("finalize_staged_delete")).toEqual([{ items: items("a.txt") }, { items: items("b.txt") }]);
+  });
+
+  it("lasts as long as the program says (a test run shortens it), asked once; a doubtful answer keeps ten minutes", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    K.shell.on("undo_keep_ms", () => 2_000);
+    select("left", ["a.txt"]);
+    await D.deleteSelection(true);
+    vi.advanceTimersByTime(1_999);
+    expect(D.undoSlot()?.items).toEqual(items("a.txt"));
+    vi.advanceTimersByTime(1);
+    expect(D.undoSlot()).toBeNull();
+    expect(K.shell.callsOf("finalize_staged_delete")).toEqual([{ items: items("a.txt") }]);
+    select("left", ["b.txt"]);
+    await D.deleteSelection(true);
+    expect(K.shell.callsOf("undo_keep_ms")).toHaveLength(1);
+  });
+
+  it.each([["a text", "2000"], ["zero", 0], ["a failure", undefined]])("%s as the undo time keeps ten minutes", async (_, answer) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    K.shell.on("undo_keep_ms", () => {
+      if (answer === undefined) throw "Command undo_keep_ms is unknown";
+      return answer;
+    });
+    select("left", ["a.txt"]);
+    await D.deleteSelection(true);
+    vi.advanceTimersByTime(599_999);
+    expect(D.undoSlot()).not.toBeNull();
+    vi.advanceTimersByTime(1);
+    expect(D.undoSlot()).toBeNull();
   });
 
   it("a failed undo keeps the slot with its expiry and shows the bare error", async () => {

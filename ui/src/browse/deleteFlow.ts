@@ -1,6 +1,6 @@
 // Deleting from the page: one flow for every way the user deletes, the undo slot that keeps the
 // latest local deletion of this window undoable for ten minutes, and the routes a refused
-// staging takes (an explanation, the Trash, a plain error, or deleting as administrator).
+// staging takes (an explanation, deleting for good, a plain error, or deleting as administrator).
 import { createSignal } from "solid-js";
 import { commandBridge } from "../frame/commandBridge";
 import { displayName } from "../frame/displayName";
@@ -13,8 +13,19 @@ import { errorText, translate } from "../i18n";
 import { endJob, forgetCancel, newJobId, showJob } from "../jobs/jobControl";
 import { selectedOrCursorEntries } from "./paneSelection";
 
-/** How long a local deletion stays undoable. */
+/** How long a local deletion stays undoable, unless the program says otherwise (a test run). */
 export const undoKeepMs = 600_000;
+
+let keepTime: Promise<number> | null = null;
+
+// The program's undo time, asked once per page; any doubtful answer keeps the ten minutes.
+function undoKeepTime(): Promise<number> {
+  keepTime ??= commandBridge.undoKeepMs().then(
+    (ms) => (typeof ms === "number" && Number.isFinite(ms) && ms > 0 ? ms : undoKeepMs),
+    () => undoKeepMs,
+  );
+  return keepTime;
+}
 
 /** One staged item: where it was and where it waits. */
 export interface UndoDeleteItem {
@@ -62,14 +73,14 @@ export function makeUndoSlot(items: UndoDeleteItem[], expiresAt: number): UndoSl
   return record;
 }
 
-/** Makes `items` the undoable deletion; the previous one goes to the Trash at once. */
-export function setUndoSlot(items: UndoDeleteItem[]): void {
+/** Makes `items` the undoable deletion for `keepMs`; the previous one goes to the Trash at once. */
+export function setUndoSlot(items: UndoDeleteItem[], keepMs = undoKeepMs): void {
   const previous = slot();
   if (previous) {
     clearTimeout(previous.timer);
     finalize(previous.items);
   }
-  setSlot(makeUndoSlot(items, Date.now() + undoKeepMs));
+  setSlot(makeUndoSlot(items, Date.now() + keepMs));
 }
 
 function reloadBothPanes(): Promise<unknown> {
@@ -163,15 +174,35 @@ async function deleteOnNetwork(jobId: string, entries: Entry[]): Promise<void> {
 async function stageLocally(paths: string[]): Promise<void> {
   const staged = await commandBridge.stageDeleteForUndo<{ items?: UndoDeleteItem[] }>(paths);
   const items = Array.isArray(staged?.items) ? staged.items : [];
-  if (items.length > 0) setUndoSlot(items);
+  if (items.length > 0) setUndoSlot(items, await undoKeepTime());
 }
 
-// Turns a refused deletion into its alert, a Trash move, an error, or the administrator offer.
-async function handleFailure(text: string, entries: Entry[], network: boolean): Promise<void> {
+// Where the items cannot be kept for undo, the user has agreed to a deletion that can be undone;
+// so the flow asks again, now for good (⇧ asks nothing, as on network locations).
+async function deleteWithoutUndo(entries: Entry[], skipConfirm: boolean): Promise<void> {
+  if (!skipConfirm) {
+    const one = entries.length === 1;
+    const confirmed = await confirmDialog({
+      title: translate("jobs.trash.deletePermTitle"),
+      message: translate(one ? "jobs.trash.noUndoOne" : "jobs.trash.noUndoMany", {
+        name: displayName(entries[0].name),
+        count: String(entries.length),
+      }),
+      okLabel: translate("jobs.trash.deletePerm"),
+      danger: true,
+    });
+    if (!confirmed) return;
+  }
+  const paths = entries.map((entry) => entry.path);
+  await commandBridge.deletePermanently(paths).catch((error) => showError(errorText(error)));
+}
+
+// Turns a refused deletion into its alert, a delete for good, an error, or the administrator offer.
+async function handleFailure(text: string, entries: Entry[], network: boolean, skipConfirm: boolean): Promise<void> {
   const paths = entries.map((entry) => entry.path);
   if (await showTrashMarkerAlert(text)) return;
   if (text.includes("UNDO_UNAVAILABLE")) {
-    await commandBridge.moveToTrash(paths).catch((error) => showError(errorText(error)));
+    await deleteWithoutUndo(entries, skipConfirm);
     return;
   }
   if (network || text.includes("NETWORK_DELETE_DIRECT")) {
@@ -218,7 +249,7 @@ export async function deleteSelection(skipConfirm = false): Promise<void> {
     }
   } catch (error) {
     try {
-      await handleFailure(errorText(error), entries, network);
+      await handleFailure(errorText(error), entries, network, skipConfirm);
     } catch (failure) {
       console.error("delete flow failed", failure);
     }

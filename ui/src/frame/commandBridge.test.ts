@@ -35,6 +35,8 @@ const table: [keyof typeof commandBridge, unknown[], string, Record<string, unkn
   ["createSymlink", ["/t", "/l"], "create_symlink", { target: "/t", linkPath: "/l" }],
   ["createFinderAlias", ["/t", "/l"], "create_finder_alias", { target: "/t", linkPath: "/l" }],
   ["moveToTrash", [["/x"]], "move_to_trash", { paths: ["/x"] }],
+  ["deletePermanently", [["/x"]], "delete_permanently", { paths: ["/x"] }],
+  ["undoKeepMs", [], "undo_keep_ms", {}],
   ["runNetworkDelete", ["job-1", ["/x"], profile, spec], "run_network_delete",
     { jobId: "job-1", paths: ["/x"], objectStorage: profile, remoteStorage: spec }],
   ["stageDeleteForUndo", [["/x"]], "stage_delete_for_undo", { paths: ["/x"] }],
@@ -111,9 +113,9 @@ const table: [keyof typeof commandBridge, unknown[], string, Record<string, unkn
 
 describe("commandBridge", () => {
   it("has one wrapper per command of the table and none for the commands the page never calls", () => {
-    expect(table).toHaveLength(77);
+    expect(table).toHaveLength(79);
     expect(Object.keys(commandBridge).sort()).toEqual(table.map((row) => row[0]).sort());
-    expect(new Set(table.map((row) => row[2])).size).toBe(77);
+    expect(new Set(table.map((row) => row[2])).size).toBe(79);
     expect(Object.keys(commandBridge)).not.toContain("startPromiseDrag");
     expect(Object.keys(commandBridge)).not.toContain("rdpAvailable");
   });

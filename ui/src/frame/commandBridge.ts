@@ -61,6 +61,8 @@ export const commandBridge = {
 
   // Deleting
   moveToTrash: (paths: string[]) => call<null>("move_to_trash", { paths }),
+  deletePermanently: (paths: string[]) => call<null>("delete_permanently", { paths }),
+  undoKeepMs: () => call<number>("undo_keep_ms"),
   runNetworkDelete: <T = unknown>(jobId: string, paths: string[], objectStorage?: unknown, remoteStorage?: unknown) =>
     call<T>("run_network_delete", { jobId, paths, objectStorage, remoteStorage }),
   stageDeleteForUndo: <T = unknown>(paths: string[]) => call<T>("stage_delete_for_undo", { paths }),

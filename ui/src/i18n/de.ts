@@ -419,6 +419,8 @@ export const de: Record<TextKey, string> = {
   "jobs.trash.deletePerm": "Endgültig löschen",
   "jobs.trash.noTrashOne": "\"{name}\" liegt auf einem Laufwerk ohne Papierkorb. Die Löschung lässt sich zehn Minuten lang rückgängig machen, danach ist der Eintrag endgültig gelöscht.",
   "jobs.trash.noTrashMany": "{count} Einträge liegen auf einem Laufwerk ohne Papierkorb. Die Löschung lässt sich zehn Minuten lang rückgängig machen, danach sind die Einträge endgültig gelöscht.",
+  "jobs.trash.noUndoOne": "\"{name}\" kann hier nicht zum Rückgängigmachen aufbewahrt werden. Der Eintrag wird endgültig gelöscht; das lässt sich nicht rückgängig machen.",
+  "jobs.trash.noUndoMany": "{count} Einträge können hier nicht zum Rückgängigmachen aufbewahrt werden. Sie werden endgültig gelöscht; das lässt sich nicht rückgängig machen.",
   "jobs.trash.stuck": "Gelöschte Einträge konnten nicht in den Papierkorb verschoben werden und bleiben im versteckten Rückgängig-Ordner ihres Laufwerks:\n{msg}",
   "jobs.trash.timeMachine.title": "Durch Time Machine geschützt",
   "jobs.trash.timeMachine.message": "Objekte in einem Time-Machine-Backup lassen sich weder in den Papierkorb legen noch löschen.",

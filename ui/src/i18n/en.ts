@@ -418,6 +418,8 @@ export const en = {
   "jobs.trash.deletePerm": "Delete permanently",
   "jobs.trash.noTrashOne": "\"{name}\" is on a drive without a Trash. The deletion can be undone for ten minutes; after that the item is deleted permanently.",
   "jobs.trash.noTrashMany": "{count} items are on a drive without a Trash. The deletion can be undone for ten minutes; after that they are deleted permanently.",
+  "jobs.trash.noUndoOne": "\"{name}\" cannot be kept aside for undoing here. It will be deleted permanently; this cannot be undone.",
+  "jobs.trash.noUndoMany": "{count} items cannot be kept aside for undoing here. They will be deleted permanently; this cannot be undone.",
   "jobs.trash.stuck": "Deleted items could not be moved to the Trash and stay in the hidden undo folder of their drive:\n{msg}",
   "jobs.trash.timeMachine.title": "Protected by Time Machine",
   "jobs.trash.timeMachine.message": "Items inside a Time Machine backup can be neither moved to the Trash nor deleted.",

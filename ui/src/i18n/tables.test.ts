@@ -5,7 +5,7 @@ import { en } from "./en";
 const families: [string, number][] = [
   ["common", 11], ["toolbar", 17], ["path", 2], ["tab", 2], ["conflict", 7], ["jobbar", 9], ["rdp", 2],
   ["err", 81], ["pane", 65], ["preview", 5], ["props", 17], ["rn", 61], ["search", 7], ["sidebar", 25],
-  ["status", 6], ["fn", 22], ["hb", 23], ["jobs", 27], ["sync", 45], ["network", 21], ["about", 6],
+  ["status", 6], ["fn", 22], ["hb", 23], ["jobs", 29], ["sync", 45], ["network", 21], ["about", 6],
   ["nfs", 31], ["remote", 38], ["object", 34], ["update", 11],
 ];
 
@@ -24,9 +24,9 @@ const placeholders = (text: string) => [...text.matchAll(/\{[^{}]*\}/g)].map((m)
 const keySymbols = (text: string) => [...text.matchAll(/[⌘⌥⌃⇧]/g)].map((m) => m[0]);
 
 describe("text tables", () => {
-  it("hold the same 575 keys in the same order", () => {
+  it("hold the same 577 keys in the same order", () => {
     expect(Object.keys(de)).toEqual(Object.keys(en));
-    expect(Object.keys(en)).toHaveLength(575);
+    expect(Object.keys(en)).toHaveLength(577);
   });
 
   it("group the keys into the families, in order and with their sizes", () => {
