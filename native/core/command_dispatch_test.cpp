@@ -277,6 +277,32 @@ TEST(Dispatcher, SerialisedAnswersKeepTheirText) {
   EXPECT_EQ(resolver->count(), 1u);
 }
 
+// What a body holds for its answer (a listing's slot) outlives the body and goes to the resolver,
+// which lets go of it once the page has the answer.
+TEST(Dispatcher, WhatASerialisedAnswerHoldsStaysUntilTheResolverLetsGo) {
+  auto slot = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = slot;
+  std::vector<CommandRow> table = {
+      {"listing", {}, CommandMode::Sync,
+       [held = std::move(slot)](const CommandArgs&, const CommandContext&) mutable -> CommandResult {
+         return CommandResult::serialized("[]", std::move(held));
+       }}};
+  testing_support::FakeApp app;
+  ManagedState state;
+  auto resolver = std::make_shared<testing_support::RecordingResolver>();
+  Invocation call;
+  call.name = "listing";
+  call.resolver = resolver;
+  call.context = CommandContext{&app, &state};
+  ASSERT_TRUE(dispatch_from(table, std::move(call)));
+  ASSERT_TRUE(resolver->wait().has_value());
+  table.clear();  // the body and anything it captured are gone
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(resolver->kept(), watch.lock());
+  resolver->keep_until_delivered(nullptr);
+  EXPECT_TRUE(watch.expired());
+}
+
 }  // namespace
 }  // namespace tandemix
 
