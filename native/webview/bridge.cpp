@@ -8,6 +8,7 @@
 #include "platform/json_read.h"
 #include "platform/json_write.h"
 #include "webview/bridge_script.h"
+#include "webview/large_answers.h"
 #include "webview/shell_app_impl.h"
 
 namespace tandemix::webview {
@@ -68,6 +69,10 @@ class ReplyResolver final : public Resolver {
     {
       std::lock_guard<std::mutex> lock(held_mu_);
       held = std::move(held_);
+    }
+    if (text.size() >= LargeAnswers::kParkedFrom) {
+      const std::string token = large_answers().park(std::move(text), std::move(held));
+      text = "{\"ok\":true,\"fetch\":\"" + token + "\"}";
     }
     auto* d = new Delivery{reply_, context_, std::move(text), std::move(held)};
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_reply, d, nullptr);

@@ -1,0 +1,28 @@
+#include "webview/large_answers.h"
+
+#include <gtest/gtest.h>
+
+namespace tandemix::webview {
+namespace {
+
+TEST(LargeAnswers, ATokenFetchesItsAnswerOnceAndThenLetsGoOfWhatItHeld) {
+  LargeAnswers answers;
+  auto slot = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = slot;
+  const std::string text(LargeAnswers::kParkedFrom, 'x');
+  const std::string token = answers.park(text, std::move(slot));
+  const std::string other = answers.park("{\"b\":2}", nullptr);
+  EXPECT_EQ(token.size(), 32u);
+  EXPECT_NE(token, other);
+  EXPECT_FALSE(watch.expired());
+
+  EXPECT_EQ(answers.take(token), text);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(answers.take(token), std::nullopt);
+  EXPECT_EQ(answers.take(""), std::nullopt);
+  EXPECT_EQ(answers.take(other.substr(1)), std::nullopt);
+  EXPECT_EQ(answers.take(other), "{\"b\":2}");
+}
+
+}  // namespace
+}  // namespace tandemix::webview
