@@ -70,7 +70,7 @@ class ReplyResolver final : public Resolver {
       std::lock_guard<std::mutex> lock(held_mu_);
       held = std::move(held_);
     }
-    if (text.size() >= LargeAnswers::kParkedFrom) {
+    if (LargeAnswers::parks(text.size())) {
       const std::string token = large_answers().park(std::move(text), std::move(held));
       text = "{\"ok\":true,\"fetch\":\"" + token + "\"}";
     }

@@ -17,8 +17,12 @@ namespace tandemix::webview {
 class LargeAnswers {
  public:
   using Clock = std::chrono::steady_clock;
-  // Answers from this size on are parked.
+  // Answers from this size on are parked, up to the limit: the engine reads the scheme's stream
+  // in small pieces, which for larger answers is slower than one message (a listing of a
+  // million entries, 270 MB, took 12 s instead of 9 s).
   static constexpr std::size_t kParkedFrom = 1u << 20;
+  static constexpr std::size_t kParkedBelow = 64u << 20;
+  static bool parks(std::size_t bytes) { return bytes >= kParkedFrom && bytes < kParkedBelow; }
   // An answer no page fetched within this time (its page went away) is dropped.
   static constexpr std::chrono::seconds kKeptFor{120};
 

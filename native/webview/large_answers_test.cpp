@@ -24,5 +24,16 @@ TEST(LargeAnswers, ATokenFetchesItsAnswerOnceAndThenLetsGoOfWhatItHeld) {
   EXPECT_EQ(answers.take(other), "{\"b\":2}");
 }
 
+TEST(LargeAnswers, OnlyAnswersBetweenAMegabyteAndTheLimitAreParked) {
+  const std::pair<std::size_t, bool> cases[] = {
+      {100, false},
+      {LargeAnswers::kParkedFrom - 1, false},
+      {LargeAnswers::kParkedFrom, true},
+      {30u << 20, true},  // a listing of 100,000 entries
+      {LargeAnswers::kParkedBelow, false},
+  };
+  for (const auto& [bytes, parked] : cases) EXPECT_EQ(LargeAnswers::parks(bytes), parked) << bytes;
+}
+
 }  // namespace
 }  // namespace tandemix::webview
