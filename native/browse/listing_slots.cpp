@@ -17,6 +17,8 @@ std::shared_ptr<ListingSlots::Slot> ListingSlots::acquire() {
   while (held_ >= slots_) {
     if (freed_.wait_for(lock, stall_) == std::cv_status::timeout && held_ >= slots_ &&
         Clock::now() - last_release_ >= stall_) {
+      // One at a time: the next waiter goes ahead only after another stall.
+      last_release_ = Clock::now();
       break;
     }
   }

@@ -21,9 +21,9 @@ class ListingSlots {
   // thread, which may be the main thread).
   using MemoryReturn = std::function<void()>;
 
-  // `slots` listings run at once. A listing that waits longer than `stall` while no slot was
-  // released in that time goes ahead anyway: holders that make no progress (a folder on a mount
-  // that never answers) must not stop every other listing.
+  // `slots` listings run at once. While no slot has been released for `stall`, one waiting
+  // listing goes ahead anyway, and one more after each further `stall`: holders that make no
+  // progress (a folder on a mount that never answers) must not stop every other listing.
   ListingSlots(std::size_t slots, std::chrono::milliseconds stall, MemoryReturn memory_return);
 
   // One held slot; releasing it (dropping the last reference) frees the slot.

@@ -30,14 +30,18 @@ TEST(ListingSlots, AListingBeyondTheBoundWaitsForAReleasedSlot) {
   EXPECT_EQ(slots.held(), 0u);
 }
 
-TEST(ListingSlots, HoldersThatMakeNoProgressDoNotStopTheNextListing) {
-  ListingSlots slots(1, 150ms, {});
+TEST(ListingSlots, HoldersThatMakeNoProgressLetTheWaitingListingsGoOneStallAtATime) {
+  ListingSlots slots(1, 500ms, {});
   auto stuck = slots.acquire();
   const auto start = ListingSlots::Clock::now();
   auto next = std::async(std::launch::async, [&] { return slots.acquire(); });
-  ASSERT_TRUE(finishes_within(next, 5s));
-  EXPECT_GE(ListingSlots::Clock::now() - start, 150ms);
-  EXPECT_EQ(slots.held(), 2u);
+  auto after = std::async(std::launch::async, [&] { return slots.acquire(); });
+  ASSERT_TRUE(finishes_within(next, 5s) || finishes_within(after, 5s));
+  EXPECT_GE(ListingSlots::Clock::now() - start, 500ms);
+  EXPECT_EQ(slots.held(), 2u);  // not both at once
+  ASSERT_TRUE(finishes_within(next, 5s) && finishes_within(after, 5s));
+  EXPECT_GE(ListingSlots::Clock::now() - start, 1000ms);
+  EXPECT_EQ(slots.held(), 3u);
 }
 
 TEST(ListingSlots, MemoryGoesBackWhenTheLastSlotOfABurstWithALargeAnswerIsReleased) {
