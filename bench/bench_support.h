@@ -52,6 +52,23 @@ inline double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Runs both sides of one round, the peer first in even rounds and ours first in odd ones, so
+// that neither side always finds, or always pays for, what the other left in the caches.
+inline void run_in_turn(int round, const std::function<void()>& peer, const std::function<void()>& ours) {
+  if (round % 2 == 0) {
+    peer();
+    ours();
+  } else {
+    ours();
+    peer();
+  }
+}
+
+// Rounds 0 .. rounds-1 of run_in_turn.
+inline void alternating_rounds(int rounds, const std::function<void()>& peer, const std::function<void()>& ours) {
+  for (int round = 0; round < rounds; ++round) run_in_turn(round, peer, ours);
+}
+
 // The process's peak resident size so far, in KiB.
 inline long peak_rss_kib() {
   rusage usage{};

@@ -97,10 +97,8 @@ int main(int argc, char** argv) {
   run_compare(dir);  // warm-up: both trees in the caches
   run_rsync(dir);
   std::vector<double> theirs, ours;
-  for (int round = 0; round < 5; ++round) {
-    theirs.push_back(run_rsync(dir));
-    ours.push_back(run_compare(dir));
-  }
+  tandemix::bench::alternating_rounds(
+      5, [&] { theirs.push_back(run_rsync(dir)); }, [&] { ours.push_back(run_compare(dir)); });
   using tandemix::bench::info;
   char counts[64];
   std::snprintf(counts, sizeof counts, "2 x %d files", kFolders * kFilesPerFolder);

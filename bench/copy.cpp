@@ -120,10 +120,8 @@ std::pair<double, double> measure(const std::string& src, const std::string& dst
   cp_round();  // warm-up
   engine_round();
   std::vector<double> cp_times, engine_times;
-  for (int round = 0; round < 5; ++round) {
-    cp_times.push_back(cp_round());
-    engine_times.push_back(engine_round());
-  }
+  tandemix::bench::alternating_rounds(
+      5, [&] { cp_times.push_back(cp_round()); }, [&] { engine_times.push_back(engine_round()); });
   for (const std::string& copy : made) fs::remove_all(copy);
   return {tandemix::bench::median(cp_times), tandemix::bench::median(engine_times)};
 }

@@ -2,10 +2,11 @@
 // `rm -rf` through an sshfs mount (a private sshd on 127.0.0.1, key login, sftp-server) against
 // delete_tree_with_retry and delete_nfs_tree on identical trees of 20,000 files, "wide" (40
 // folders of 500) and "bushy" (4,000 folders of 5, three levels); and delete_remote_drive_paths
-// against `rclone purge` on a WebDAV drive served by `rclone serve webdav`. Three alternating
-// rounds, medians; prints times, ratios and the worker threads started. Targets: the tree engine
-// <= 1.0x rm -rf, the NFS engine <= 1.5x (removals in one folder cannot overlap here), the
-// server deletion <= 1.2x rclone purge. Exits 1 when one is missed, 2 on a failure.
+// against `rclone purge` on a WebDAV drive served by `rclone serve webdav`. Three rounds, the
+// side that goes first changing from round to round, medians; prints times, ratios and the
+// worker threads one run of the NFS engine started. Targets: the tree engine <= 1.0x rm -rf,
+// the NFS engine <= 1.5x (removals in one folder cannot overlap here), the server deletion
+// <= 1.2x rclone purge. Exits 1 when one is missed, 2 on a failure.
 //
 // Usage: bench_network_delete   (no arguments; needs root for its mounts, which it makes in a
 // private mount namespace of its own; everything goes to a new folder under $TMPDIR, default
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,9 +159,14 @@ int measure(const std::string& dir) {
     std::uint64_t workers = 0;
     for (int round = 0; round < kRounds; ++round) {
       for (const char* name : {"rm", "tree", "nfs"}) make_tree(served + "/" + name, bushy);
-      rm.push_back(time_tool("/bin/rm", {"-rf", mount + "/rm"}));
-      const EngineRun t = run_engine(mount + "/tree", volumes::delete_tree_with_retry);
-      const EngineRun n = run_engine(mount + "/nfs", volumes::delete_nfs_tree);
+      EngineRun t, n;
+      const std::function<void()> sides[] = {
+          [&] { rm.push_back(time_tool("/bin/rm", {"-rf", mount + "/rm"})); },
+          [&] { t = run_engine(mount + "/tree", volumes::delete_tree_with_retry); },
+          [&] { n = run_engine(mount + "/nfs", volumes::delete_nfs_tree); },
+      };
+      // Each side goes first in one round, so none always meets the server's caches as another left them.
+      for (int i = 0; i < 3; ++i) sides[(round + i) % 3]();
       if (!t.ok || !n.ok || fs::exists(served + "/rm")) return fail(std::string("a ") + shape + " tree was not removed");
       tree.push_back(t.secs);
       nfs.push_back(n.secs);
@@ -199,12 +207,16 @@ int measure(const std::string& dir) {
         rclone, {"purge", "--checkers", "32", "--contimeout", "15s", "--timeout", "2m", "--retries", "3",
                  remote::remote_rclone_root(spec) + "theirs"},
         env);
-    purge.push_back(time_tool(theirs.program, theirs.args, theirs.env));
-    volumes::DeleteEvents events{[](const tandemix::JobProgress&) {}, [](const std::string&) {}};
-    volumes::DeleteProgress progress(events, "bench", tandemix::CancelFlag());
-    const auto start = Clock::now();
-    const auto error = volumes::delete_remote_drive_paths(spec, drive, {drive + "/ours"}, progress);
-    ours.push_back(seconds(start));
+    std::optional<std::string> error;
+    tandemix::bench::run_in_turn(
+        round, [&] { purge.push_back(time_tool(theirs.program, theirs.args, theirs.env)); },
+        [&] {
+          volumes::DeleteEvents events{[](const tandemix::JobProgress&) {}, [](const std::string&) {}};
+          volumes::DeleteProgress progress(events, "bench", tandemix::CancelFlag());
+          const auto start = Clock::now();
+          error = volumes::delete_remote_drive_paths(spec, drive, {drive + "/ours"}, progress);
+          ours.push_back(seconds(start));
+        });
     if (error) return fail("delete_remote_drive_paths: " + *error);
     if (fs::exists(dav + "/ours") || fs::exists(dav + "/theirs")) return fail("a served tree was not removed");
   }

@@ -118,10 +118,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::vector<double> theirs, times;
-    for (int round = 0; round < 5; ++round) {
-      theirs.push_back(run_find(root, pattern));
-      times.push_back(run_search(root, pattern));
-    }
+    tandemix::bench::alternating_rounds(
+        5, [&] { theirs.push_back(run_find(root, pattern)); }, [&] { times.push_back(run_search(root, pattern)); });
     const std::string label = "\"" + pattern + "\"";
     info("search", (label + " hits").c_str(), std::to_string(ours.size()));
     info("search", (label + " find median").c_str(), std::to_string(median(theirs)) + " s");

@@ -100,10 +100,8 @@ int main(int argc, char** argv) {
   run_compare(dir);  // warm-up: both trees in the caches
   run_rsync_both_ways(dir);
   std::vector<double> theirs, ours;
-  for (int round = 0; round < 5; ++round) {
-    theirs.push_back(run_rsync_both_ways(dir));
-    ours.push_back(run_compare(dir));
-  }
+  tandemix::bench::alternating_rounds(
+      5, [&] { theirs.push_back(run_rsync_both_ways(dir)); }, [&] { ours.push_back(run_compare(dir)); });
   using tandemix::bench::info;
   char counts[64];
   std::snprintf(counts, sizeof counts, "2 x %d files", kFolders * kFilesPerFolder);

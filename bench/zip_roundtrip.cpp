@@ -123,13 +123,19 @@ int main(int argc, char** argv) {
   }
   const long rss_before = peak_rss_kib();
   std::vector<double> zip_times, pack_times, unzip_times, unpack_times;
+  using tandemix::bench::run_in_turn;
   for (int round = 0; round < 3; ++round) {
     for (const char* old : {"/tool.zip", "/ours.zip", "/tool-out", "/ours-out"}) fs::remove_all(dir + old);
-    zip_times.push_back(run_tool(dir, {"zip", "-r", "-q", "tool.zip", "tree"}));
-    pack_times.push_back(time_ours("zip_create", [&] { return tandemix::zip_create({tree}, dir + "/ours.zip"); }));
-    unzip_times.push_back(run_tool(dir, {"unzip", "-q", "tool.zip", "-d", "tool-out"}));
-    unpack_times.push_back(
-        time_ours("zip_extract", [&] { return tandemix::zip_extract(dir + "/ours.zip", dir + "/ours-out"); }));
+    run_in_turn(round, [&] { zip_times.push_back(run_tool(dir, {"zip", "-r", "-q", "tool.zip", "tree"})); },
+               [&] {
+                 pack_times.push_back(
+                     time_ours("zip_create", [&] { return tandemix::zip_create({tree}, dir + "/ours.zip"); }));
+               });
+    run_in_turn(round, [&] { unzip_times.push_back(run_tool(dir, {"unzip", "-q", "tool.zip", "-d", "tool-out"})); },
+               [&] {
+                 unpack_times.push_back(
+                     time_ours("zip_extract", [&] { return tandemix::zip_extract(dir + "/ours.zip", dir + "/ours-out"); }));
+               });
   }
   const double rss_growth_mib = static_cast<double>(peak_rss_kib() - rss_before) / 1024.0;
   const auto tool_size = fs::file_size(dir + "/tool.zip"), our_size = fs::file_size(dir + "/ours.zip");

@@ -2,11 +2,13 @@
 //   chain    5,000 files "f 1" … "f 5000" renamed to "f 2" … "f 5001" (each new name but the last
 //            is another selected file's, so everything goes through temporary names): from the
 //            click on Rename to the closed dialog, against a bash loop of `mv -n` to temporary
-//            names and on to the new ones over a copy of the same folder;
+//            names and on to the new ones over a copy of the same folder, and shown beside a loop
+//            of bare rename calls doing the same over another copy (no target: the program makes
+//            one call per rename, so this is the floor, not a peer);
 //   preview  with 10,000 files selected, each keystroke in the replacement field (an input event
 //            that changes every new name) to the end of the frame that shows the new preview.
 import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startProgram, waitFor } from "../../tests/e2e/harness.mjs";
 
@@ -35,6 +37,15 @@ for i in $(seq 1 ${CHAIN}); do mv -n ".tmp_$i" "f $((i + 1))" || exit 1; done`;
   const start = process.hrtime.bigint();
   const run = spawnSync("bash", ["-c", script, "bash", path], { stdio: ["ignore", "ignore", "inherit"] });
   if (run.status !== 0) throw new Error(`the shell loop failed with ${run.status}`);
+  return Number(process.hrtime.bigint() - start) / 1e6;
+}
+
+// The same chain as a loop of rename calls in this process, with no shell and no program start
+// per file.
+function timeRenameCalls(path) {
+  const start = process.hrtime.bigint();
+  for (let i = 1; i <= CHAIN; i++) renameSync(join(path, `f ${i}`), join(path, `.tmp_${i}`));
+  for (let i = 1; i <= CHAIN; i++) renameSync(join(path, `.tmp_${i}`), join(path, `f ${i + 1}`));
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
@@ -103,8 +114,10 @@ try {
   mkdirSync(join(home, ".local", "share"), { recursive: true });
   makeFolder(join(home, "chain"), chainNames);
   makeFolder(join(home, "shell"), chainNames);
+  makeFolder(join(home, "calls"), chainNames);
   makeFolder(join(home, "many"), Array.from({ length: MANY }, (_, i) => `entry ${String(i).padStart(5, "0")}.txt`));
   const shell = timeShellChain(join(home, "shell"));
+  const calls = timeRenameCalls(join(home, "calls"));
 
   program = await startProgram({ home, env: { LANG: "C.UTF-8", LC_ALL: undefined } });
   const { session } = program;
@@ -132,9 +145,13 @@ try {
   const keystrokes = await session.executeAsync(typeInPage, KEYSTROKES);
   const p95 = percentile(keystrokes, 95);
 
-  console.log(`batch_rename: ${chained} files chained (shell loop ${Math.round(shell)} ms); ${selected} files previewed, ${KEYSTROKES} keystrokes`);
+  console.log(
+    `batch_rename: ${chained} files chained (shell loop ${Math.round(shell)} ms, rename loop ${Math.round(calls)} ms); ` +
+      `${selected} files previewed, ${KEYSTROKES} keystrokes`,
+  );
   line("chain of 5,000 files", ours.ms, "ms", `<= 0.5 x mv -n loop = ${Math.round(0.5 * shell)} ms`, ours.ms <= 0.5 * shell);
   line("chain against the mv -n loop", ours.ms / shell, "×", "<= 0.5x", ours.ms / shell <= 0.5);
+  line("chain against a rename loop", ours.ms / calls, "×", "none (one call per rename is the floor)", null);
   line("preview after a keystroke, p95", p95, "ms", "<= 100 ms (10,000 selected)", p95 <= 100);
   process.exitCode = report.every((ok) => ok !== false) ? 0 : 1;
 } catch (error) {

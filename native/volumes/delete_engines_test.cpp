@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "volumes/delete_nfs.h"
 #include "volumes/delete_test_support.h"
@@ -220,6 +222,85 @@ TEST_F(NfsEngineTest, CancelWhileAWorkerWaitsOutABusyFileEndsTheRun) {
   EXPECT_TRUE(exists_no_follow(top));
   umount2((top + "/f0").c_str(), MNT_DETACH);
   umount2((top + "/f1").c_str(), MNT_DETACH);
+}
+
+// Folders a0..a9, each holding b0..b9 with five files apiece: many small folders, as in a
+// source tree or a mail store.
+void make_bushy_tree(const std::string& top) {
+  for (int a = 0; a < 10; ++a) {
+    for (int b = 0; b < 10; ++b) make_files(top + "/a" + std::to_string(a) + "/b" + std::to_string(b), 5);
+  }
+}
+
+// The run keeps one small set of workers for all its folders and requested paths, instead of
+// starting threads for every folder.
+TEST_F(NfsEngineTest, WorkersAreStartedOnceAndReusedForEveryFolderOfTheRun) {
+  const std::string bushy = tmp_ / "bushy";
+  make_bushy_tree(bushy);
+  const std::string wide = tmp_ / "wide";
+  make_files(wide, 20);
+  std::mutex mu;
+  std::set<pid_t> removing_threads;
+  calls_.before_remove = [&](int, const std::string&, bool) {
+    std::lock_guard<std::mutex> lock(mu);
+    removing_threads.insert(gettid());
+  };
+  DeleteProgress run = progress();
+  ASSERT_TRUE(delete_nfs_tree(bushy, run).ok());
+  EXPECT_EQ(run.workers_started, 5u);
+  ASSERT_TRUE(delete_nfs_tree(wide, run).ok());
+  EXPECT_EQ(run.workers_started, 8u);
+  EXPECT_LE(removing_threads.size(), 9u);  // the workers and the run's own thread
+  EXPECT_FALSE(exists_no_follow(bushy));
+  EXPECT_FALSE(exists_no_follow(wide));
+  EXPECT_EQ(run.done, 10u * 10u * 5u + 10u * 10u + 10u + 1u + 20u + 1u);
+}
+
+// With workers that have already served other folders, a failure or a cancel deep in the tree
+// still ends the run at once with the same answer, and nothing is removed after it returns.
+TEST_F(NfsEngineTest, AFailureOrACancelDeepInATreeEndsTheRunWithReusedWorkers) {
+  const std::string top = tmp_ / "top";
+  const std::string stuck = top + "/a2/b7/f3";
+  const auto system_remove = calls_.calls.remove_at;
+  calls_.calls.remove_at = [&](int dirfd, const char* name, bool folder) {
+    if (testing::folder_path(dirfd) + "/" + name == stuck) {
+      errno = EACCES;
+      return -1;
+    }
+    return system_remove(dirfd, name, folder);
+  };
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel" : "failure");
+    fs::remove_all(top);
+    make_bushy_tree(top);
+    cancel_ = CancelFlag();
+    std::atomic<int> removals{0};
+    std::atomic<int> after_cancel{0};
+    calls_.before_remove = [&](int, const std::string&, bool) {
+      if (cancel_.is_cancelled()) ++after_cancel;
+      if (cancel && ++removals == 200) cancel_.cancel();
+    };
+    std::size_t left = 0;
+    {
+      DeleteProgress run = progress();
+      const Status result = delete_nfs_tree(top, run);
+      ASSERT_FALSE(result.ok());
+      if (cancel) {
+        EXPECT_TRUE(is_delete_cancelled(result.error()));
+        EXPECT_LE(after_cancel.load(), 7);  // each other worker at most finishes the file it held
+      } else {
+        EXPECT_EQ(delete_error_text(top, result.error()), top + ": " + stuck + ": Permission denied (os error 13)");
+        EXPECT_TRUE(exists_no_follow(stuck));
+      }
+      EXPECT_GT(run.workers_started, 0u);
+      EXPECT_LE(run.workers_started, 5u);
+      left = entries_below(top);
+      EXPECT_GT(left, 0u);
+    }
+    usleep(200'000);
+    EXPECT_EQ(entries_below(top), left);
+  }
+  calls_.calls.remove_at = system_remove;
 }
 
 class TreeEngineTest : public DeleteEngineTest {};

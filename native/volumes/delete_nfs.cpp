@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "core/path_text.h"
 #include "volumes/delete_folders.h"
+#include "volumes/removal_workers.h"
 
 namespace tandemix::volumes {
 namespace {
@@ -60,7 +60,11 @@ class ResultChannel {
   std::size_t senders_ = 0;
 };
 
+// One folder's removal, shared by the workers that take part in it. Each task holds it, so it
+// stays valid until the last worker has let go of it, after the calling thread has moved on.
 struct SharedRemoval {
+  SharedRemoval(const std::vector<DeleteEntryRef>& files_in, const CancelFlag& cancel_in, const DeleteCalls& calls_in)
+      : files(files_in), cancel(cancel_in), calls(calls_in) {}
   const std::vector<DeleteEntryRef>& files;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
@@ -69,8 +73,9 @@ struct SharedRemoval {
   ResultChannel channel;
 };
 
-// Body of one worker: takes files by index until none is left, the run is cancelled or another
-// worker has failed. A file it is waiting out is finished first.
+// Body of one worker's part in a folder: takes files by index until none is left, the run is
+// cancelled or another worker has failed. A file it is waiting out is finished first. Dropping
+// its sending end is its last touch of the folder's files.
 void delete_worker(SharedRemoval& shared) {
   while (!shared.stop.load() && !shared.cancel.is_cancelled()) {
     const std::size_t i = shared.next.fetch_add(1);
@@ -80,6 +85,16 @@ void delete_worker(SharedRemoval& shared) {
     shared.channel.send({i, std::move(result)});
   }
   shared.channel.drop_sender();
+}
+
+// The run's workers, made when first needed; min(files, 8) of them exist afterwards unless the
+// system refuses threads. Answers how many can take part.
+std::size_t ready_workers(DeleteProgress& progress, std::size_t files) {
+  if (!progress.removal_workers) progress.removal_workers = std::make_shared<RemovalWorkers>(kMaxWorkers);
+  const std::size_t before = progress.removal_workers->started();
+  const std::size_t ready = progress.removal_workers->ensure(files);
+  progress.workers_started += ready - before;
+  return std::min(ready, files);
 }
 
 Status remove_one(const DeleteEntryRef& entry, bool as_folder, DeleteProgress& progress) {
@@ -99,40 +114,27 @@ struct StackEntry {
 }  // namespace
 
 Status remove_files_parallel(const std::vector<DeleteEntryRef>& files, DeleteProgress& progress) {
-  SharedRemoval shared{files, {}, {}, progress.cancel, progress.calls, {}};
-  std::vector<std::thread> workers;
-  const std::size_t wanted = std::min(files.size(), kMaxWorkers);
-  shared.channel.add_sender();  // the calling thread's own end, given up once all are started
-  for (std::size_t i = 0; i < wanted; ++i) {
-    shared.channel.add_sender();
-    try {
-      workers.emplace_back(delete_worker, std::ref(shared));
-      ++progress.workers_started;
-    } catch (const std::system_error&) {
-      shared.channel.drop_sender();
-      break;
-    }
-  }
-  shared.channel.drop_sender();
+  const std::size_t workers = ready_workers(progress, files.size());
   std::optional<IoError> first_error;
-  if (workers.empty()) {
+  if (workers == 0) {
     for (const DeleteEntryRef& file : files) {
       if (progress.cancelled()) break;
       Status removed = remove_one(file, false, progress);
-      if (!removed) {
-        first_error = removed.error();
-        break;
+      if (!removed) return removed;
+    }
+  } else {
+    auto shared = std::make_shared<SharedRemoval>(files, progress.cancel, progress.calls);
+    // Every sender is counted before any starts, so the channel cannot close early.
+    for (std::size_t i = 0; i < workers; ++i) shared->channel.add_sender();
+    for (std::size_t i = 0; i < workers; ++i) progress.removal_workers->post([shared] { delete_worker(*shared); });
+    while (std::optional<RemovalMessage> message = shared->channel.receive()) {
+      if (message->result) {
+        add_deleted_entry(progress, files[message->index].path);
+      } else if (!first_error) {
+        first_error = message->result.error();
       }
     }
   }
-  while (std::optional<RemovalMessage> message = shared.channel.receive()) {
-    if (message->result) {
-      add_deleted_entry(progress, files[message->index].path);
-    } else if (!first_error) {
-      first_error = message->result.error();
-    }
-  }
-  for (std::thread& worker : workers) worker.join();
   if (first_error) return *first_error;
   if (progress.cancelled()) return delete_cancelled_error();
   return ok_status();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/cancel_flag.h"
@@ -18,6 +19,8 @@ class AppHandle;
 namespace tandemix::volumes {
 
 using DeleteClock = std::chrono::steady_clock;
+
+class RemovalWorkers;
 
 // The system calls of the delete engines, replaceable in tests (a swap between listing and
 // removal, a removal that keeps failing busy, waits that do not sleep).
@@ -52,6 +55,8 @@ struct DeleteProgress {
   std::uint64_t total = 0;  // 0: unknown
   DeleteClock::time_point last_event;
   std::uint64_t workers_started = 0;  // threads of the parallel removal, for the benchmark
+  // The run's removal threads: made by its first parallel removal, reused, ended with the run.
+  std::shared_ptr<RemovalWorkers> removal_workers;
 
   bool cancelled() const { return cancel.is_cancelled(); }
 };
