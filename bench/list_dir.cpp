@@ -155,10 +155,9 @@ int main(int argc, char** argv) {
   run_ls(dir);
 
   std::vector<double> ls_times, ours;
-  for (int round = 0; round < 5; ++round) {
-    ls_times.push_back(run_ls(dir));
-    ours.push_back(run_list_dir(dir, answer));
-  }
+  // Which side goes first alternates, so that neither always meets the cache the other left.
+  tandemix::bench::alternating_rounds(5, [&] { ls_times.push_back(run_ls(dir)); },
+                                      [&] { ours.push_back(run_list_dir(dir, answer)); });
   for (int i = 0; i < 10; ++i) run_list_dir(dir, answer);
   const long rss_ten = peak_rss_kib();
 
