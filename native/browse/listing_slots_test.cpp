@@ -36,7 +36,10 @@ TEST(ListingSlots, HoldersThatMakeNoProgressLetTheWaitingListingsGoOneStallAtATi
   const auto start = ListingSlots::Clock::now();
   auto next = std::async(std::launch::async, [&] { return slots.acquire(); });
   auto after = std::async(std::launch::async, [&] { return slots.acquire(); });
-  ASSERT_TRUE(finishes_within(next, 5s) || finishes_within(after, 5s));
+  // Whichever of the two goes first: waiting on one of them alone could last until the second stall.
+  bool one_went = false;
+  for (int i = 0; i < 500 && !one_went; ++i) one_went = finishes_within(next, 10ms) || finishes_within(after, 0ms);
+  ASSERT_TRUE(one_went);
   EXPECT_GE(ListingSlots::Clock::now() - start, 500ms);
   EXPECT_EQ(slots.held(), 2u);  // not both at once
   ASSERT_TRUE(finishes_within(next, 5s) && finishes_within(after, 5s));

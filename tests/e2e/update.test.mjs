@@ -237,8 +237,10 @@ test("quitting during a download ends the program with status 0 and installs not
     spy.stop();
     assert.ok(spy.titles.some((t) => t.startsWith("Tandemix – Downloading update")), JSON.stringify(spy.titles));
     process.kill(program.pid, "SIGTERM");
-    for (let i = 0; i < 100 && !existsSync(status); i++) await sleep(100);
-    assert.equal(readFileSync(status, "utf8"), "0\n");
+    // The shell creates the file before it writes the status into it.
+    const recorded = () => (existsSync(status) ? readFileSync(status, "utf8") : "");
+    for (let i = 0; i < 100 && !recorded().endsWith("\n"); i++) await sleep(100);
+    assert.equal(recorded(), "0\n");
     assert.ok(readFileSync(copy.program).equals(copy.original), "nothing was installed");
   } finally {
     await stopProgram(program);
