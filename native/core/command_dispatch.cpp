@@ -34,8 +34,7 @@ void answer_call(const CommandRow& row, const Invocation& call) {
       return;
     }
     if (result.ok() && result.is_serialized()) {
-      if (auto held = result.take_held()) call.resolver->keep_until_delivered(std::move(held));
-      call.resolver->resolve_serialized(result.take_serialized_text());
+      call.resolver->resolve_serialized(result.serialized_text());
     } else if (result.ok()) {
       call.resolver->resolve(result.value());
     } else {
