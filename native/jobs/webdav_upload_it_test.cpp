@@ -225,10 +225,11 @@ TEST_F(WebDavUploadTest, ACancelledUploadKeepsTheOldFileAndLeavesNoNewOne) {
       EXPECT_EQ(state["log"].back(), "DELETE /slow-new.bin");
     }
   }
-  // The upload's file events know its size and time but not how much went up.
+  // The upload's file events know its size and time but not how much went up. The one-byte
+  // setup copy may send a file event of its own when the server is slow; only big.bin's count.
   bool saw_file_event = false;
   for (const JobProgress& event : events_.events()) {
-    if (!event.file_progress) continue;
+    if (!event.file_progress || !event.current.ends_with("big.bin")) continue;
     saw_file_event = true;
     EXPECT_FALSE(event.file_progress->bytes_done.has_value());
     EXPECT_EQ(event.file_progress->bytes_total, 4u << 20);
