@@ -11,6 +11,7 @@
 
 #include "core/error_text.h"
 #include "platform/desktop_unmount.h"
+#include "platform/program_paths.h"
 #include "platform/text.h"
 #include "volumes/nfs_mount.h"
 #include "volumes/nfs_plan.h"
@@ -42,6 +43,8 @@ std::string failure_key(const DesktopMountOutcome& outcome) {
 }  // namespace
 
 bool kernel_has_nfs_client() {
+  // A stand-in mount(8) (test runs only) stands for the kernel's client as well.
+  if (program_is_redirected(Program::Mount)) return true;
   if (access("/sbin/mount.nfs", X_OK) != 0) return false;
   std::ifstream in("/proc/filesystems");
   std::stringstream text;

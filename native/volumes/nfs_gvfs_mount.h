@@ -11,7 +11,7 @@
 namespace tandemix::volumes {
 
 // Whether mount(8) could mount NFS here: the kernel lists its client or has it as a module, and
-// nfs-common's mount.nfs is installed.
+// nfs-common's mount.nfs is installed; or mount(8) is a test's stand-in.
 bool kernel_has_nfs_client();
 
 // Checks the request, refuses what GVfs's client cannot do, mounts "nfs://host/path" through
