@@ -124,8 +124,10 @@ Result<std::string> root_mount(const LoopDevice& loop, const std::string& image)
     last = said(mounted.value());
   }
   rmdir(folder.c_str());
-  if (last.find("wrong fs type") != std::string::npos || last.find("unknown filesystem type") != std::string::npos) {
-    return own_error(kUnknownFileSystem);
+  // mount(8)'s words when no file system it knows is there (a file shorter than a superblock
+  // cannot even be read as one).
+  for (const char* unknown : {"wrong fs type", "unknown filesystem type", "can't read superblock"}) {
+    if (last.find(unknown) != std::string::npos) return own_error(kUnknownFileSystem);
   }
   return own_error("mount fehlgeschlagen: " + last);
 }

@@ -137,6 +137,7 @@ TEST_F(DiskImagesTest, FailuresSayWhyAndLeaveNothingAttached) {
   SKIP_UNLESS_ROOT();
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   std::ofstream(image("zeros.dmg"), std::ios::binary) << std::string(1024 * 1024, '\0');
+  std::ofstream(image("text.dmg"), std::ios::binary) << "just text\n";
   std::ofstream(image("empty.dmg"), std::ios::binary) << "";
   fs::create_directory(image("folder.dmg"));
   std::string broken(64 * 1024, 'x');
@@ -147,6 +148,7 @@ TEST_F(DiskImagesTest, FailuresSayWhyAndLeaveNothingAttached) {
     const char* text;
   } cases[] = {
       {"zeros.dmg", "Das Dateisystem des Images kann dieses System nicht lesen"},
+      {"text.dmg", "Das Dateisystem des Images kann dieses System nicht lesen"},
       {"empty.dmg", "Die Datei ist kein Disk-Image"},
       {"folder.dmg", "Die Datei ist kein Disk-Image"},
       {"broken.dmg", "Die Datei ist kein lesbares Disk-Image: ERROR: dmg image is corrupted"},
