@@ -37,10 +37,12 @@ std::string said(const ChildOutcome& outcome) {
   return std::string(trim_white_space(lossy_utf8(outcome.err.empty() ? outcome.out : outcome.err)));
 }
 
-// Runs a table program to its end; the start error as "<name>: …".
+// Runs a table program to its end; the start error as "<name>: …". Its messages come in
+// English whatever the user's language, as they are matched below.
 Result<ChildOutcome> run(Program program, std::vector<std::string> args) {
   Result<ChildRequest> request = request_for(program, std::move(args));
   if (!request) return own_error(std::string(program_name(program)) + ": " + request.error().text());
+  request.value().env = {{"LC_ALL", "C"}};
   Result<ChildOutcome> outcome = run_child(std::move(request.value()));
   if (!outcome) return own_error(std::string(program_name(program)) + ": " + outcome.error().text());
   return outcome;
