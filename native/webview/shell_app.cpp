@@ -170,15 +170,19 @@ int ShellApp::run(int argc, char** argv) {
   // Test runs under WebDriver start many instances; they must not hand over to each other.
   auto flags = impl_->config.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   impl_->gtk_app = gtk_application_new(impl_->config.application_id.c_str(), flags);
+  if (!impl_->config.hand_over_action.empty() && !impl_->config.automation &&
+      handed_over(G_APPLICATION(impl_->gtk_app), impl_->config.hand_over_action)) {
+    // Left to the process's end: a registered application freed outside g_application_run
+    // warns that it never unregistered.
+    impl_->gtk_app = nullptr;
+    return 0;
+  }
   impl_->web_context = make_web_context(impl_->config);
   register_app_scheme(impl_->web_context, impl_.get());
   if (impl_->config.automation) {
     webkit_web_context_set_automation_allowed(impl_->web_context, TRUE);
     g_signal_connect(impl_->web_context, "automation-started", G_CALLBACK(on_automation_started), impl_.get());
   }
-  if (!impl_->config.hand_over_action.empty() && !impl_->config.automation &&
-      handed_over(G_APPLICATION(impl_->gtk_app), impl_->config.hand_over_action))
-    return 0;
   g_signal_connect(impl_->gtk_app, "activate", G_CALLBACK(on_activate), impl_.get());
   g_signal_connect(impl_->gtk_app, "shutdown", G_CALLBACK(on_shutdown), impl_.get());
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
