@@ -391,7 +391,7 @@ export const de: Record<TextKey, string> = {
   "fn.delete.title": "In Papierkorb (F8 / ⇧F8 ohne Nachfrage)",
   "fn.zip": "ZIP",
   "fn.zip.title": "ZIP packen / entpacken (⌘E)",
-  "fn.refresh": "Refresh",
+  "fn.refresh": "Aktualisieren",
   "fn.refresh.title": "Aktualisieren (⌘⇧R)",
   "fn.terminal": "Terminal",
   "fn.terminal.title": "Terminal hier öffnen",
