@@ -79,7 +79,10 @@ const kindKeys = new Map<string, TextKey>([
   ["Datendatei", "kind.data"],
 ]);
 
-/** The listing's kind in the page's language: "Textdokument" is "Text document" in English, "XYZ-Datei" is "XYZ file"; other texts as they came. */
+/**
+ * The listing's kind in the page's language ("Textdokument" is "Text document" in English,
+ * "XYZ-Datei" is "XYZ file"); a text the listing does not use is shown as it came.
+ */
 export function kindText(kind: string): string {
   const key = kindKeys.get(kind);
   if (key) return translate(key);

@@ -8,7 +8,6 @@ import { cycleTheme, themeGlyph, themeLabel, type ThemeSetting } from "./theme";
 import { cycleLanguage, languageGlyph, languageLabel, translate, type LanguageSetting } from "../i18n";
 import { CompareIcon, DragCopyIcon, DragMoveIcon, FollowIcon, HiddenFilesIcon, SidebarIcon } from "./ToolbarIcons";
 
-
 export interface ToolbarProps {
   theme: Accessor<ThemeSetting>;
   language: Accessor<LanguageSetting>;
