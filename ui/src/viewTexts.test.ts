@@ -14,7 +14,6 @@ type Language = "de" | "en";
 interface Page {
   shell: FakeShell;
   store: Store;
-  events: FakeEvents;
   parts: typeof import("./frame/frameParts").frameParts;
   theme: typeof import("./frame/theme");
 }
@@ -129,7 +128,7 @@ async function loadPage(language: Language): Promise<Page> {
   dispose = web.render(() => web.createComponent(AppShell, {}), root);
   await vi.waitFor(() => expect(log).toContain("set_menu_language"));
   await settle();
-  return { shell, store, events, parts, theme };
+  return { shell, store, parts, theme };
 }
 
 async function settle(): Promise<void> {
