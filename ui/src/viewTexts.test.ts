@@ -195,6 +195,10 @@ const views: [string, (page: Page) => unknown][] = [
   ["the WebDAV dialog", ({ parts }) => void parts.openRemoteDialog?.({ protocol: "webdav" })],
   ["the FTP dialog", ({ parts }) => void parts.openRemoteDialog?.({ protocol: "ftp" })],
   ["the S3 dialog", ({ parts }) => void parts.openObjectStorageDialog?.()],
+  ["a saved S3 profile with its secret in the keyring", async ({ parts }) => {
+    const { objectStorageProfiles } = await import("./frame/profileStores");
+    void parts.openObjectStorageDialog?.(objectStorageProfiles()[0]);
+  }],
   ["the Swift dialog", ({ parts }) => void parts.openObjectStorageDialog?.({ ...newObjectStorageProfile(), protocol: "swift" })],
   ["a sync profile whose drive is gone", ({ parts }) => void parts.runSyncProfile?.("sync-1-abcdefg")],
   ["a running copy (last: other flows wait for it)", ({ store }) => store.setAppStore("job", { id: "j1", kind: "copy", done: 3, total: 10, filesDone: 2, current: `${home}/a`, transferPercent: 40, indeterminate: false })],
