@@ -128,6 +128,7 @@ ShellApp::~ShellApp() {
   impl_->windows.clear();
   if (impl_->web_context) g_object_unref(impl_->web_context);
   if (impl_->gtk_app) g_object_unref(impl_->gtk_app);
+  uninstall_menu_bar_model(impl_.get());
 }
 
 void ShellApp::set_setup_hook(SetupHook hook) { impl_->setup_hook = std::move(hook); }
@@ -155,6 +156,7 @@ int ShellApp::run(int argc, char** argv) {
   auto flags = impl_->config.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   impl_->gtk_app = gtk_application_new(impl_->config.application_id.c_str(), flags);
   impl_->web_context = make_web_context(impl_->config);
+  install_menu_bar_model(impl_.get());
   register_app_scheme(impl_->web_context, impl_.get());
   if (impl_->config.automation) {
     webkit_web_context_set_automation_allowed(impl_->web_context, TRUE);
