@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, mkdirSync, readlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freshHome, programPath, showFolders, startProgram, stopProgram, waitFor, waitForPanes } from "./harness.mjs";
 import { centreOf } from "./pointer.mjs";
@@ -45,20 +45,25 @@ function windowsTitled(title) {
   }
 }
 
-async function aboutWindow() {
+// The first shown window titled `title`, once there is one (waits up to 10 s).
+async function windowTitled(title) {
   for (let i = 0; i < 100; i++) {
-    const found = windowsTitled("About Tandemix");
+    const found = windowsTitled(title);
     if (found.length > 0) return found[0];
     await sleep(100);
   }
-  throw new Error("no About window appeared");
+  throw new Error(`no window titled ${title} appeared`);
 }
 
-async function closeAbout(id) {
+// Escape to the window, which closes it.
+async function closeWithEscape(id, title) {
   execFileSync("xdotool", ["windowactivate", "--sync", id, "key", "Escape"]);
-  for (let i = 0; i < 100 && windowsTitled("About Tandemix").length > 0; i++) await sleep(100);
-  assert.deepEqual(windowsTitled("About Tandemix"), []);
+  for (let i = 0; i < 100 && windowsTitled(title).length > 0; i++) await sleep(100);
+  assert.deepEqual(windowsTitled(title), [], `${title} is closed`);
 }
+
+const aboutWindow = () => windowTitled("About Tandemix");
+const closeAbout = (id) => closeWithEscape(id, "About Tandemix");
 
 const tabCount = (session) => session.execute(() => window.__TANDEMIX_STORE__.appStore.tabs.left.length);
 
@@ -111,6 +116,64 @@ test("Super+T opens a terminal in the active pane's folder, and the row menu off
     });
     assert.ok(labels.includes("Symlink → right"), labels.join(", "));
     assert.deepEqual(labels.filter((label) => /alias/i.test(label)), []);
+  } finally {
+    await stopProgram(program);
+  }
+});
+
+// The keys of the two bars that no other test presses for real.
+test("the bars' keys act as the bars say: F1, F3, Space, /, Ctrl+., Ctrl+Shift+R, Ctrl+R, Ctrl+2, Ctrl+⌫", async () => {
+  const { home, work } = homeWithWork();
+  writeFileSync(join(work, "b.txt"), "b");
+  const program = await startIn(home, work);
+  const { session } = program;
+  const until = (predicate, ...args) => waitFor(session, predicate, 15000, ...args);
+  try {
+    keys("F1");
+    await until(() => document.querySelector(".helpbar") !== null);
+    keys("F1");
+    await until(() => document.querySelector(".helpbar") === null);
+
+    // Quick Look shows the cursor entry in a window named after it; Escape closes it.
+    for (const key of ["F3", "space"]) {
+      keys(key);
+      await closeWithEscape(await windowTitled("a.txt"), "a.txt");
+    }
+
+    keys("slash");
+    await until(() => document.activeElement?.classList.contains("filter-input"));
+    await session.execute(() => document.activeElement.blur());
+
+    keys("ctrl+period");
+    await until(() => window.__TANDEMIX_STORE__.appStore.showHidden === true);
+
+    // Refresh shows a file that arrived while the pane was not watching.
+    await session.executeAsync(() => window.__TANDEMIX__.invoke("unwatch_pane", { paneId: "left" }));
+    writeFileSync(join(work, "new.txt"), "n");
+    keys("ctrl+shift+r");
+    await until(() => window.__TANDEMIX_STORE__.appStore.left.entries.some((e) => e.name === "new.txt"));
+
+    keys("ctrl+t", "ctrl+1");
+    await until(() => window.__TANDEMIX_STORE__.appStore.activeTab.left === 0);
+    keys("ctrl+2");
+    await until(() => window.__TANDEMIX_STORE__.appStore.activeTab.left === 1);
+
+    keys("ctrl+r");
+    await until(() => document.querySelector(".modal-rename2") !== null);
+    keys("Escape");
+    await until(() => document.querySelector(".modal-backdrop") === null);
+
+    // Ctrl+⌫ is the delete key: it asks before moving b.txt to the trash.
+    await session.execute(() => {
+      const store = window.__TANDEMIX_STORE__;
+      store.selectOnly("left", store.appStore.left.entries.findIndex((e) => e.name === "b.txt"));
+    });
+    keys("ctrl+BackSpace");
+    const asked = await until(() => document.querySelector(".modal")?.textContent);
+    assert.match(asked, /b\.txt/);
+    keys("Escape");
+    await until(() => document.querySelector(".modal-backdrop") === null);
+    assert.equal(existsSync(join(work, "b.txt")), true);
   } finally {
     await stopProgram(program);
   }
