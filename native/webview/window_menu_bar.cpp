@@ -1,8 +1,7 @@
 // The menu bar inside each window, for desktops that do not show an application's menus
-// themselves (GtkSettings "gtk-shell-shows-menubar" false: openbox, Xfce, KDE, most GNOME
-// sessions). Every window's bar is built once from one model whose only section is the
-// application's current menu bar, so a menu rebuilt in another language shows at once in every
-// window, and the bar keeps its place among the window's key handlers (F10).
+// themselves (GtkSettings "gtk-shell-shows-menubar" false: openbox, Xfce, KDE, GNOME). Every
+// window's bar is built once from one model whose only section is the application's current menu
+// bar, so a menu rebuilt in another language shows at once in every window.
 #include "webview/shell_app_impl.h"
 
 namespace tandemix::webview {
@@ -16,9 +15,13 @@ bool shell_shows_menus() {
   return shown;
 }
 
-// Shown while the desktop leaves the menus to the window and there is a menu to show.
+// While the desktop leaves the menus to the window and there is a menu to show.
+bool bars_shown(ShellApp::Impl* app) {
+  return !shell_shows_menus() && g_menu_model_get_n_items(G_MENU_MODEL(app->menu_bar_model)) > 0;
+}
+
 void update_visibility(ShellApp::Impl* app) {
-  const bool visible = !shell_shows_menus() && g_menu_model_get_n_items(G_MENU_MODEL(app->menu_bar_model)) > 0;
+  const bool visible = bars_shown(app);
   for (auto& w : app->windows)
     if (w->menu_bar) gtk_widget_set_visible(w->menu_bar, visible);
 }
@@ -56,7 +59,7 @@ GtkWidget* new_window_menu_bar(ShellApp::Impl* app) {
   GtkWidget* bar = gtk_menu_bar_new_from_model(G_MENU_MODEL(app->menu_bar_model));
   // Its visibility is ours to set, not the window's show_all.
   gtk_widget_set_no_show_all(bar, TRUE);
-  gtk_widget_set_visible(bar, !shell_shows_menus() && g_menu_model_get_n_items(G_MENU_MODEL(app->menu_bar_model)) > 0);
+  gtk_widget_set_visible(bar, bars_shown(app));
   return bar;
 }
 
