@@ -112,6 +112,8 @@ export async function startProgram(options = {}) {
     throw new Error(`${e.message}\n${driverLog()}`);
   }
   await waitFor(session, () => document.readyState === "complete" && !!window.__TANDEMIX__);
+  // Measured now, while no test holds a button down: it moves the X pointer.
+  await pageTop(session);
   return {
     session,
     home,

@@ -45,7 +45,8 @@ export async function pageOffset(session, id = xWindow().id, { x = 300, y = 300 
 }
 
 // The height of what stands above the page in the window (its menu bar), measured once per
-// session near the window's left edge, where no dialog stands; the pointer goes back afterwards.
+// session near the window's left edge; the pointer goes back afterwards. The harness measures it
+// as the program starts: a pointer moved later could carry off a drag a test holds.
 const tops = new WeakMap();
 export async function pageTop(session) {
   if (!tops.has(session)) {
