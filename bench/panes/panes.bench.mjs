@@ -64,7 +64,7 @@ function processStartTime(pid) {
 }
 
 // Starts the program on `home` and answers the time from its process start to the frame that
-// first shows both panes' rows, in ms.
+// first shows both panes' rows, and the page's part of it (from the page's navigation start), in ms.
 async function startToPainted(home) {
   const started = await startProgram({ home });
   try {
@@ -73,8 +73,11 @@ async function startToPainted(home) {
     const processStart = processStartTime(pids[0]);
     const mark = "tandemix:start-painted";
     await waitFor(started.session, (name) => performance.getEntriesByName(name).length > 0, 60000, mark);
-    const painted = await started.session.execute((name) => performance.timeOrigin + performance.getEntriesByName(name)[0].startTime, mark);
-    return painted - processStart;
+    const [origin, page] = await started.session.execute(
+      (name) => [performance.timeOrigin, performance.getEntriesByName(name)[0].startTime],
+      mark,
+    );
+    return { total: origin + page - processStart, page };
   } finally {
     await started.stop({ keepHome: true });
   }
@@ -201,8 +204,9 @@ try {
   const p95Large = percentile(largeScroll, 95);
   const p95Small = percentile(smallScroll, 95);
   console.log(`panes: ${LARGE} entries opened, ${RUNS} runs each; LC_ALL=C ls -lA of them ${Math.round(ls)} ms`);
-  console.log(`panes: starts to painted rows ${starts.map(Math.round).join(", ")} ms`);
-  line("start to painted rows", median(starts), "ms", "<= 1000 ms", median(starts) <= 1000);
+  const start = median(starts.map((s) => s.total));
+  console.log(`panes: starts to painted rows ${starts.map((s) => Math.round(s.total)).join(", ")} ms; the page's part ${starts.map((s) => Math.round(s.page)).join(", ")} ms`);
+  line("start to painted rows", start, "ms", "<= 1000 ms", start <= 1000);
   line("open 100,000 entries", open, "ms", `<= 2 x ls -lA = ${Math.round(2 * ls)} ms`, open <= 2 * ls);
   line("page's share of the opening", page, "ms", "<= 500 ms", page <= 500);
   line("re-sort by name (from time order)", median(fromTime), "ms", "<= 300 ms", median(fromTime) <= 300);
