@@ -14,6 +14,7 @@ enum class Program {
   Umount, Mount, Fusermount3, Curl, Ssh, Sftp, SshKeyscan, SshKeygen, Sshfs, Rclone, Gio,
   XTerminalEmulator,  // the desktop's terminal (the Debian alternative)
   Pkexec, Sh, Chattr, Find, Rm, Ls,  // the administrator delete: elevation and what it runs as root
+  Losetup, Dmg2img,  // disk images: loop devices, and unpacking a compressed image
   // Not available on this system: callers get a clear error and nothing starts.
   Diskutil, Hdiutil, Tmutil, Osascript, Qlmanage, Mdfind, Security, Open,
 };
@@ -25,6 +26,10 @@ std::string_view program_name(Program program);
 // is set, else the compiled-in path. Fails with kind not found and
 // "{name} ist auf diesem System nicht verfügbar" for a program this system lacks.
 Result<std::string> program_path(Program program);
+
+// Whether `program` runs a stand-in (a scoped override or the folder of fakes) instead of its
+// compiled-in path.
+bool program_is_redirected(Program program);
 
 // The program that a name or a path of the original platform stands for ("/sbin/umount",
 // "/usr/sbin/diskutil", "osascript"); nullopt for anything not in the table.
