@@ -64,6 +64,11 @@ AppWindow* ShellApp::Impl::create_window(const std::string& label) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The page is flat rows of text: drawn directly, a scroll repaints only the view. The GL
+  // compositor spends most of each scroll frame compositing tiles, and on a start without its
+  // shader cache (or without a GPU, where GL is emulated) it holds back the first frame with the
+  // panes' rows for a second or more.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   install_bridge(w);
   install_navigation_policy(w);
