@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -86,6 +87,12 @@ void install_bridge(AppWindow* window);
 void install_navigation_policy(AppWindow* window);
 void install_file_drop(AppWindow* window);
 void install_window_events(AppWindow* window);
+
+// Tells each page that it is going away, so that it writes what it still holds back, and waits
+// until each has done so, at most `limit` (main thread; other events are handled meanwhile).
+void hide_pages(const std::vector<WebKitWebView*>& views, std::chrono::milliseconds limit);
+// How long a closing window waits for its page: writing storage takes milliseconds.
+inline constexpr std::chrono::milliseconds kPageHideLimit{1000};
 
 // Runs one of the shell's own operations ("family|op") for a window, after its grant check.
 void run_shell_operation(AppWindow* window, const std::string& name, const nlohmann::json& args,
