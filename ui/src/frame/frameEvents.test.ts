@@ -43,7 +43,7 @@ describe("reloads after folder changes", () => {
 
   beforeEach(() => {
     vi.useFakeTimers({ now: 0 });
-    setAppStore("left", "cwd", "/data/incoming");
+    setAppStore("left", { cwd: "/data/incoming", loading: false });
   });
   afterEach(() => vi.useRealTimers());
 
@@ -87,6 +87,24 @@ describe("reloads after folder changes", () => {
     ends[1]();
     await vi.advanceTimersByTimeAsync(1000);
     expect(starts).toHaveLength(2);
+  });
+
+  // A reload is a navigation to the folder shown; started while the user's navigation elsewhere
+  // is still listing, it would replace that navigation and keep the pane where it was.
+  const navigations: [string, string, number][] = [
+    ["to another folder: no reload", "/data/other", 0],
+    ["that stays in the folder: one reload after it", "/data/incoming", 1],
+  ];
+  it.each(navigations)("waits for a navigation in flight %s", async (_, ended, reloads) => {
+    const { starts, reload } = slowReloads();
+    const reloader = createPaneChangeReloader(reload, () => Date.now());
+    reloader.handle(report);
+    setAppStore("left", "loading", true);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(starts).toEqual([]);
+    setAppStore("left", { cwd: ended, loading: false });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(starts).toHaveLength(reloads);
   });
 
   it("drops a report made during a reload once the pane has left the folder", async () => {

@@ -50,7 +50,7 @@ export function createDockBadge(send: (label: string | null) => Promise<unknown>
  * Reloads a pane whose folder changed on disk: 150 ms after the last report, and while a folder
  * keeps changing no more often than the previous reload took (a report during a reload waits for
  * it to end, then for as long again), so that a large folder filling up leaves the page time for
- * everything else between its reloads.
+ * everything else between its reloads. A reload waits for a navigation of the pane in flight.
  */
 export function createPaneChangeReloader(
   reload: (pane: PaneId) => unknown = reloadPane,
@@ -79,6 +79,13 @@ export function createPaneChangeReloader(
   const start = (pane: PaneId, path: string, state: PaneReloads) => {
     state.timer = undefined;
     if (appStore[pane].cwd !== path) return;
+    // A reload is a navigation to the folder shown: started while another navigation of the pane
+    // is still listing (the user opening another folder), it would replace that one. Look again
+    // once it is over; by then the pane may have left the folder.
+    if (appStore[pane].loading) {
+      state.timer = setTimeout(() => start(pane, path, state), 150);
+      return;
+    }
     state.running = true;
     const began = now();
     Promise.resolve()
