@@ -16,6 +16,12 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   window->app->forget_window(window);
 }
 
+// A window the user closes: its page writes what it still holds back before GTK destroys it.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  hide_pages({static_cast<AppWindow*>(data)->view}, kPageHideLimit);
+  return FALSE;
+}
+
 // GTK gives a window's menu accelerators a key before its focused widget. The page must see every
 // key first (Ctrl+W closes a tab there, not the window), so the web view gets the press; it hands
 // back, through a second press event, each key the page left alone, and only then do the menus
@@ -81,6 +87,7 @@ AppWindow* ShellApp::Impl::create_window(const std::string& label) {
   gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(w->view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(w->window), column);
   g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroy), w);
+  g_signal_connect(w->window, "delete-event", G_CALLBACK(on_delete), w);
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_key_press), w);
   windows.push_back(std::move(owned));
 

@@ -109,9 +109,15 @@ void on_shutdown(GApplication*, gpointer data) {
   if (!impl->updater_runs->shut_down(std::chrono::seconds(1)))
     std::fprintf(stderr, "Tandemix: an update call did not end in time; it is left behind\n");
   if (impl->run_event_hook) impl->run_event_hook(*impl->self, RunEvent::Exit);
-  // Close the pages so that their storage is handed to WebKit's storage process before we go.
+  // Close the pages so that their storage is handed to WebKit's storage process before we go;
+  // first let them write what they still hold back.
   std::vector<GtkWidget*> open;
-  for (auto& w : impl->windows) open.push_back(w->window);
+  std::vector<WebKitWebView*> views;
+  for (auto& w : impl->windows) {
+    open.push_back(w->window);
+    views.push_back(w->view);
+  }
+  hide_pages(views, kPageHideLimit);
   for (GtkWidget* window : open) gtk_widget_destroy(window);
 }
 

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -99,6 +100,11 @@ void uninstall_menu_bar_model(ShellApp::Impl* app);
 GtkWidget* new_window_menu_bar(ShellApp::Impl* app);
 // True when the key press is the desktop's menu-bar key (F10) and the window shows its bar.
 bool opens_menu_bar(AppWindow* window, GdkEventKey* event);
+// Tells each page that it is going away, so that it writes what it still holds back, and waits
+// until each has done so, at most `limit` (main thread; other events are handled meanwhile).
+void hide_pages(const std::vector<WebKitWebView*>& views, std::chrono::milliseconds limit);
+// How long a closing window waits for its page: writing storage takes milliseconds.
+inline constexpr std::chrono::milliseconds kPageHideLimit{1000};
 
 // Runs one of the shell's own operations ("family|op") for a window, after its grant check.
 void run_shell_operation(AppWindow* window, const std::string& name, const nlohmann::json& args,
