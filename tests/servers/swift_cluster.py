@@ -2,7 +2,7 @@
 # A one-node Swift cluster on 127.0.0.1 for tests: memcached, account, container and object
 # servers and a proxy with its temporary auth (v1) and the S3 middleware, all from a private
 # configuration in DIR (rings, swift.conf, storage). The storage folder must take user xattrs.
-# Usage: swift_cluster.py DIR PROXY_PORT
+# Usage: swift_cluster.py DIR PROXY_PORT (0: a free port)
 # The account is "test", its user "tester"; the password comes from SWIFT_TEST_PASS, never the
 # command line. S3 clients sign in with the access key "test:tester" and that password as secret.
 # Prints "Swift listening on 127.0.0.1:PORT (started in N.NN s)" once the proxy hands out tokens,
@@ -10,6 +10,7 @@
 import ctypes
 import os
 import pwd
+import random
 import signal
 import socket
 import subprocess
@@ -24,17 +25,29 @@ folder, proxy_port = os.path.abspath(sys.argv[1]), int(sys.argv[2])
 password = os.environ["SWIFT_TEST_PASS"]
 user = pwd.getpwuid(os.geteuid()).pw_name
 os.makedirs(folder + "/srv/d1", exist_ok=True)
-os.makedirs(folder + "/run", exist_ok=True)
+try:
+    os.setxattr(folder + "/srv/d1", "user.swift.probe", b"1")
+except OSError as e:
+    sys.exit(f"swift_cluster: {folder} takes no user xattrs, which the object server needs: {e}")
 
 
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    # Below the range the kernel hands out for outgoing connections, so that no client's socket
+    # takes the port between its choice here and the server's bind.
+    low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+    while True:
+        port = random.randrange(20000, max(20001, low))
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+                return port
+            except OSError:
+                continue
 
 
-ports = {"account": free_port(), "container": free_port(), "object": free_port()}
-memcached_port = free_port()
+with open(folder + "/swift.conf", "w") as f:
+    f.write("[swift-hash]\nswift_hash_path_suffix = tandemix-tests\nswift_hash_path_prefix = loopback\n"
+            "[storage-policy:0]\nname = Policy-0\ndefault = yes\n")
 
 common = f"""[DEFAULT]
 bind_ip = 127.0.0.1
@@ -46,26 +59,28 @@ mount_check = false
 log_name = %s
 """
 
-with open(folder + "/swift.conf", "w") as f:
-    f.write("[swift-hash]\nswift_hash_path_suffix = tandemix-tests\nswift_hash_path_prefix = loopback\n"
-            "[storage-policy:0]\nname = Policy-0\ndefault = yes\n")
 
-# The same rings swift-ring-builder would write (create 6 1 1, add, rebalance), built in this
-# process: three builder runs per ring would triple the start time.
-for kind, port in ports.items():
-    builder = RingBuilder(6, 1, 1)
-    builder.add_dev({"region": 1, "zone": 1, "ip": "127.0.0.1", "port": port, "device": "d1", "weight": 100})
-    builder.rebalance()
-    builder.get_ring().save(f"{folder}/{kind}.ring.gz")
+def configure(proxy_port):
+    """Rings and server configurations for newly chosen ports; answers the memcached port."""
+    ports = {"account": free_port(), "container": free_port(), "object": free_port()}
+    memcached_port = free_port()
+    # The same rings swift-ring-builder writes (create 6 1 1, add, rebalance), built in this
+    # process: three builder runs per ring would triple the start time.
+    for kind, port in ports.items():
+        builder = RingBuilder(6, 1, 1)
+        builder.add_dev({"region": 1, "zone": 1, "ip": "127.0.0.1", "port": port, "device": "d1", "weight": 100})
+        builder.rebalance()
+        builder.get_ring().save(f"{folder}/{kind}.ring.gz")
+        with open(f"{folder}/{kind}-server.conf", "w") as f:
+            f.write(common % kind + f"bind_port = {port}\n[pipeline:main]\npipeline = {kind}-server\n"
+                    f"[app:{kind}-server]\nuse = egg:swift#{kind}\n"
+                    f"[{kind}-replicator]\n[{kind}-auditor]\n[{kind}-updater]\n")
+    with open(folder + "/proxy-server.conf", "w") as f:
+        f.write(common % "proxy" + PROXY % (proxy_port, password, memcached_port))
+    return memcached_port
 
-for kind, port in ports.items():
-    with open(f"{folder}/{kind}-server.conf", "w") as f:
-        f.write(common % kind + f"bind_port = {port}\n[pipeline:main]\npipeline = {kind}-server\n"
-                f"[app:{kind}-server]\nuse = egg:swift#{kind}\n"
-                f"[{kind}-replicator]\n[{kind}-auditor]\n[{kind}-updater]\n")
 
-with open(folder + "/proxy-server.conf", "w") as f:
-    f.write(common % "proxy" + f"""bind_port = {proxy_port}
+PROXY = """bind_port = %d
 [pipeline:main]
 pipeline = catch_errors gatekeeper healthcheck proxy-logging cache listing_formats s3api tempauth copy slo dlo proxy-logging proxy-server
 [app:proxy-server]
@@ -73,13 +88,13 @@ use = egg:swift#proxy
 account_autocreate = true
 [filter:tempauth]
 use = egg:swift#tempauth
-user_test_tester = {password} .admin
+user_test_tester = %s .admin
 [filter:s3api]
 use = egg:swift#s3api
 location = us-east-1
 [filter:cache]
 use = egg:swift#memcache
-memcache_servers = 127.0.0.1:{memcached_port}
+memcache_servers = 127.0.0.1:%d
 [filter:catch_errors]
 use = egg:swift#catch_errors
 [filter:gatekeeper]
@@ -96,54 +111,77 @@ use = egg:swift#copy
 use = egg:swift#slo
 [filter:dlo]
 use = egg:swift#dlo
-""")
+"""
 
 libc = ctypes.CDLL("libc.so.6", use_errno=True)
+children = []
 
 
 def die_with_parent():
     libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG: no server outlives the cluster
 
 
-children = [subprocess.Popen(["/usr/bin/memcached", "-l", "127.0.0.1", "-p", str(memcached_port), "-U", "0",
-                              "-u", user, "-m", "16"], preexec_fn=die_with_parent)]
-for kind in ["account", "container", "object", "proxy"]:
-    children.append(subprocess.Popen([f"/usr/bin/swift-{kind}-server", f"{folder}/{kind}-server.conf", "-v"],
-                                     preexec_fn=die_with_parent))
+def start(proxy_port):
+    memcached_port = configure(proxy_port)
+    children.append(subprocess.Popen(["/usr/bin/memcached", "-l", "127.0.0.1", "-p", str(memcached_port), "-U", "0",
+                                      "-u", user, "-m", "16"], preexec_fn=die_with_parent))
+    for kind in ["account", "container", "object", "proxy"]:
+        children.append(subprocess.Popen([f"/usr/bin/swift-{kind}-server", f"{folder}/{kind}-server.conf", "-v"],
+                                         preexec_fn=die_with_parent))
+
+
+def kill_all():
+    for child in children:
+        child.kill()
+        child.wait()
+    children.clear()
+
+
+def ended_child():
+    return next((child for child in children if child.poll() is not None), None)
 
 
 def stop(*_):
-    for child in children:
-        child.kill()
+    kill_all()
     sys.exit(0)
 
 
+def ready(proxy_port):
+    """True once the proxy hands out a token and the account answers through it; False when a
+    server ended or none answered (another process took a port in the meantime)."""
+    deadline = time.monotonic() + 30
+    while True:
+        ended = ended_child()
+        if ended:
+            print(f"swift_cluster: {ended.args[0]} ended with {ended.returncode}", flush=True)
+            return False
+        try:
+            auth = urllib.request.Request(f"http://127.0.0.1:{proxy_port}/auth/v1.0",
+                                          headers={"X-Auth-User": "test:tester", "X-Auth-Key": password})
+            with urllib.request.urlopen(auth, timeout=2) as answer:
+                token, url = answer.headers["X-Auth-Token"], answer.headers["X-Storage-Url"]
+            with urllib.request.urlopen(urllib.request.Request(url, headers={"X-Auth-Token": token}), timeout=2):
+                return True
+        except OSError:
+            if time.monotonic() > deadline:
+                print("swift_cluster: the proxy did not answer within 30 s", flush=True)
+                return False
+            time.sleep(0.05)
+
+
 signal.signal(signal.SIGTERM, stop)
+for attempt in range(3):
+    port = proxy_port or free_port()
+    start(port)
+    if ready(port):
+        break
+    kill_all()
+else:
+    print("swift_cluster: no start in three attempts", flush=True)
+    sys.exit(1)
 
-# Ready when the proxy hands out a token and the account answers through it.
-deadline = time.monotonic() + 30
-while True:
-    for child in children:
-        if child.poll() is not None:
-            print(f"swift_cluster: {child.args[0]} ended with {child.returncode}", flush=True)
-            stop()
-    try:
-        auth = urllib.request.Request(f"http://127.0.0.1:{proxy_port}/auth/v1.0",
-                                      headers={"X-Auth-User": "test:tester", "X-Auth-Key": password})
-        with urllib.request.urlopen(auth, timeout=2) as answer:
-            token, url = answer.headers["X-Auth-Token"], answer.headers["X-Storage-Url"]
-        with urllib.request.urlopen(urllib.request.Request(url, headers={"X-Auth-Token": token}), timeout=2):
-            break
-    except OSError:
-        if time.monotonic() > deadline:
-            print("swift_cluster: the proxy did not answer within 30 s", flush=True)
-            stop()
-        time.sleep(0.05)
-
-print(f"Swift listening on 127.0.0.1:{proxy_port} (started in {time.monotonic() - started:.2f} s)", flush=True)
-while True:
-    for child in children:
-        if child.poll() is not None:
-            print(f"swift_cluster: {child.args[0]} ended with {child.returncode}", flush=True)
-            stop()
+print(f"Swift listening on 127.0.0.1:{port} (started in {time.monotonic() - started:.2f} s)", flush=True)
+while not ended_child():
     time.sleep(0.5)
+print(f"swift_cluster: {ended_child().args[0]} ended with {ended_child().returncode}", flush=True)
+stop()
