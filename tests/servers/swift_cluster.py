@@ -61,7 +61,7 @@ log_name = %s
 
 
 def configure(proxy_port):
-    """Rings and server configurations for newly chosen ports; answers the memcached port."""
+    """Rings and server configurations for newly chosen ports; answers every server's port."""
     ports = {"account": free_port(), "container": free_port(), "object": free_port()}
     memcached_port = free_port()
     # The same rings swift-ring-builder writes (create 6 1 1, add, rebalance), built in this
@@ -77,7 +77,7 @@ def configure(proxy_port):
                     f"[{kind}-replicator]\n[{kind}-auditor]\n[{kind}-updater]\n")
     with open(folder + "/proxy-server.conf", "w") as f:
         f.write(common % "proxy" + PROXY % (proxy_port, password, memcached_port))
-    return memcached_port
+    return [memcached_port, *ports.values()]
 
 
 PROXY = """bind_port = %d
@@ -86,6 +86,9 @@ pipeline = catch_errors gatekeeper healthcheck proxy-logging cache listing_forma
 [app:proxy-server]
 use = egg:swift#proxy
 account_autocreate = true
+# The only node of each ring is never put aside after errors (a slow start would otherwise
+# leave the cluster answering 503 for a minute).
+error_suppression_limit = 1000000
 [filter:tempauth]
 use = egg:swift#tempauth
 user_test_tester = %s .admin
@@ -122,12 +125,19 @@ def die_with_parent():
 
 
 def start(proxy_port):
-    memcached_port = configure(proxy_port)
+    """Starts the servers; answers the ports of those behind the proxy."""
+    memcached_port, *storage_ports = configure(proxy_port)
     children.append(subprocess.Popen(["/usr/bin/memcached", "-l", "127.0.0.1", "-p", str(memcached_port), "-U", "0",
                                       "-u", user, "-m", "16"], preexec_fn=die_with_parent))
     for kind in ["account", "container", "object", "proxy"]:
         children.append(subprocess.Popen([f"/usr/bin/swift-{kind}-server", f"{folder}/{kind}-server.conf", "-v"],
                                          preexec_fn=die_with_parent))
+    return [memcached_port, *storage_ports]
+
+
+def accepts(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
 
 
 def kill_all():
@@ -146,34 +156,40 @@ def stop(*_):
     sys.exit(0)
 
 
-def ready(proxy_port):
-    """True once the proxy hands out a token and the account answers through it; False when a
-    server ended or none answered (another process took a port in the meantime)."""
+def answers(proxy_port):
+    """Whether the proxy hands out a token and the account answers through it."""
+    try:
+        auth = urllib.request.Request(f"http://127.0.0.1:{proxy_port}/auth/v1.0",
+                                      headers={"X-Auth-User": "test:tester", "X-Auth-Key": password})
+        with urllib.request.urlopen(auth, timeout=2) as answer:
+            token, url = answer.headers["X-Auth-Token"], answer.headers["X-Storage-Url"]
+        with urllib.request.urlopen(urllib.request.Request(url, headers={"X-Auth-Token": token}), timeout=2):
+            return True
+    except OSError:
+        return False
+
+
+def ready(proxy_port, behind):
+    """True once the cluster answers; False when a server ended or it did not answer within 30 s
+    (another process took a port in the meantime). The proxy is asked only once the servers
+    behind it listen."""
     deadline = time.monotonic() + 30
-    while True:
+    while time.monotonic() < deadline:
         ended = ended_child()
         if ended:
             print(f"swift_cluster: {ended.args[0]} ended with {ended.returncode}", flush=True)
             return False
-        try:
-            auth = urllib.request.Request(f"http://127.0.0.1:{proxy_port}/auth/v1.0",
-                                          headers={"X-Auth-User": "test:tester", "X-Auth-Key": password})
-            with urllib.request.urlopen(auth, timeout=2) as answer:
-                token, url = answer.headers["X-Auth-Token"], answer.headers["X-Storage-Url"]
-            with urllib.request.urlopen(urllib.request.Request(url, headers={"X-Auth-Token": token}), timeout=2):
-                return True
-        except OSError:
-            if time.monotonic() > deadline:
-                print("swift_cluster: the proxy did not answer within 30 s", flush=True)
-                return False
-            time.sleep(0.05)
+        if all(accepts(port) for port in behind) and answers(proxy_port):
+            return True
+        time.sleep(0.05)
+    print("swift_cluster: the cluster did not answer within 30 s", flush=True)
+    return False
 
 
 signal.signal(signal.SIGTERM, stop)
 for attempt in range(3):
     port = proxy_port or free_port()
-    start(port)
-    if ready(port):
+    if ready(port, start(port)):
         break
     kill_all()
 else:
