@@ -1,5 +1,5 @@
 // Servers the network end-to-end tests share, all on 127.0.0.1: `rclone serve sftp` with a host
-// key of its own and a password login, `rclone serve webdav` over https, and s3rver.
+// key of its own and a password login, `rclone serve webdav` over https, s3rver and a Swift cluster.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { closeSync, existsSync, mkdirSync, openSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -107,4 +107,45 @@ export async function startFtpServer(dir, root, loginFolder, password) {
   closeSync(log);
   for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
   return { port, stop: () => server.kill("SIGKILL"), log: () => readFileSync(join(dir, "ftp.log"), "utf8") };
+}
+
+/**
+ * A one-node Swift cluster on 127.0.0.1 (tests/servers/swift_cluster.py: temporary auth v1, the
+ * user "test:tester" with the password) with the container `container` holding the file
+ * `object` ("hello"). `endpoint` is the proxy's address; `rclone(args, input)` runs rclone
+ * against it as the remote "W". Prints how long the start took. Throws, with the server
+ * stopped, when it does not come up.
+ */
+export async function startSwiftServer(dir, password, container, object) {
+  const logPath = join(dir, "swift.log");
+  const log = openSync(logPath, "a");
+  const server = spawn("/usr/bin/python3", [new URL("../servers/swift_cluster.py", import.meta.url).pathname, join(dir, "swift"), "0"], {
+    env: { ...process.env, SWIFT_TEST_PASS: password },
+    stdio: ["ignore", log, log],
+  });
+  closeSync(log);
+  const stop = () => server.kill("SIGKILL");
+  const marker = /Swift listening on 127\.0\.0\.1:(\d+) \(started in [\d.]+ s\)/;
+  let found = null;
+  for (let i = 0; i < 600 && !found && server.exitCode === null; i++) {
+    found = readFileSync(logPath, "utf8").match(marker);
+    if (!found) await sleep(50);
+  }
+  if (!found) {
+    stop();
+    throw new Error(`the Swift cluster did not start:\n${readFileSync(logPath, "utf8")}`);
+  }
+  console.log(`server: ${found[0]}; no Keystone: the profile signs in with temporary auth v1 through its identity path`);
+  const endpoint = `http://127.0.0.1:${found[1]}`;
+  const env = {
+    ...process.env, RCLONE_CONFIG: "", RCLONE_CONFIG_W_TYPE: "swift", RCLONE_CONFIG_W_USER: "test:tester",
+    RCLONE_CONFIG_W_KEY: password, RCLONE_CONFIG_W_AUTH: `${endpoint}/auth/v1.0`,
+  };
+  const rclone = (args, input = "") => spawnSync("/usr/bin/rclone", args, { env, encoding: "utf8", input });
+  const put = rclone(["rcat", `W:${container}/${object}`], "hello");
+  if (put.status !== 0) {
+    stop();
+    throw new Error(`cannot put ${object} into ${container}: ${put.stderr}`);
+  }
+  return { endpoint, rclone, stop, log: () => readFileSync(logPath, "utf8") };
 }

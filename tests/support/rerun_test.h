@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -76,6 +77,11 @@ inline std::string rerun_test(std::vector<std::string> launcher, const std::stri
   if (!outcome) return launcher.front() + ": " + outcome.error().text();
   if (outcome.value().succeeded() &&
       outcome.value().out.find("[  PASSED  ] 1 test") != std::string::npos) {
+    // What the test said about its servers (their start times) shows in the run's own output.
+    std::istringstream lines(outcome.value().out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("server: ", 0) == 0) std::cout << line << std::endl;
+    }
     return "";
   }
   return outcome.value().out + outcome.value().err;
