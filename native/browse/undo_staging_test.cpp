@@ -325,7 +325,8 @@ TEST_F(UndoStagingTest, AnUnwritableFolderAnswersPermissionDeniedAndMovesNothing
 }
 
 TEST_F(UndoStagingTest, AVolumeRootTheUserCannotWriteGivesNoUndo) {
-  if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  // The unprivileged step runs inside the namespace of a root that has attached the volume.
+  if (geteuid() != 0 && !test_support::running_unprivileged()) GTEST_SKIP() << "loop devices need root";
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   if (test_support::running_unprivileged()) {
     test_support::answer_from_unprivileged(
