@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/memory_return.h"
 #include "shell/startup.h"
 
 namespace {
@@ -27,6 +28,9 @@ void reopen_closed_standard_streams() {
 
 int main(int argc, char** argv) {
   reopen_closed_standard_streams();
+  // Listings and other large answers go back to the system once sent, instead of staying in
+  // the arenas of the threads that built them.
+  tandemix::limit_heap_retention();
   // A write to a closed pipe fails with EPIPE instead of ending the process.
   signal(SIGPIPE, SIG_IGN);
   // One name for the program wherever it is looked up: ps, pgrep and top read the main thread's

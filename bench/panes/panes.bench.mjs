@@ -4,16 +4,20 @@
 //   page      the listing's arrival on the page (the mark "tandemix:listing-arrived") to that frame;
 //   re-sort   a click on the Name column (sorted by time before, or by name the other way) to the
 //             frame that shows the new order;
+//   start     the program's process start to the frame that first shows both panes' rows (the
+//             page's mark "tandemix:start-painted"), the home folder in both; after a first start
+//             that fills the caches a user's start finds;
 //   scrolling 200 one-screen steps, 20 random jumps and a jump to the end, each from the offset
 //             change to the frame that shows the new rows; p95 against the same on 1,000 entries.
-import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { startProgram, waitFor } from "../../tests/e2e/harness.mjs";
+import { programPids, startProgram, waitFor } from "../../tests/e2e/harness.mjs";
 
 const LARGE = 100_000;
 const SMALL = 1_000;
 const RUNS = 5;
+const clockTicks = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
 
 function median(values) {
   const sorted = values.slice().sort((a, b) => a - b);
@@ -47,6 +51,36 @@ function timeLs(path) {
     if (i > 0) times.push(Number(process.hrtime.bigint() - start) / 1e6);
   }
   return median(times);
+}
+
+// When the process `pid` started, in ms since the epoch (to a clock tick): its start in ticks since
+// boot, set against the time since boot now.
+function processStartTime(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  const startTicks = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19]);
+  const now = Date.now();
+  const uptime = Number(readFileSync("/proc/uptime", "utf8").split(" ")[0]);
+  return now - (uptime - startTicks / clockTicks) * 1000;
+}
+
+// Starts the program on `home` and answers the time from its process start to the frame that
+// first shows both panes' rows, and the page's part of it (from the page's navigation start), in ms.
+async function startToPainted(home) {
+  const started = await startProgram({ home });
+  try {
+    const pids = programPids(home);
+    if (pids.length !== 1) throw new Error(`${pids.length} program processes instead of one`);
+    const processStart = processStartTime(pids[0]);
+    const mark = "tandemix:start-painted";
+    await waitFor(started.session, (name) => performance.getEntriesByName(name).length > 0, 60000, mark);
+    const [origin, page] = await started.session.execute(
+      (name) => [performance.timeOrigin, performance.getEntriesByName(name)[0].startTime],
+      mark,
+    );
+    return { total: origin + page - processStart, page };
+  } finally {
+    await started.stop({ keepHome: true });
+  }
 }
 
 // Runs in the page: double click on the row `name` of the left pane, then waits for the frame
@@ -136,6 +170,12 @@ try {
   makeFolder(join(home, "small"), SMALL);
   const ls = timeLs(join(home, "large"));
 
+  const starts = [];
+  for (let i = 0; i <= RUNS; i++) {
+    const time = await startToPainted(home);
+    if (i > 0) starts.push(time);
+  }
+
   program = await startProgram({ home });
   const { session } = program;
   await waitFor(session, () => document.querySelectorAll(".pane[data-pane='left'] .row").length >= 2, 60000);
@@ -164,6 +204,9 @@ try {
   const p95Large = percentile(largeScroll, 95);
   const p95Small = percentile(smallScroll, 95);
   console.log(`panes: ${LARGE} entries opened, ${RUNS} runs each; LC_ALL=C ls -lA of them ${Math.round(ls)} ms`);
+  const start = median(starts.map((s) => s.total));
+  console.log(`panes: starts to painted rows ${starts.map((s) => Math.round(s.total)).join(", ")} ms; the page's part ${starts.map((s) => Math.round(s.page)).join(", ")} ms`);
+  line("start to painted rows", start, "ms", "<= 1000 ms", start <= 1000);
   line("open 100,000 entries", open, "ms", `<= 2 x ls -lA = ${Math.round(2 * ls)} ms`, open <= 2 * ls);
   line("page's share of the opening", page, "ms", "<= 500 ms", page <= 500);
   line("re-sort by name (from time order)", median(fromTime), "ms", "<= 300 ms", median(fromTime) <= 300);

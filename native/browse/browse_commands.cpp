@@ -1,6 +1,7 @@
 #include "browse/browse_commands.h"
 
 #include "browse/list_dir.h"
+#include "browse/listing_slots.h"
 #include "browse/path_queries.h"
 #include "browse/watcher_manager.h"
 #include "core/path_functions.h"
@@ -10,10 +11,17 @@
 namespace tandemix {
 
 CommandResult list_dir_command(const CommandArgs& args, const CommandContext& context) {
-  const auto listing = list_dir(args.text("path"), args.boolean("showHidden"));
-  if (!listing.ok()) return CommandError{listing.error().text()};
-  // Written straight from the entries, in the record's key order, without a JSON tree.
-  return CommandResult::serialized(serialize_dir_listing(listing.value()));
+  // Held until the page has the answer, so memory follows the listings being shown.
+  auto slot = listing_slots().acquire();
+  std::string text;
+  {
+    const auto listing = list_dir(args.text("path"), args.boolean("showHidden"));
+    if (!listing.ok()) return CommandError{listing.error().text()};
+    // Written straight from the entries, in the record's key order, without a JSON tree.
+    text = serialize_dir_listing(listing.value());
+  }
+  slot->set_answer_bytes(text.size());
+  return CommandResult::serialized(std::move(text), std::move(slot));
 }
 
 CommandResult path_exists_command(const CommandArgs& args, const CommandContext& context) {

@@ -3,6 +3,7 @@
 // a JSON value or an error text. Bodies in every subsystem include this header.
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
@@ -28,10 +29,12 @@ class CommandResult {
   CommandResult(T&& value) : value_(std::forward<T>(value)) {}  // NOLINT: implicit by design
   CommandResult(CommandError error) : error_(std::move(error.text)), ok_(false) {}  // NOLINT
   // An answer already written as JSON text by our own serialiser: sent as it is, key order kept.
-  static CommandResult serialized(std::string json_text) {
+  // `held` (when given) is kept alive until the page has been handed the answer.
+  static CommandResult serialized(std::string json_text, std::shared_ptr<void> held = {}) {
     CommandResult result(nullptr);
     result.serialized_ = std::move(json_text);
     result.is_serialized_ = true;
+    result.held_ = std::move(held);
     return result;
   }
   // No answer at all: the process is about to be replaced (restart_application). The call stays
@@ -46,11 +49,15 @@ class CommandResult {
   bool is_serialized() const { return is_serialized_; }
   const nlohmann::json& value() const { return value_; }
   const std::string& serialized_text() const { return serialized_; }
+  // Moves the serialised text out (a large answer is not copied on its way to the page).
+  std::string take_serialized_text() { return std::move(serialized_); }
+  std::shared_ptr<void> take_held() { return std::move(held_); }
   const std::string& error() const { return error_; }
 
  private:
   nlohmann::json value_;
   std::string serialized_;
+  std::shared_ptr<void> held_;
   std::string error_;
   bool ok_ = true;
   bool is_serialized_ = false;

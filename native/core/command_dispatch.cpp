@@ -34,7 +34,8 @@ void answer_call(const CommandRow& row, const Invocation& call) {
       return;
     }
     if (result.ok() && result.is_serialized()) {
-      call.resolver->resolve_serialized(result.serialized_text());
+      if (auto held = result.take_held()) call.resolver->keep_until_delivered(std::move(held));
+      call.resolver->resolve_serialized(result.take_serialized_text());
     } else if (result.ok()) {
       call.resolver->resolve(result.value());
     } else {

@@ -255,6 +255,17 @@ TEST_F(DispatcherTest, UnregisteredStateStopsTheProgramWithAMessage) {
 namespace tandemix {
 namespace {
 
+// Calls the row "listing" of `table` without arguments.
+bool call_listing(const std::vector<CommandRow>& table, std::shared_ptr<Resolver> resolver) {
+  static testing_support::FakeApp app;
+  static ManagedState state;
+  Invocation call;
+  call.name = "listing";
+  call.resolver = std::move(resolver);
+  call.context = CommandContext{&app, &state};
+  return dispatch_from(table, std::move(call));
+}
+
 // A body that writes its own JSON text (listings) reaches the page as that text, key order kept.
 TEST(Dispatcher, SerialisedAnswersKeepTheirText) {
   std::vector<CommandRow> table = {
@@ -262,19 +273,33 @@ TEST(Dispatcher, SerialisedAnswersKeepTheirText) {
        [](const CommandArgs&, const CommandContext&) -> CommandResult {
          return CommandResult::serialized(R"({"name":"b","path":"/b","isDir":false})");
        }}};
-  testing_support::FakeApp app;
-  ManagedState state;
   auto resolver = std::make_shared<testing_support::RecordingResolver>();
-  Invocation call;
-  call.name = "listing";
-  call.resolver = resolver;
-  call.context = CommandContext{&app, &state};
-  ASSERT_TRUE(dispatch_from(table, std::move(call)));
+  ASSERT_TRUE(call_listing(table, resolver));
   auto answer = resolver->wait();
   ASSERT_TRUE(answer.has_value());
   EXPECT_TRUE(answer->ok);
   EXPECT_EQ(answer->serialized, R"({"name":"b","path":"/b","isDir":false})");
   EXPECT_EQ(resolver->count(), 1u);
+}
+
+// What a body holds for its answer (a listing's slot) outlives the body and goes to the resolver,
+// which lets go of it once the page has the answer.
+TEST(Dispatcher, WhatASerialisedAnswerHoldsStaysUntilTheResolverLetsGo) {
+  auto slot = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = slot;
+  std::vector<CommandRow> table = {
+      {"listing", {}, CommandMode::Sync,
+       [held = std::move(slot)](const CommandArgs&, const CommandContext&) mutable -> CommandResult {
+         return CommandResult::serialized("[]", std::move(held));
+       }}};
+  auto resolver = std::make_shared<testing_support::RecordingResolver>();
+  ASSERT_TRUE(call_listing(table, resolver));
+  ASSERT_TRUE(resolver->wait().has_value());
+  table.clear();  // the body and anything it captured are gone
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(resolver->kept(), watch.lock());
+  resolver->keep_until_delivered(nullptr);
+  EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace

@@ -35,6 +35,15 @@ class RecordingResolver : public Resolver {
   void resolve_serialized(std::string text) override {
     add({true, read_json_text(text).value(), {}, std::move(text)});
   }
+  // Kept as the bridge keeps it, past the answer (the bridge drops it once delivered).
+  void keep_until_delivered(std::shared_ptr<void> held) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    kept_ = std::move(held);
+  }
+  std::shared_ptr<void> kept() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return kept_;
+  }
 
   // The first answer, waiting up to 20 s for it; none when it never came.
   std::optional<Answer> wait() {
@@ -58,6 +67,7 @@ class RecordingResolver : public Resolver {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<Answer> answers_;
+  std::shared_ptr<void> kept_;
 };
 
 // A gate that tasks wait at until the test opens it; opening twice is harmless.

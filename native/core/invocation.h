@@ -26,6 +26,9 @@ class Resolver {
   // An answer already written as JSON text (keeps its key order). The text must be valid JSON
   // produced by our own serialiser; the default reads it back (strings as bytes) and calls resolve.
   virtual void resolve_serialized(std::string json_text) { resolve(read_json_bytes(json_text).value()); }
+  // Keeps `held` alive until the next answer has been handed to the page (a resolver that does
+  // not deliver anywhere may drop it at once).
+  virtual void keep_until_delivered(std::shared_ptr<void> held) {}
 };
 
 // The running application as native code sees it.

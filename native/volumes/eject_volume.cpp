@@ -1,8 +1,11 @@
 #include "volumes/eject_volume.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "core/path_functions.h"
 #include "core/path_text.h"
@@ -51,6 +54,15 @@ Status kernel_unmount(const std::string& path, bool fuse) {
   return eject_failed(run.value());
 }
 
+// GVfs answers the unmount before its FUSE folder has gone; the eject is done when the share's
+// folder is, so that what the sidebar lists next no longer shows it connected.
+void wait_for_share_folder_to_go(const std::string& folder) {
+  struct stat st {};
+  for (int i = 0; i < 40 && stat(folder.c_str(), &st) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 }  // namespace
 
 Status eject_volume(const std::string& path) {
@@ -72,9 +84,13 @@ Status eject_volume(const std::string& path) {
   const bool network = mount && is_network_fs_type(mount->fs_type);
   Result<ChildOutcome> desktop = run_desktop_step(network ? DesktopStep::Unmount : DesktopStep::Eject, *resolved);
   if (!desktop) return own_error("gio: " + desktop.error().text());
-  if (desktop.value().succeeded()) return ok_status();
+  const bool gvfs_share = mount && mount->kernel_type.empty();
+  if (desktop.value().succeeded()) {
+    if (gvfs_share) wait_for_share_folder_to_go(*resolved);
+    return ok_status();
+  }
   // A GVfs share folder is no kernel mount: what gio said is all there is to say.
-  if (mount && mount->kernel_type.empty()) return eject_failed(desktop.value());
+  if (gvfs_share) return eject_failed(desktop.value());
   const bool fuse = mount && mount->kernel_type.rfind("fuse", 0) == 0;
   return kernel_unmount(*resolved, fuse);
 }

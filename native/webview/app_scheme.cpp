@@ -1,19 +1,27 @@
-// The app scheme: serves only the embedded page files, with the page policy as a header.
-// Nothing is ever read from disk; any other path is 404.
+// The app scheme: serves only the embedded page files, with the page policy as a header, and
+// each large command answer once to the page that is waiting for it. Nothing is ever read from
+// disk; any other path is 404.
 #include <libsoup/soup.h>
 
+#include <cstring>
+
 #include "config/embedded_assets.h"
+#include "webview/large_answers.h"
 #include "webview/shell_app_impl.h"
 
 namespace tandemix::webview {
 
 namespace {
 
-void finish(WebKitURISchemeRequest* request, int status, const std::string& body, const std::string& type,
+void finish(WebKitURISchemeRequest* request, int status, std::string body, const std::string& type,
             const std::string& policy) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  // The stream reads the text where it is (a parked answer is tens of megabytes) and frees it.
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+  const auto size = static_cast<gint64>(owned->size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   // These headers replace the response's own, so the content type goes in here as well: with
@@ -39,6 +47,15 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
   std::string path = parsed ? g_uri_get_path(parsed) : "";
   if (parsed) g_uri_unref(parsed);
 
+  if (host == "app" && path.rfind(kLargeAnswerPath, 0) == 0) {
+    auto answer = large_answers().take(path.substr(std::strlen(kLargeAnswerPath)));
+    if (!answer) {
+      finish(request, 404, "Not Found", "text/plain; charset=utf-8", policy);
+      return;
+    }
+    finish(request, 200, std::move(*answer), "application/json", policy);
+    return;
+  }
   const config::EmbeddedAsset* asset = host == "app" ? config::find_embedded_asset(path) : nullptr;
   if (!asset) {
     finish(request, 404, "Not Found", "text/plain; charset=utf-8", policy);
@@ -49,7 +66,7 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, 404, "Not Found", "text/plain; charset=utf-8", policy);
     return;
   }
-  finish(request, 200, *body, config::content_type_for(path), policy);
+  finish(request, 200, std::move(*body), config::content_type_for(path), policy);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // launch's invocation key before anything else, then routed to the command handler or to the
 // shell's own operations.
 #include <atomic>
+#include <mutex>
+#include <string_view>
 
 #include "platform/json_read.h"
 #include "platform/json_write.h"
 #include "webview/bridge_script.h"
+#include "webview/large_answers.h"
 #include "webview/shell_app_impl.h"
 
 namespace tandemix::webview {
@@ -16,6 +19,7 @@ struct Delivery {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   std::string text;
+  std::shared_ptr<void> held;  // released once the reply is on its way to the page
 };
 
 gboolean deliver_reply(gpointer data) {
@@ -41,7 +45,18 @@ class ReplyResolver final : public Resolver {
     answer(json_text(nlohmann::json{{"ok", true}, {"value", std::move(value)}}));
   }
   void resolve_serialized(std::string json_text) override {
-    answer("{\"ok\":true,\"value\":" + json_text + "}");
+    // Built in one allocation and the listing's own text freed at once: a large answer would
+    // otherwise be held three times over.
+    static constexpr std::string_view kHead = "{\"ok\":true,\"value\":";
+    std::string text;
+    text.reserve(kHead.size() + json_text.size() + 1);
+    text.append(kHead).append(json_text).push_back('}');
+    std::string().swap(json_text);
+    answer(std::move(text));
+  }
+  void keep_until_delivered(std::shared_ptr<void> held) override {
+    std::lock_guard<std::mutex> lock(held_mu_);
+    held_ = std::move(held);
   }
   void reject(std::string error) override {
     answer(json_text(nlohmann::json{{"ok", false}, {"error", std::move(error)}}));
@@ -50,12 +65,23 @@ class ReplyResolver final : public Resolver {
  private:
   void answer(std::string text) {
     if (answered_.exchange(true)) return;
-    auto* d = new Delivery{reply_, context_, std::move(text)};
+    std::shared_ptr<void> held;
+    {
+      std::lock_guard<std::mutex> lock(held_mu_);
+      held = std::move(held_);
+    }
+    if (LargeAnswers::parks(text.size())) {
+      const std::string token = large_answers().park(std::move(text), std::move(held));
+      text = "{\"ok\":true,\"fetch\":\"" + token + "\"}";
+    }
+    auto* d = new Delivery{reply_, context_, std::move(text), std::move(held)};
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_reply, d, nullptr);
   }
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
   std::atomic<bool> answered_{false};
+  std::mutex held_mu_;
+  std::shared_ptr<void> held_;
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {

@@ -37,7 +37,9 @@ std::string bridge_script(const std::string& invocation_key, const std::string& 
   if (!handler) return;
   const post = async (kind, name, args) => {
     const text = await handler.postMessage(JSON.stringify({ key, kind, name, args: args ?? {} }));
-    const answer = JSON.parse(text);
+    let answer = JSON.parse(text);
+    // A large answer waits in the program, to be fetched once with its token.
+    if (answer.fetch) answer = await (await fetch("/.answers/" + answer.fetch)).json();
     if (answer.ok) return answer.value;
     throw answer.error;
   };

@@ -109,9 +109,15 @@ void on_shutdown(GApplication*, gpointer data) {
   if (!impl->updater_runs->shut_down(std::chrono::seconds(1)))
     std::fprintf(stderr, "Tandemix: an update call did not end in time; it is left behind\n");
   if (impl->run_event_hook) impl->run_event_hook(*impl->self, RunEvent::Exit);
-  // Close the pages so that their storage is handed to WebKit's storage process before we go.
+  // Close the pages so that their storage is handed to WebKit's storage process before we go;
+  // first let them write what they still hold back.
   std::vector<GtkWidget*> open;
-  for (auto& w : impl->windows) open.push_back(w->window);
+  std::vector<WebKitWebView*> views;
+  for (auto& w : impl->windows) {
+    open.push_back(w->window);
+    views.push_back(w->view);
+  }
+  hide_pages(views, kPageHideLimit);
   for (GtkWidget* window : open) gtk_widget_destroy(window);
 }
 
@@ -144,6 +150,7 @@ ShellApp::~ShellApp() {
   impl_->windows.clear();
   if (impl_->web_context) g_object_unref(impl_->web_context);
   if (impl_->gtk_app) g_object_unref(impl_->gtk_app);
+  uninstall_menu_bar_model(impl_.get());
 }
 
 void ShellApp::set_setup_hook(SetupHook hook) { impl_->setup_hook = std::move(hook); }
@@ -178,6 +185,7 @@ int ShellApp::run(int argc, char** argv) {
     return 0;
   }
   impl_->web_context = make_web_context(impl_->config);
+  install_menu_bar_model(impl_.get());
   register_app_scheme(impl_->web_context, impl_.get());
   if (impl_->config.automation) {
     webkit_web_context_set_automation_allowed(impl_->web_context, TRUE);

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -26,6 +27,7 @@ struct AppWindow {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
+  GtkWidget* menu_bar = nullptr;  // above the view; hidden where the desktop shows the menus
   ShellApp::Impl* app = nullptr;
 
   // File drops from other programs (main thread).
@@ -60,6 +62,8 @@ struct ShellApp::Impl {
 
   GtkApplication* gtk_app = nullptr;
   WebKitWebContext* web_context = nullptr;
+  GMenu* menu_bar_model = nullptr;  // the windows' menu bars: one section, the application's menu bar
+  gulong shell_menus_handler = 0;   // on the default GtkSettings, while the shell lives
   std::vector<std::unique_ptr<AppWindow>> windows;  // main thread only
   std::atomic<std::uint32_t> next_window_number{1};  // never reset: labels are not reused
   bool ready = false;                                // main thread only
@@ -86,6 +90,21 @@ void install_bridge(AppWindow* window);
 void install_navigation_policy(AppWindow* window);
 void install_file_drop(AppWindow* window);
 void install_window_events(AppWindow* window);
+
+// Makes app->menu_bar_model follow the application's menu bar, and the windows' bars follow the
+// desktop's "gtk-shell-shows-menubar". Once, after the GTK application exists.
+void install_menu_bar_model(ShellApp::Impl* app);
+// Undoes install_menu_bar_model (nothing when it did not run).
+void uninstall_menu_bar_model(ShellApp::Impl* app);
+// A menu bar for a new window, shown as the desktop setting and the model say.
+GtkWidget* new_window_menu_bar(ShellApp::Impl* app);
+// True when the key press is the desktop's menu-bar key (F10) and the window shows its bar.
+bool opens_menu_bar(AppWindow* window, GdkEventKey* event);
+// Tells each page that it is going away, so that it writes what it still holds back, and waits
+// until each has done so, at most `limit` (main thread; other events are handled meanwhile).
+void hide_pages(const std::vector<WebKitWebView*>& views, std::chrono::milliseconds limit);
+// How long a closing window waits for its page: writing storage takes milliseconds.
+inline constexpr std::chrono::milliseconds kPageHideLimit{1000};
 
 // Runs one of the shell's own operations ("family|op") for a window, after its grant check.
 void run_shell_operation(AppWindow* window, const std::string& name, const nlohmann::json& args,

@@ -2,7 +2,11 @@
 // the theme and language buttons with their settings kept across a restart.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startProgram, stopProgram as stop, waitFor, saveScreenshot } from "./harness.mjs";
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { programPids, startProgram, stopProgram as stop, waitFor, waitForPanes, saveScreenshot } from "./harness.mjs";
+import { xWindow } from "./xkeys.mjs";
 
 const noDarkPreference = { GTK_THEME: undefined };
 
@@ -204,3 +208,63 @@ test("theme and language presses apply at once and hold after a restart", async 
     await stop(program);
   }
 });
+
+// The workspace is written a moment after each change; a change made within that moment before
+// the program ends must still be there at the next start, however the program ends. Each ending
+// is readied before the change (finding and raising the window takes longer than that moment).
+async function ended(program) {
+  for (let i = 0; i < 100 && programPids(program.home).length > 0; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.deepEqual(programPids(program.home), [], "the program did not end");
+  await program.stop({ keepHome: true }).catch(() => {});
+}
+const endings = [
+  [
+    "the program quits",
+    (program) => {
+      const pids = programPids(program.home);
+      return () => {
+        for (const pid of pids) process.kill(pid, "SIGTERM");
+        return ended(program);
+      };
+    },
+  ],
+  [
+    "its window is closed",
+    (program) => {
+      execFileSync("xdotool", ["windowactivate", "--sync", xWindow().id]);
+      return () => {
+        execFileSync("xdotool", ["key", "alt+F4"]);
+        return ended(program);
+      };
+    },
+  ],
+];
+for (const [ending, ready] of endings) {
+  test(`the last folder and split before ${ending} are there at the next start`, async () => {
+    let program = await startFrame();
+    const home = program.home;
+    const kept = join(home, "kept");
+    mkdirSync(kept);
+    try {
+      await waitForPanes(program.session);
+      // The start's own write is done; from here on only the change below is unwritten.
+      await new Promise((r) => setTimeout(r, 1000));
+      const end = ready(program);
+      await program.session.executeAsync(async (kept) => {
+        const store = window.__TANDEMIX_STORE__;
+        await store.navigateTo("right", kept);
+        store.setAppStore("paneSplit", 0.3);
+      }, kept);
+      await end();
+      program = await startFrame({ home });
+      await waitForPanes(program.session);
+      const shown = await program.session.execute(() => {
+        const s = window.__TANDEMIX_STORE__.appStore;
+        return { right: s.right.cwd, split: s.paneSplit };
+      });
+      assert.deepEqual(shown, { right: kept, split: 0.3 });
+    } finally {
+      await stop(program);
+    }
+  });
+}

@@ -133,3 +133,38 @@ test("the page opens a home folder that is not UTF-8, shows it with a mark and w
     rmSync(base, { recursive: true, force: true });
   }
 });
+
+// A listing of a megabyte and more reaches the page by another way than a small one (the page
+// fetches it from the program once); its names arrive the same, and a made-up token fetches nothing.
+test("a large listing keeps names that are not UTF-8, and a made-up token fetches nothing", async () => {
+  const base = mkdtempSync("/tmp/tandemix-names-large-");
+  const dir = join(base, "many");
+  mkdirSync(dir);
+  for (let i = 0; i < 6000; i++) writeFileSync(join(dir, `a rather long file name number ${i}.txt`), "");
+  writeFileSync(bytes(dir, "/x", [0xff]), "x");
+  const program = await startProgram();
+  try {
+    const seen = JSON.parse(
+      await program.session.executeAsync(async (dir) => {
+        const invoke = window.__TANDEMIX__.invoke;
+        const listing = await invoke("list_dir", { path: dir, showHidden: true });
+        const odd = listing.entries.find((e) => e.name.startsWith("x"));
+        const size = JSON.stringify(listing).length;
+        const made = await fetch("/.answers/" + "0".repeat(32));
+        return JSON.stringify({
+          count: listing.entries.length,
+          size,
+          odd: odd && [odd.name, odd.path, await invoke("path_exists", { path: odd.path })],
+          madeUp: made.status,
+        });
+      }, dir),
+    );
+    assert.equal(seen.count, 6001);
+    assert.ok(seen.size > 1 << 20, `the answer was only ${seen.size} bytes`);
+    assert.deepEqual(seen.odd, ["x\udcff", `${dir}/x\udcff`, true]);
+    assert.equal(seen.madeUp, 404);
+  } finally {
+    await program.stop();
+    rmSync(base, { recursive: true, force: true });
+  }
+});

@@ -46,27 +46,76 @@ export function createDockBadge(send: (label: string | null) => Promise<unknown>
   };
 }
 
-/** Debounces "pane-changed" reports per pane: one reload 150 ms after the last report. */
-export function createPaneChangeReloader(reload: (pane: PaneId) => unknown = reloadPane) {
-  const timers = new Map<PaneId, ReturnType<typeof setTimeout>>();
+/**
+ * Reloads a pane whose folder changed on disk: 150 ms after the last report, and while a folder
+ * keeps changing no more often than the previous reload took (a report during a reload waits for
+ * it to end, then for as long again), so that a large folder filling up leaves the page time for
+ * everything else between its reloads. A reload waits for a navigation of the pane in flight.
+ */
+export function createPaneChangeReloader(
+  reload: (pane: PaneId) => unknown = reloadPane,
+  now: () => number = () => performance.now(),
+) {
+  interface PaneReloads {
+    timer?: ReturnType<typeof setTimeout>;
+    running: boolean;
+    // A report that came in while the reload ran, with the folder it named.
+    reportedDuringRun: string | null;
+    // No reload starts before this time: the end of the last one plus its duration.
+    notBefore: number;
+  }
+  const panes = new Map<PaneId, PaneReloads>();
+  let stopped = false;
+  const stateOf = (pane: PaneId) => {
+    let state = panes.get(pane);
+    if (!state) panes.set(pane, (state = { running: false, reportedDuringRun: null, notBefore: 0 }));
+    return state;
+  };
+  const schedule = (pane: PaneId, path: string, state: PaneReloads) => {
+    if (state.timer !== undefined) clearTimeout(state.timer);
+    const wait = Math.max(150, state.notBefore - now());
+    state.timer = setTimeout(() => start(pane, path, state), wait);
+  };
+  const start = (pane: PaneId, path: string, state: PaneReloads) => {
+    state.timer = undefined;
+    if (appStore[pane].cwd !== path) return;
+    // A reload is a navigation to the folder shown: started while another navigation of the pane
+    // is still listing (the user opening another folder), it would replace that one. Look again
+    // once it is over; by then the pane may have left the folder.
+    if (appStore[pane].loading) {
+      state.timer = setTimeout(() => start(pane, path, state), 150);
+      return;
+    }
+    state.running = true;
+    const began = now();
+    Promise.resolve()
+      .then(() => reload(pane))
+      .catch(() => {})
+      .finally(() => {
+        state.running = false;
+        const ended = now();
+        state.notBefore = ended + (ended - began);
+        const again = state.reportedDuringRun;
+        state.reportedDuringRun = null;
+        if (!stopped && again !== null && appStore[pane].cwd === again) schedule(pane, again, state);
+      });
+  };
   const handle = (report: { paneId?: unknown; path?: unknown } | null | undefined) => {
     const pane = report?.paneId;
     if ((pane !== "left" && pane !== "right") || typeof report?.path !== "string") return;
     const path = report.path;
-    if (appStore[pane].cwd !== path) return;
-    const pending = timers.get(pane);
-    if (pending !== undefined) clearTimeout(pending);
-    timers.set(
-      pane,
-      setTimeout(() => {
-        timers.delete(pane);
-        if (appStore[pane].cwd === path) reload(pane);
-      }, 150),
-    );
+    if (stopped || appStore[pane].cwd !== path) return;
+    const state = stateOf(pane);
+    if (state.running) state.reportedDuringRun = path;
+    else schedule(pane, path, state);
   };
   const cancelAll = () => {
-    for (const timer of timers.values()) clearTimeout(timer);
-    timers.clear();
+    stopped = true;
+    for (const state of panes.values()) {
+      if (state.timer !== undefined) clearTimeout(state.timer);
+      state.timer = undefined;
+      state.reportedDuringRun = null;
+    }
   };
   return { handle, cancelAll };
 }

@@ -51,12 +51,16 @@ function keysFor(collator: Intl.Collator): KeyOf | null {
   ];
   if (probes.some(([x, y, sign]) => Math.sign(collator.compare(x, y)) !== sign)) return null;
 
-  const unit: string[] = [];
-  for (let c = FIRST_PRINTABLE; c <= LAST_PRINTABLE; c++) unit[c] = String.fromCharCode(RANK_BASE + rank.get(String.fromCharCode(c))!);
+  const unit: number[] = [];
+  for (let c = FIRST_PRINTABLE; c <= LAST_PRINTABLE; c++) unit[c] = RANK_BASE + rank.get(String.fromCharCode(c))!;
   const numberLead = unit[ZERO];
 
+  // A key is made from its code units in one piece: appended one unit at a time it would be a
+  // chain of pieces that the sort's first comparison has to copy together, which in the page's
+  // engine costs as much again as the sort itself.
+  const units: number[] = [];
   const keyOfAscii = (name: string): string | null => {
-    let key = "";
+    units.length = 0;
     let i = 0;
     while (i < name.length) {
       const c = name.charCodeAt(i);
@@ -67,16 +71,17 @@ function keysFor(collator: Intl.Collator): KeyOf | null {
         while (start < end && name.charCodeAt(start) === ZERO) start++; // leading zeros count for nothing
         if (end - start > MAX_DIGITS) return null;
         // Longer numbers are larger; equally long ones compare digit by digit.
-        key += numberLead + String.fromCharCode(RANK_BASE + end - start) + name.slice(start, end);
+        units.push(numberLead, RANK_BASE + end - start);
+        for (let d = start; d < end; d++) units.push(name.charCodeAt(d));
         i = end;
       } else if (c >= FIRST_PRINTABLE && c <= LAST_PRINTABLE) {
-        key += unit[c];
+        units.push(unit[c]);
         i++;
       } else {
         return null;
       }
     }
-    return key;
+    return String.fromCharCode.apply(null, units);
   };
 
   return (name) => {

@@ -33,6 +33,9 @@ export interface StartupContext {
   placeSyncCentre: () => void;
 }
 
+/** The performance mark set once the first frame showing both panes' listings has been drawn. */
+export const startPaintedMark = "tandemix:start-painted";
+
 /** The events the sequence listens to, in the order it subscribes. */
 export const startupEvents = {
   jobs: ["job-progress", "network-paths-deleted", "pane-changed"],
@@ -141,6 +144,9 @@ export async function runStartup(context: StartupContext): Promise<void> {
     const active = await whichPanesOpen(home);
     if (!lifetime.tornDown) setActivePane(active);
   });
+  // The listings are in the page now; a task queued in the next frame's callback runs once that
+  // frame has been drawn.
+  requestAnimationFrame(() => setTimeout(() => performance.mark(startPaintedMark), 0));
   if (!lifetime.tornDown) runWithOwner(owner, startWorkspaceAutosave);
 
   // Step 14: the application menus' items.

@@ -2,6 +2,7 @@
 // The size saved is the content size, which is what the shell's set_size sets, so a window keeps
 // its size across restarts instead of growing by its title bar each time; the position saved is
 // the frame's corner, which is what set_position places.
+import { createDelayedWrite } from "./delayedWrite";
 import { listen, shellOperation, type Unlisten } from "./shell";
 import { readStoredJson, windowKey, writeStored } from "./storageKeys";
 
@@ -31,15 +32,11 @@ export function readWindowGeometry(): WindowGeometry | null {
   return parseWindowGeometry(readStoredJson(windowKey));
 }
 
-let saveTimer: ReturnType<typeof setTimeout> | undefined;
+const delayedSave = createDelayedWrite(SAVE_DELAY_MS);
 
-/** Writes the geometry 300 ms after the last call. */
+/** Writes the geometry 300 ms after the last call, or sooner when the page goes away. */
 export function saveWindowGeometry(geometry: WindowGeometry): void {
-  clearTimeout(saveTimer);
-  saveTimer = setTimeout(() => {
-    saveTimer = undefined;
-    writeStored(windowKey, JSON.stringify(geometry));
-  }, SAVE_DELAY_MS);
+  delayedSave.schedule(() => writeStored(windowKey, JSON.stringify(geometry)));
 }
 
 const windowCall = <T = unknown>(op: string, args?: Record<string, unknown>) => shellOperation<T>("window", op, args);

@@ -1,6 +1,8 @@
 // The window's workspace: panes, tabs and layout, kept in browser storage under `workspaceKey`.
-// Read once at start-up, checked field by field; written 300 ms after the last change.
+// Read once at start-up, checked field by field; written 300 ms after the last change, and at
+// once when the page goes away with a change not yet written.
 import { batch, createEffect, untrack } from "solid-js";
+import { createDelayedWrite } from "./delayedWrite";
 import { appStore, setAppStore } from "./storeState";
 import { readStoredJson, workspaceKey, writeStored } from "./storageKeys";
 import { loadTab } from "./tabs";
@@ -146,15 +148,11 @@ export function snapshotWorkspace(): WorkspaceState {
   };
 }
 
-let saveTimer: ReturnType<typeof setTimeout> | undefined;
+const delayedSave = createDelayedWrite(SAVE_DELAY_MS);
 
-/** Writes the workspace 300 ms after the last call. */
+/** Writes the workspace 300 ms after the last call, or sooner when the page goes away. */
 export function scheduleWorkspaceSave(): void {
-  clearTimeout(saveTimer);
-  saveTimer = setTimeout(() => {
-    saveTimer = undefined;
-    writeStored(workspaceKey, JSON.stringify(snapshotWorkspace()));
-  }, SAVE_DELAY_MS);
+  delayedSave.schedule(() => writeStored(workspaceKey, JSON.stringify(snapshotWorkspace())));
 }
 
 /** Saves the workspace once now and again after every change of what it holds (needs an owner). */
