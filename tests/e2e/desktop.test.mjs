@@ -125,7 +125,8 @@ test("menu actions reach the pages of every window, new windows open from the me
     }
 
     // With another program's window focused, every window gets it.
-    other = spawn("xterm", ["-title", "tx-other"], { stdio: "ignore" });
+    // Not a terminal: an ordinary user's run (a user namespace) cannot hand a terminal its tty.
+    other = spawn("xmessage", ["-title", "tx-other", "another program"], { stdio: "ignore" });
     for (let i = 0; i < 100; i++) {
       try {
         xdotool("search", "--name", "^tx-other$");

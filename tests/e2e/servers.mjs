@@ -3,7 +3,7 @@
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { closeSync, existsSync, mkdirSync, openSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freePort, portAccepts } from "./harness.mjs";
+import { endsWithThisProcess, freePort, portAccepts } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -21,6 +21,7 @@ async function serve(dir, protocol, password, extra, { port = null, cachedFolder
     ["serve", protocol, files, "--addr", `127.0.0.1:${used}`, "--dir-cache-time", cachedFolders ? "1h" : "0s", ...extra],
     { env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" }, stdio: ["ignore", log, log] },
   );
+  endsWithThisProcess(server);
   closeSync(log);
   for (let i = 0; i < 200 && !(await portAccepts(used)); i++) await sleep(50);
   return {
@@ -73,6 +74,7 @@ export async function startS3Server(dir, bucket, object) {
   const server = spawn(s3rver, ["-d", data, "-a", "127.0.0.1", "-p", String(port), "--configure-bucket", bucket], {
     stdio: ["ignore", log, log],
   });
+  endsWithThisProcess(server);
   closeSync(log);
   for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
   const rclone = (args, input = "") => rcloneOnS3(endpoint, args, input);
@@ -104,6 +106,7 @@ export async function startFtpServer(dir, root, loginFolder, password) {
     env: { ...process.env, FTP_TEST_USER: "ann", FTP_TEST_PASS: password },
     stdio: ["ignore", log, log],
   });
+  endsWithThisProcess(server);
   closeSync(log);
   for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
   return { port, stop: () => server.kill("SIGKILL"), log: () => readFileSync(join(dir, "ftp.log"), "utf8") };
