@@ -1,6 +1,7 @@
 // Copies and comparisons with drives served by rclone, against https WebDAV (`rclone serve
-// webdav`) and FTP (ftp-srv, login folder below its root) on 127.0.0.1. The drive is registered
-// on a plain folder: the routes talk to the server, never to the folder.
+// webdav`), FTP (ftp-srv, login folder below its root), SMB (smbd) and FTPS (vsftpd, explicit and
+// implicit TLS) on 127.0.0.1. The drive is registered on a plain folder: the routes talk to the
+// server, never to the folder.
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../tests/support/drive_record.h"
+#include "../../tests/support/drive_servers.h"
 #include "../../tests/support/loopback_servers.h"
 #include "../../tests/support/scoped_env.h"
 #include "jobs/compare_trees.h"
@@ -43,13 +45,25 @@ class RemoteDriveRoutesTest : public remote::testing::RemoteDriveTest,
  protected:
   void SetUp() override {
     RemoteDriveTest::SetUp();
-    if (GetParam().protocol == remote::RemoteProtocol::Webdav) {
+    const remote::RemoteProtocol protocol = GetParam().protocol;
+    if (protocol == remote::RemoteProtocol::Webdav) {
       ASSERT_TRUE(make_tls_certificate(tmp_.path()));
       server_ = serve_rclone_webdav(tmp_ / "root", "ann", "s3cret pw", tmp_.path());
       files_ = tmp_ / "root";
-    } else {
+    } else if (protocol == remote::RemoteProtocol::Ftp) {
       server_ = serve_ftp(tmp_ / "root", "home/ann", "ann", "s3cret pw");
       files_ = tmp_ / "root/home/ann";
+    } else {
+      const std::string reason = drive_servers_unavailable();
+      if (!reason.empty()) GTEST_SKIP() << reason;
+      daemon_.emplace(protocol, tmp_.path(), "ann", "s3cret pw");
+      ASSERT_TRUE(daemon_->ok()) << daemon_->log();
+      files_ = daemon_->files();
+      spec_ = daemon_->spec();
+      register_drive_record(drive_, spec_, remote::obscure_password("/usr/bin/rclone", "s3cret pw").value());
+      fs::create_directories(drive_);
+      fs::create_directories(local_);
+      return;
     }
     ASSERT_TRUE(server_.ok()) << server_.log();
     register_drive(server_.port());
@@ -74,6 +88,7 @@ class RemoteDriveRoutesTest : public remote::testing::RemoteDriveTest,
   }
 
   ScopedEnv ca_{"RCLONE_CA_CERT", tmp_ / "cert.pem"};
+  std::optional<DriveServer> daemon_;
   BackgroundServer server_;
   remote::RemoteSpec spec_;
   std::string files_;  // the drive's files on the server's disk
@@ -162,6 +177,7 @@ TEST_P(RemoteDriveRoutesTest, ComparisonListsEachSideOnce) {
 
 TEST_P(RemoteDriveRoutesTest, AnUnreachableServerFailsWithoutThePassword) {
   server_.stop();
+  if (daemon_) daemon_->stop();
   CompareOptions o;
   o.source = local_;
   o.target = drive_;
@@ -174,7 +190,10 @@ TEST_P(RemoteDriveRoutesTest, AnUnreachableServerFailsWithoutThePassword) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, RemoteDriveRoutesTest,
                          ::testing::Values(Server{"webdav", remote::RemoteProtocol::Webdav},
-                                           Server{"ftp", remote::RemoteProtocol::Ftp}),
+                                           Server{"ftp", remote::RemoteProtocol::Ftp},
+                                           Server{"smb", remote::RemoteProtocol::Smb},
+                                           Server{"ftpsExplicit", remote::RemoteProtocol::FtpsExplicit},
+                                           Server{"ftpsImplicit", remote::RemoteProtocol::FtpsImplicit}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
