@@ -1,10 +1,12 @@
-// The Dock badge and the Dock menu, kept as state: there is no Dock on this desktop. The shell's
-// application action "dock-new-window" stands in for choosing the Dock item.
+// The Dock badge and the Dock menu, kept as state. The badge goes out to this desktop's docks as
+// the launcher-entry signal; the Dock item is the application action "dock-new-window", which
+// the desktop entry's "new window" action reaches through a second start.
 #include <glib.h>
 
 #include <cstring>
 
 #include "bridge/dock_state.h"
+#include "bridge/launcher_entry.h"
 #include "bridge/main_thread.h"
 
 namespace tandemix::bridge {
@@ -43,7 +45,10 @@ void choose_dock_item() {
 
 extern "C" void tx_set_dock_badge(const char* label) {
   using namespace tandemix::bridge;
-  post_to_main([badge = readable_text(label)] { state().badge = badge; });
+  post_to_main([badge = readable_text(label)] {
+    state().badge = badge;
+    send_launcher_entry(badge);
+  });
 }
 
 extern "C" void tx_install_dock_menu(const char* title, tx_dock_callback callback) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the bridge keeps in place of the Dock, which this desktop lacks: the badge label and the
-// Dock item's title and callback. Main thread only.
+// What the bridge keeps of the Dock badge and the Dock item: the badge label (also sent to the
+// desktop's docks, see launcher_entry.h) and the item's title and callback. Main thread only.
 
 #include <optional>
 #include <string>

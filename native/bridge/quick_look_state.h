@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct QuickLookView {
   bool loading = false;            // the file is still being read; nothing is drawn yet
   std::vector<std::string> paths;  // the list it was last given
   std::string title;
+  std::optional<std::string> text;  // the text shown, when a text file is shown
+  std::string caption;              // the lines under an icon
   int width = 0, height = 0;  // of the picture or icon shown
 };
 

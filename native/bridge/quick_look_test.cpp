@@ -17,6 +17,7 @@
 #include "../../tests/support/test_images.h"
 #include "bridge/quick_look_state.h"
 #include "bridge/tx_bridge.h"
+#include "core/previews.h"
 
 namespace tandemix::bridge {
 namespace {
@@ -96,12 +97,12 @@ TEST(QuickLook, EscapeAndSpaceHideIt) {
 TEST(QuickLook, ShowsThePictureWhenItIsOneElseTheLargeIcon) {
   TX_RERUN_WITH_DISPLAY();
   test_support::TempFolder dir;
-  const std::string picture = dir / "photo.png", text = dir / "notes.txt";
+  const std::string picture = dir / "photo.png", other = dir / "data.bin";
   GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 30);
   gdk_pixbuf_fill(pixels, 0x3366ccff);
   ASSERT_TRUE(gdk_pixbuf_save(pixels, picture.c_str(), "png", nullptr, nullptr));
   g_object_unref(pixels);
-  std::ofstream(text) << "hello";
+  std::ofstream(other) << "\x01\x02\x03";
 
   const std::string huge = dir / "huge.png";
   test_support::write_bytes(huge, test_support::png_header_only(60000, 60000));
@@ -116,12 +117,75 @@ TEST(QuickLook, ShowsThePictureWhenItIsOneElseTheLargeIcon) {
   look({wide.c_str()});
   EXPECT_EQ(loaded_view().width, 1024) << "fitted into the window's largest size";
   EXPECT_EQ(loaded_view().height, 512);
-  look({text.c_str()});
+  EXPECT_EQ(loaded_view().caption, "") << "a picture has no caption";
+  look({other.c_str()});
   EXPECT_EQ(loaded_view().width, 256);
   EXPECT_EQ(loaded_view().height, 256);
-  EXPECT_EQ(loaded_view().title, "notes.txt");
+  EXPECT_EQ(loaded_view().title, "data.bin");
+  EXPECT_EQ(loaded_view().text, std::nullopt);
   look({huge.c_str()});
   EXPECT_EQ(loaded_view().width, 256) << "a picture past the pixel limit is not decoded: its icon shows";
+}
+
+// Other kinds keep the icon, with the name, the size and the kind as the desktop names it.
+TEST(QuickLook, AnIconComesWithNameSizeAndKind) {
+  TX_RERUN_WITH_DISPLAY();
+  test_support::TempFolder dir;
+  const std::string pdf = dir / "report.pdf", folder = dir / "letters";
+  std::ofstream(pdf) << "%PDF-1.4\n" << std::string(1500, 'x');
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    std::string caption;
+  };
+  const auto kind = [](const char* type) {
+    gchar* text = g_content_type_get_description(type);
+    std::string kept = text;
+    g_free(text);
+    return kept;
+  };
+  const Case cases[] = {
+      {pdf, "report.pdf\n1.5\u00a0kB\n" + kind("application/pdf")},
+      {folder, "letters\n" + kind("inode/directory")},  // a folder has no size
+  };
+  for (const Case& c : cases) {
+    look({c.path.c_str()});
+    const QuickLookView view = loaded_view();
+    EXPECT_EQ(view.width, 256) << c.path;
+    EXPECT_EQ(view.caption, c.caption) << c.path;
+    EXPECT_EQ(view.text, std::nullopt) << c.path;
+  }
+}
+
+// A text file shows its beginning exactly as the preview pane reads it: the same number of bytes,
+// ill-formed UTF-8 as U+FFFD; the kind comes from the name, as in the pane.
+TEST(QuickLook, ATextFileShowsItsBeginningAsThePreviewPaneReadsIt) {
+  TX_RERUN_WITH_DISPLAY();
+  test_support::TempFolder dir;
+  const std::string notes = dir / "notes.md", log = dir / "long.log", latin = dir / "alt.txt";
+  std::ofstream(notes) << "# Einkaufsliste\n- Brot\n- Käse\n";
+  std::string lines;
+  for (int i = 0; lines.size() < 3 * kPreviewTextBytes; ++i) lines += "line " + std::to_string(i) + "\n";
+  std::ofstream(log) << lines;
+  std::ofstream(latin) << "K\xe4se";
+  struct Case {
+    std::string path;
+    std::string text;
+  };
+  const Case cases[] = {
+      {notes, "# Einkaufsliste\n- Brot\n- Käse\n"},
+      {log, lines.substr(0, kPreviewTextBytes)},
+      {latin, "K\xef\xbf\xbdse"},
+  };
+  for (const Case& c : cases) {
+    look({c.path.c_str()});
+    const QuickLookView view = loaded_view();
+    EXPECT_TRUE(view.visible);
+    EXPECT_EQ(view.text, c.text) << c.path;
+    EXPECT_EQ(view.text, read_text_preview(c.path, kPreviewTextBytes).value()) << c.path;
+    EXPECT_EQ(view.width, 0) << "no icon beside the text";
+    EXPECT_EQ(view.caption, "");
+  }
 }
 
 // Reading a named pipe would wait for a writer for ever. The window shows at once with the
@@ -152,6 +216,12 @@ TEST(QuickLook, ANamedPipeShowsItsIconAtOnce) {
   EXPECT_TRUE(quick_look_view().visible);
   EXPECT_EQ(quick_look_view().title, "pipe");
   EXPECT_EQ(loaded_view().width, 256);
+
+  // Named as text, it is read as the preview pane reads it, without waiting: nothing to show.
+  const std::string text_fifo = dir / "pipe.txt";
+  ASSERT_EQ(mkfifo(text_fifo.c_str(), 0600), 0);
+  look({text_fifo.c_str()});
+  EXPECT_EQ(loaded_view().text, "");
 }
 
 // The preview window must not keep the program alive once its last own window is gone.

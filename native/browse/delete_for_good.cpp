@@ -16,18 +16,14 @@ std::optional<std::string> delete_paths_for_good(const std::vector<std::string>&
   std::vector<std::string> doomed;
   bool any_found = false;
   for (const std::string& given : paths) {
-    const std::string path = expand_tilde(given);
-    if (has_nul_byte(path)) return path_error_text(path, nul_byte_error());
     // A relative path would be resolved against wherever the program was started.
-    if (path.empty() || path.front() != '/') return path_error_text(path, IoError::from_errno(EINVAL));
-    const Result<ItemStatus> read = item_status_no_follow(path);
-    if (!read && read.error().kind == IoErrorKind::NotFound) continue;
+    if (!is_absolute_path(expand_tilde(given))) return path_error_text(given, IoError::from_errno(EINVAL));
+    const CheckedDeletePath checked = check_delete_path(given, context);
+    if (checked.outcome == CheckedDeletePath::Outcome::Missing) continue;
+    if (checked.outcome == CheckedDeletePath::Outcome::Refused) return checked.refusal;
     any_found = true;
-    if (volumes::is_in_time_machine_backup(path, context.backup_destinations)) {
-      return marker_text(Marker::TimeMachineProtected, path);
-    }
-    if (needs_admin(path, read.value_or(ItemStatus{}))) return marker_text(Marker::NeedsAdmin, path);
-    doomed.push_back(path);
+    if (needs_admin(checked.path, checked.status)) return marker_text(Marker::NeedsAdmin, checked.path);
+    doomed.push_back(checked.path);
   }
   if (!any_found && !paths.empty()) return nothing_found_text(expand_tilde(paths.front()));
   for (const std::string& path : doomed) {

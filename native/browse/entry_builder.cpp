@@ -3,8 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 
-#include "browse/entry_kinds.h"
 #include "browse/owner_names.h"
+#include "core/entry_kinds.h"
 
 namespace tandemix {
 namespace {

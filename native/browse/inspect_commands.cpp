@@ -2,8 +2,8 @@
 
 #include "browse/image_thumb.h"
 #include "browse/name_search.h"
-#include "browse/previews.h"
 #include "browse/properties.h"
+#include "core/previews.h"
 
 namespace tandemix {
 

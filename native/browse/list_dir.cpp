@@ -29,7 +29,8 @@ Result<std::vector<RemoteEntry>> list_remote_dir_rclone(const std::string& folde
     // Masked in case the server repeats the password; an unreadable one masks nothing.
     const auto password = remote::read_remote_password(drive.spec);
     const std::string secret = password && password.value() ? *password.value() : std::string();
-    return IoError::own(IoErrorKind::Other, remote::sftp_failure_message(run.value().err, secret));
+    const std::string_view failed = remote::direct_copy_failed_sentence(drive.spec.protocol);
+    return IoError::own(IoErrorKind::Other, remote::tool_failure_message(failed, run.value().err, secret));
   }
   auto listed = remote::parse_rclone_list(run.value().out, "Die Antwort des Netzlaufwerks konnte nicht gelesen werden");
   if (!listed) return listed.error();

@@ -60,7 +60,7 @@ TEST_F(RemoteListingTest, AWebdavDriveIsListedFromTheServerElseFromTheMountInPri
   ASSERT_TRUE(mounted) << mounted.error().text();
   EXPECT_EQ(names(mounted.value()), std::vector<std::string>{"old.txt"}) << "the mount's cached listing";
   EXPECT_EQ(warned.rfind("[tandemix] direktes Lesen (Verzeichnis) fehlgeschlagen fuer " + folder +
-                             ": Direkte SFTP-Kopie fehlgeschlagen: ", 0),
+                             ": Direkte WebDAV-Kopie fehlgeschlagen: ", 0),
             0u)
       << warned;
   EXPECT_NE(warned.find(" \u2013 lese vom eingehaengten Pfad\n"), std::string::npos) << warned;

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "browse/entry_kinds.h"
 #include "browse/owner_names.h"
 #include "browse/tree_walk.h"
+#include "core/entry_kinds.h"
 #include "core/error_text.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"

@@ -1,6 +1,6 @@
 #include "browse/remote_entries.h"
 
-#include "browse/entry_kinds.h"
+#include "core/entry_kinds.h"
 #include "remote/object_storage_lookup.h"
 #include "remote/path_components.h"
 

@@ -109,21 +109,18 @@ std::optional<std::string> move_paths_to_trash(const std::vector<std::string>& p
   std::vector<std::string> batch;
   bool any_found = false;
   for (const std::string& given : paths) {
-    const std::string path = expand_tilde(given);
-    if (has_nul_byte(path)) return path_error_text(path, nul_byte_error());
-    const Result<ItemStatus> read = item_status_no_follow(path);
-    if (!read && read.error().kind == IoErrorKind::NotFound) continue;
+    const CheckedDeletePath checked = check_delete_path(given, context);
+    if (checked.outcome == CheckedDeletePath::Outcome::Missing) continue;
+    if (checked.outcome == CheckedDeletePath::Outcome::Refused) return checked.refusal;
     any_found = true;
-    const ItemStatus status = read.value_or(ItemStatus{});  // unreadable: the checks go on
-    if (volumes::is_in_time_machine_backup(path, context.backup_destinations)) {
-      return marker_text(Marker::TimeMachineProtected, path);
-    }
+    const std::string& path = checked.path;
+    // An unreadable status does not stop the checks: the move itself reports what fails.
     if (volumes::is_network_path(path, context.mounts)) {
       const Status removed = remove_path(path);
       if (!removed) return path_error_text(path, removed.error());
       continue;
     }
-    if (needs_admin(path, status)) return marker_text(Marker::NeedsAdmin, path);
+    if (needs_admin(path, checked.status)) return marker_text(Marker::NeedsAdmin, path);
     batch.push_back(path);
   }
   if (!any_found && !paths.empty() && when_none_exist == WhenNoneExist::Fail) {

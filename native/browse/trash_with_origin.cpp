@@ -107,10 +107,7 @@ std::string trash_entry_name(std::string_view name, int n) {
   // The record's name adds ".trashinfo": a long name gives way so that both fit the name limit.
   constexpr std::size_t kNameMax = 255;
   const std::size_t room = kNameMax - suffix.size() - std::string_view(".trashinfo").size();
-  std::size_t keep = std::min(name.size(), room);
-  // Never a UTF-8 character cut in two.
-  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  return std::string(name.substr(0, keep)) + suffix;
+  return std::string(name_prefix(name, room)) + suffix;
 }
 
 std::string trash_path_escape(std::string_view path) {

@@ -104,18 +104,13 @@ std::variant<std::vector<std::string>, std::string> paths_to_stage(const std::ve
   const DeleteContext context = DeleteContext::read();
   std::vector<std::string> kept;
   for (const std::string& given : paths) {
-    const std::string path = expand_tilde(given);
-    if (has_nul_byte(path)) return path_error_text(path, nul_byte_error());
-    const Result<ItemStatus> status = item_status_no_follow(path);
-    if (!status) {
-      if (status.error().kind == IoErrorKind::NotFound) continue;
-      return path_error_text(path, status.error());
-    }
-    if (volumes::is_in_time_machine_backup(path, context.backup_destinations)) {
-      return marker_text(Marker::TimeMachineProtected, path);
-    }
+    const CheckedDeletePath checked = check_delete_path(given, context);
+    if (checked.outcome == CheckedDeletePath::Outcome::Missing) continue;
+    if (checked.outcome == CheckedDeletePath::Outcome::Refused) return checked.refusal;
+    const std::string& path = checked.path;
+    if (checked.read_error) return path_error_text(path, *checked.read_error);
     if (volumes::is_network_path(path, context.mounts)) return marker_text(Marker::NetworkDeleteDirect, path);
-    if (needs_admin(path, status.value())) return marker_text(Marker::NeedsAdmin, path);
+    if (needs_admin(path, checked.status)) return marker_text(Marker::NeedsAdmin, path);
     kept.push_back(path);
   }
   // Items another program deleted meanwhile are no failure: with none left the answer has no

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "browse/entry_kinds.h"
+#include "core/entry_kinds.h"
 #include "browse/owner_names.h"
 #include "core/cancel_flag.h"
 #include "remote/path_components.h"

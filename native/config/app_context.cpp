@@ -50,7 +50,7 @@ AppContext build_app_context(AssetSet assets) {
   c.bundle.external_binaries = {"binaries/rclone"};
   c.updater = update_feed_settings();
   // The version is a constant of this file: it always parses.
-  c.package = {"Tandemix", SemVer::parse(kVersion).value(), "Tandemix \u2014 Dual-Pane File Manager f\u00fcr macOS",
+  c.package = {"Tandemix", SemVer::parse(kVersion).value(), "Tandemix \u2014 Dual-Pane File Manager f\u00fcr Linux",
                "tandemix"};
   c.permissions = permission_catalogue();
   c.capability = window_capability();

@@ -20,7 +20,7 @@ TEST_F(AppContextTest, CarriesTheProgramsIdentityAndPackage) {
   EXPECT_EQ(ctx.package.package_name, "tandemix");
   EXPECT_EQ(ctx.package.version.to_string(), "0.5.18");
   EXPECT_EQ(ctx.package.version, SemVer::parse(ctx.identity.version).value());
-  EXPECT_EQ(ctx.package.description, "Tandemix \xE2\x80\x94 Dual-Pane File Manager f\xC3\xBCr macOS");
+  EXPECT_EQ(ctx.package.description, "Tandemix \xE2\x80\x94 Dual-Pane File Manager f\xC3\xBCr Linux");
   EXPECT_EQ(ctx.package.description.size(), 46u);
 }
 

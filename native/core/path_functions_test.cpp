@@ -1,4 +1,5 @@
 #include "core/path_functions.h"
+#include "core/path_text.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -285,6 +286,28 @@ TEST(ParseRfc3339Secs, SecondsOfTheInstantInUtc) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_rfc3339_secs(c.text), c.want) << (c.text ? std::string(*c.text) : "(none)");
+  }
+}
+
+TEST(NamePrefix, CutsAtTheLimitButNeverInsideAUtf8Character) {
+  struct Case {
+    std::string name;
+    std::size_t max_bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short", 10, "short"},
+      {"exact", 5, "exact"},
+      {"abcdef", 3, "abc"},
+      {"a\xC3\xA4" "b", 2, "a"},  // "ä" would be cut in two: it goes whole
+      {"a\xC3\xA4" "b", 3, "a\xC3\xA4"},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 4, "\xE2\x82\xAC"},
+      {"\xC3\xA4", 1, ""},
+      {"a\xFF\x80\x80z", 3, "a\xFF\x80"},  // not UTF-8: cut at the byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " / " + std::to_string(c.max_bytes));
+    EXPECT_EQ(name_prefix(c.name, c.max_bytes), c.expected);
   }
 }
 

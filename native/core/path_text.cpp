@@ -33,6 +33,15 @@ Utf8Char decode_utf8_multibyte(std::string_view text, std::size_t pos) {
   return {value, length, true};
 }
 
+std::string_view name_prefix(std::string_view name, std::size_t max_bytes) {
+  if (max_bytes >= name.size()) return name;
+  std::size_t keep = max_bytes;
+  if (is_valid_utf8(name)) {
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  }
+  return name.substr(0, keep);
+}
+
 std::string join_path(std::string_view base, std::string_view name) {
   std::string out(base);
   if (!out.empty() && out.back() != '/') out += '/';

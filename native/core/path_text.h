@@ -34,6 +34,10 @@ inline Utf8Char next_utf8_char(std::string_view text, std::size_t pos) {
 // The bytes as UTF-8 text, each ill-formed subpart replaced by U+FFFD (platform/text.h).
 inline std::string lossy_text(std::string_view bytes) { return lossy_utf8(bytes); }
 
+// At most the first `max_bytes` bytes of a name, fewer where the cut would split a UTF-8 character
+// (a name that is not UTF-8 is cut at the byte). Used where a name must give way to a suffix.
+std::string_view name_prefix(std::string_view name, std::size_t max_bytes);
+
 // base + "/" + name, without doubling a "/" that ends base.
 std::string join_path(std::string_view base, std::string_view name);
 

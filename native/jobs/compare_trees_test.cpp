@@ -102,6 +102,16 @@ TEST_F(CompareTreesTest, ListsWhatAOneWaySyncHasToDo) {
        },
        delete_extra,
        {"copy .tandemixignore 52", "copy docs/readme.md 1", "copy other/ 0"}},
+      {"a new folder that holds an ignored name is listed entry by entry, without it",
+       [](auto src, auto dst) {
+         std::ofstream(src + "/.tandemixignore") << "*.log\n";
+         make_file(src + "/app/main.c");
+         make_file(src + "/app/build/out.log");
+         make_file(src + "/app/build/out.o");
+         fs::create_directories(src + "/app/empty");
+         make_file(src + "/clean/a.txt");
+       },
+       none, {"copy .tandemixignore 6", "copy app/build/out.o 1", "copy app/empty/ 0", "copy app/main.c 1", "copy clean/ 0"}},
       {"the program's own working entries are never listed; .trunk's other content is",
        [](auto src, auto dst) {
          make_file(src + "/.trunk/config.yaml");

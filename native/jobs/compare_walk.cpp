@@ -57,12 +57,42 @@ Status compare_source_folder(CompareWalk& walk, const std::string& rel, const st
   return compare_new_folder(walk, rel, source_path);
 }
 
+// Whether anything below the source folder at `rel` is excluded from the comparison, so that a
+// copy of the whole folder would carry it along. Unreadable folders count as holding nothing:
+// the walk that follows reports them.
+Result<bool> holds_excluded_entry(const CompareWalk& walk, const std::string& rel) {
+  if (Status cancelled = check_sync_cancel(); !cancelled) return cancelled.error();
+  const std::string folder = path_at(walk.source_root, rel);
+  auto listing = read_dir_retrying(folder);
+  if (!listing) return false;
+  for (const FolderEntry& entry : listing.value()) {
+    const std::string entry_rel = child_rel(rel, entry.name);
+    if (excluded(walk, entry_rel)) return true;
+    bool is_folder = entry.type == DT_DIR;
+    if (entry.type == DT_UNKNOWN) {
+      const auto meta = lstat_once(join_path(folder, entry.name));
+      is_folder = meta && S_ISDIR(meta.value().st_mode);
+    }
+    if (!is_folder) continue;
+    const Result<bool> below = holds_excluded_entry(walk, entry_rel);
+    if (!below || below.value()) return below;
+  }
+  return false;
+}
+
 // The new-folder rule: the target lacks the folder.
 Status compare_new_folder(CompareWalk& walk, const std::string& rel, const std::string& source_path) {
   // Copying a new folder copies its content, so it is one line, unless a size limit has to
-  // pick its files one by one.
+  // pick its files one by one, or the folder holds names the comparison leaves out, which a
+  // copy of the whole folder would carry along.
   if (is_trunk_folder(rel)) return compare_local_dir(walk, rel);
-  if (walk.limit == 0 || is_empty_dir(source_path)) {
+  bool whole = walk.limit == 0;
+  if (whole) {
+    const Result<bool> holds_excluded = holds_excluded_entry(walk, rel);
+    if (!holds_excluded) return holds_excluded.error();
+    whole = !holds_excluded.value();
+  }
+  if (whole || is_empty_dir(source_path)) {
     add_folder_copy(walk, rel);
     return ok_status();
   }

@@ -27,16 +27,6 @@ constexpr std::size_t kNameMax = NAME_MAX;
 // One counter for the whole process, so that concurrent runs never form the same name.
 std::atomic<std::uint64_t> g_temp_counter{0};
 
-// The first `keep` bytes of the name, one less for each byte that would cut a UTF-8 character
-// in two (a name that is not UTF-8 is cut at the byte).
-std::string_view name_start(std::string_view name, std::size_t keep) {
-  if (keep >= name.size()) return name;
-  if (is_valid_utf8(name)) {
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  }
-  return name.substr(0, keep);
-}
-
 bool name_taken(const Status& status) { return !status.ok() && status.error().code == EEXIST; }
 
 // Puts the complete sibling in dst's place: beside nothing (a name taken meanwhile keeps what
@@ -95,7 +85,7 @@ std::string temp_sibling_name(const std::string& parent, const std::string& name
   const std::string marker = ".tandemix-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".inprogress";
   // Within the name limit: the name part gives way, the marker, pid and counter stay whole.
   const std::size_t room = kNameMax - 1 - marker.size();
-  const std::string temp = "." + std::string(name_start(name, room)) + marker;
+  const std::string temp = "." + std::string(name_prefix(name, room)) + marker;
   return parent.empty() ? temp : join_path(parent, temp);
 }
 

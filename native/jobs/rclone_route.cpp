@@ -47,19 +47,6 @@ bool still_registered(const remote::RemoteMountMatch& drive) {
   return false;
 }
 
-// Failures name the route's own protocol, so that the user knows which server refused.
-std::string_view failed_sentence(remote::RemoteProtocol protocol) {
-  switch (protocol) {
-    case remote::RemoteProtocol::Ftp: return "Direkte FTP-Kopie fehlgeschlagen";
-    case remote::RemoteProtocol::FtpsExplicit:
-    case remote::RemoteProtocol::FtpsImplicit: return "Direkte FTPS-Kopie fehlgeschlagen";
-    case remote::RemoteProtocol::Smb: return "Direkte SMB-Kopie fehlgeschlagen";
-    case remote::RemoteProtocol::Webdav: return "Direkte WebDAV-Kopie fehlgeschlagen";
-    case remote::RemoteProtocol::Sftp: break;
-  }
-  return "Direkte SFTP-Kopie fehlgeschlagen";
-}
-
 struct Password {
   std::string obscured;
   std::string plain;  // empty unless read from the keychain; masked in messages
@@ -98,7 +85,7 @@ Result<bool> transfer(const RoutedItem& item, const remote::RemoteMountMatch& dr
   const std::string source = download ? drive_side.value() : lossy_utf8(item.source);
   const std::string destination = download ? lossy_utf8(item.destination) : drive_side.value();
   const auto env = remote::build_remote_rclone_env(drive.spec, password.value().obscured);
-  const std::string_view failed = failed_sentence(drive.spec.protocol);
+  const std::string_view failed = remote::direct_copy_failed_sentence(drive.spec.protocol);
   // "copy" does not make the folder it copies into, and some servers (ftp-srv) refuse the upload
   // into a missing one.
   if (folder && !download) {

@@ -183,7 +183,11 @@ TEST_P(RemoteDriveRoutesTest, AnUnreachableServerFailsWithoutThePassword) {
   o.target = drive_;
   auto result = compare_trees(o);
   ASSERT_FALSE(result);
-  EXPECT_THAT(result.error().text(), HasSubstr("Direkte SFTP-Kopie fehlgeschlagen: "));
+  // The failure names the drive's own protocol.
+  const std::string sentence = GetParam().protocol == remote::RemoteProtocol::Webdav
+                                   ? "Direkte WebDAV-Kopie fehlgeschlagen: "
+                                   : "Direkte FTP-Kopie fehlgeschlagen: ";
+  EXPECT_THAT(result.error().text(), HasSubstr(sentence));
   EXPECT_THAT(result.error().text(), HasSubstr("connection refused"));
   EXPECT_THAT(result.error().text(), Not(HasSubstr("s3cret")));
 }

@@ -60,7 +60,7 @@ Result<remote::SftpTransferEnd> upload(const RoutedItem& item, CopyContext& cont
 
   auto password = remote::read_remote_password(spec.value());
   if (!password) return password.error();
-  if (!password.value()) return own("Das SFTP-Kennwort fehlt im macOS-Schlüsselbund.");
+  if (!password.value()) return own("Das SFTP-Kennwort fehlt im Schlüsselbund des Desktops.");
   auto trusted = remote::is_host_key_known(spec.value().host, remote::effective_port(spec.value()));
   if (!trusted) return trusted.error();
   if (!trusted.value()) return own("Der Hostschlüssel des Servers ist noch nicht bestätigt.");

@@ -118,7 +118,7 @@ TEST_F(SftpUploadRouteTest, RefusalsBeforeAnythingIsSent) {
   // Root of the drive.
   EXPECT_EQ(run(JobKind::Copy, local_ + "/a", drive_),
             local_ + "/a: Das Stammverzeichnis des SFTP-Laufwerks kann nicht kopiert werden");
-  EXPECT_EQ(run(JobKind::Copy, local_ + "/a", drive_ + "/a"), local_ + "/a: Das SFTP-Kennwort fehlt im macOS-Schlüsselbund.");
+  EXPECT_EQ(run(JobKind::Copy, local_ + "/a", drive_ + "/a"), local_ + "/a: Das SFTP-Kennwort fehlt im Schlüsselbund des Desktops.");
   ASSERT_TRUE(remote::save_remote_password(spec_, "pw 1"));
   EXPECT_EQ(run(JobKind::Copy, local_ + "/a", drive_ + "/a"),
             local_ + "/a: Der Hostschlüssel des Servers ist noch nicht bestätigt.");

@@ -62,7 +62,8 @@ Result<TreeMap> list_rclone_drive(const std::string& root, const remote::RemoteM
     if (missing_is_empty && is_missing_folder(ran)) return TreeMap{};
     auto password = remote::read_remote_password(drive.spec);
     const std::string secret = password && password.value() ? *password.value() : std::string();
-    return own(remote::sftp_failure_message(ran.err, secret));
+    const std::string_view failed = remote::direct_copy_failed_sentence(drive.spec.protocol);
+    return own(remote::tool_failure_message(failed, ran.err, secret));
   }
   auto listed = remote::parse_rclone_list(ran.out, "Die Antwort des Netzlaufwerks konnte nicht gelesen werden");
   if (!listed) return listed.error();

@@ -126,7 +126,7 @@ TEST_F(ListedDriveTest, UnreadableAnswersAndFailures) {
   EXPECT_TRUE(list_tree_entries(t_ / "drive/none", {}, true).value().empty());
   auto missing_source = list_tree_entries(t_ / "drive/none", {}, false);
   ASSERT_FALSE(missing_source);
-  EXPECT_THAT(missing_source.error().text(), HasSubstr("Direkte SFTP-Kopie fehlgeschlagen: "));
+  EXPECT_THAT(missing_source.error().text(), HasSubstr("Direkte WebDAV-Kopie fehlgeschlagen: "));
   rclone_.set_status(1);
   write_file(fakes_ / "rclone.lines", "ERROR : : error listing: 500 Internal Server Error\n");
   EXPECT_FALSE(list_tree_entries(t_ / "drive/none", {}, true)) << "only a missing folder counts as empty";

@@ -85,7 +85,7 @@ Status move_into_place(const std::string& temp_url, const std::string& url, cons
 
 IoError webdav_credentials_error() {
   return IoError::own(IoErrorKind::PermissionDenied,
-                      "WebDAV-Zugangsdaten konnten nicht aus dem macOS-Schlüsselbund gelesen werden. "
+                      "WebDAV-Zugangsdaten konnten nicht aus dem Schlüsselbund des Desktops gelesen werden. "
                       "Bitte das Laufwerk neu verbinden.");
 }
 

@@ -170,7 +170,7 @@ TEST_F(WebDavUploadTest, WithoutALoginTheFolderIsMadeLocallyAndTheFileFails) {
   write_file(local("dir/f.txt"), "x");
   const auto error = copy({{local("dir"), bare_volume_ + "/dir", false}});
   ASSERT_TRUE(error);
-  EXPECT_NE(error->find("WebDAV-Zugangsdaten konnten nicht aus dem macOS-Schlüsselbund gelesen werden. "
+  EXPECT_NE(error->find("WebDAV-Zugangsdaten konnten nicht aus dem Schlüsselbund des Desktops gelesen werden. "
                         "Bitte das Laufwerk neu verbinden."),
             std::string::npos)
       << *error;

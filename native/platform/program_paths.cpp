@@ -16,7 +16,7 @@ struct Entry {
 
 // Paths as the Debian packages install them (umount, mount and fusermount3 live in /bin, which
 // also holds on systems whose /bin is not merged into /usr/bin).
-const std::array<Entry, 26> kTable{{
+const std::array<Entry, 28> kTable{{
     {Program::Umount, "umount", "/bin/umount", "/sbin/umount"},
     {Program::Mount, "mount", "/bin/mount", "/sbin/mount"},
     {Program::Fusermount3, "fusermount3", "/bin/fusermount3", ""},
@@ -35,6 +35,8 @@ const std::array<Entry, 26> kTable{{
     {Program::Find, "find", "/usr/bin/find", ""},
     {Program::Rm, "rm", "/bin/rm", ""},
     {Program::Ls, "ls", "/bin/ls", ""},
+    {Program::Losetup, "losetup", "/sbin/losetup", ""},
+    {Program::Dmg2img, "dmg2img", "/usr/bin/dmg2img", ""},
     {Program::Diskutil, "diskutil", "", "/usr/sbin/diskutil"},
     {Program::Hdiutil, "hdiutil", "", "/usr/bin/hdiutil"},
     {Program::Tmutil, "tmutil", "", "/usr/bin/tmutil"},

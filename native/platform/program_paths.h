@@ -14,6 +14,7 @@ enum class Program {
   Umount, Mount, Fusermount3, Curl, Ssh, Sftp, SshKeyscan, SshKeygen, Sshfs, Rclone, Gio,
   XTerminalEmulator,  // the desktop's terminal (the Debian alternative)
   Pkexec, Sh, Chattr, Find, Rm, Ls,  // the administrator delete: elevation and what it runs as root
+  Losetup, Dmg2img,  // disk images: loop devices, and unpacking a compressed image
   // Not available on this system: callers get a clear error and nothing starts.
   Diskutil, Hdiutil, Tmutil, Osascript, Qlmanage, Mdfind, Security, Open,
 };

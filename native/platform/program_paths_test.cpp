@@ -18,7 +18,7 @@ constexpr Program kAll[] = {
     Program::Diskutil, Program::Hdiutil,    Program::Tmutil,      Program::Osascript,
     Program::Qlmanage, Program::Mdfind,     Program::Security,    Program::Open,
     Program::Pkexec,   Program::Sh,         Program::Chattr,      Program::Rm,
-    Program::Find,     Program::Ls,
+    Program::Find,     Program::Ls,         Program::Losetup,     Program::Dmg2img,
 };
 constexpr Program kNotAvailable[] = {Program::Diskutil, Program::Hdiutil,  Program::Tmutil,
                                      Program::Osascript, Program::Qlmanage, Program::Mdfind,

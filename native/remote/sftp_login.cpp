@@ -67,6 +67,18 @@ std::string sftp_failure_message(std::string_view output, std::string_view secre
   return tool_failure_message(kFailed, output, secret);
 }
 
+std::string_view direct_copy_failed_sentence(RemoteProtocol protocol) {
+  switch (protocol) {
+    case RemoteProtocol::Ftp: return "Direkte FTP-Kopie fehlgeschlagen";
+    case RemoteProtocol::FtpsExplicit:
+    case RemoteProtocol::FtpsImplicit: return "Direkte FTPS-Kopie fehlgeschlagen";
+    case RemoteProtocol::Smb: return "Direkte SMB-Kopie fehlgeschlagen";
+    case RemoteProtocol::Webdav: return "Direkte WebDAV-Kopie fehlgeschlagen";
+    case RemoteProtocol::Sftp: break;
+  }
+  return kFailed;
+}
+
 std::string tool_failure_message(std::string_view sentence, std::string_view output, std::string_view secret) {
   std::string text = mask_secret(lossy_utf8(output), secret);
   std::replace(text.begin(), text.end(), '\r', '\n');

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/io_error.h"
+#include "remote/remote_spec.h"
 
 namespace tandemix::remote {
 
@@ -31,5 +32,9 @@ std::string tool_failure_message(std::string_view sentence, std::string_view out
 
 // tool_failure_message with the sentence "Direkte SFTP-Kopie fehlgeschlagen".
 std::string sftp_failure_message(std::string_view output, std::string_view secret);
+
+// "Direkte <protocol>-Kopie fehlgeschlagen": failures of a drive's transfers and listings name its
+// own protocol, so that the user knows which server refused.
+std::string_view direct_copy_failed_sentence(RemoteProtocol protocol);
 
 }  // namespace tandemix::remote

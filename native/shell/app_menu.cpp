@@ -125,7 +125,7 @@ void install_menu_actions(GtkApplication* application, AppHandle& app) {
       if (item.id) add_action(application, new ActionTarget{application, &app, item.id, item.standard});
     }
   }
-  GSimpleAction* dock = g_simple_action_new("dock-new-window", nullptr);
+  GSimpleAction* dock = g_simple_action_new(kDockNewWindowAction, nullptr);
   g_signal_connect(dock, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer) { bridge::choose_dock_item(); }),
                    nullptr);
   g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(dock));

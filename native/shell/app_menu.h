@@ -29,6 +29,9 @@ std::optional<std::string> build_app_menu(GtkApplication* application, std::stri
 // Gives the Dock item the title and on_dock_new_window; a title holding a NUL changes nothing.
 void install_dock_menu(std::string_view title);
 
+// The application action that chooses the Dock item: a new window.
+inline constexpr const char* kDockNewWindowAction = "dock-new-window";
+
 // Adds the application actions once: one per menu id, calling on_menu_event(app, id); the
 // standard items' own actions; and "dock-new-window", which chooses the Dock item.
 void install_menu_actions(GtkApplication* application, AppHandle& app);

@@ -37,7 +37,7 @@ const std::vector<SubmenuSpec>& menu_table() {
        {
            {"new-window", "Neues Fenster", "New Window", "⌘N", false},
            {nullptr, nullptr, nullptr, nullptr, false},
-           {"minimize", "Im Dock ablegen", "Minimize", "⌘M", true},
+           {"minimize", "Minimieren", "Minimize", "⌘M", true},
            {"zoom", "Zoomen", "Zoom", nullptr, true},
            {nullptr, nullptr, nullptr, nullptr, false},
            {"close-window", "Fenster schließen", "Close Window", "⌘W", true},

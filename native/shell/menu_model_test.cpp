@@ -45,7 +45,7 @@ TEST(MenuModel, GermanMenuBarInOrderWithoutAnEditMenu) {
       "Ansicht: Automatisch (System) (app.theme-auto) | Hell (app.theme-light) | Dunkel (app.theme-dark)",
       "Sprache / Language: Automatisch (System) / Automatic (system) (app.lang-auto) | Deutsch (app.lang-de) | "
       "English (app.lang-en)",
-      "Fenster: Neues Fenster (app.new-window) || Im Dock ablegen (app.minimize) | Zoomen (app.zoom) || "
+      "Fenster: Neues Fenster (app.new-window) || Minimieren (app.minimize) | Zoomen (app.zoom) || "
       "Fenster schließen (app.close-window)",
       "Hilfe: Tandemix-Hilfe (app.help)",
   }));

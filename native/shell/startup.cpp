@@ -40,8 +40,11 @@ std::atomic<AppHandle*> g_app_handle{nullptr};
 // `--program-folder=DIR` points outside programs at a folder of stand-ins and
 // `--undo-seconds=N` shortens the undo time of deletions (N from 1 to 600). Both are honoured
 // only together with `--automation`, so a normal start can never be redirected or rushed.
+// `--new-window` (the desktop entry's "new window" action) opens a window in the running
+// instance as its Dock item does, or starts the program when none runs.
 struct StartSwitches {
   bool automation = false;
+  bool new_window = false;
   std::string program_folder;
   std::optional<long long> undo_seconds;
 };
@@ -65,6 +68,7 @@ StartSwitches read_switches(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--automation") s.automation = true;
+    if (arg == "--new-window") s.new_window = true;
     if (arg.substr(0, kFolder.size()) == kFolder) s.program_folder = std::string(arg.substr(kFolder.size()));
     if (arg.substr(0, kUndo.size()) == kUndo) s.undo_seconds = undo_seconds_of(arg.substr(kUndo.size()));
   }
@@ -96,6 +100,7 @@ webview::ShellConfig shell_config(const config::AppContext& context, const Start
   shell.updater = updater_hooks(context);
   if (auto support = app_support_dir(user_home_dir())) shell.data_dir = *support;
   shell.automation = switches.automation;
+  if (switches.new_window) shell.hand_over_action = kDockNewWindowAction;
   return shell;
 }
 

@@ -29,32 +29,23 @@ class VolumeCommandsTest : public ::testing::Test {
   ManagedState state_;
 };
 
-TEST_F(VolumeCommandsTest, WithoutTheImageToolNothingIsAttachedAndTheToolIsNamed) {
-  const auto found = call("find_dmg_mount", {{"path", "~/x.dmg"}});
-  ASSERT_TRUE(found.ok) << found.error;
-  EXPECT_TRUE(found.value.is_null());
-  for (const char* name : {"mount_dmg", "detach_dmg"}) {
-    const auto answer = call(name, {{"path", "~/x.dmg"}});
-    EXPECT_FALSE(answer.ok) << name;
-    EXPECT_EQ(answer.error, "hdiutil: hdiutil ist auf diesem System nicht verfügbar") << name;
-  }
-}
-
-TEST_F(VolumeCommandsTest, ImagePathsAreExpandedBeforeTheToolSeesThem) {
-  fakes::FakeProgram hdiutil(root_, "hdiutil", std::string(TANDEMIX_SOURCE_DIR) + "/tests/fakes/hdiutil");
-  ScopedProgramOverride use_fake(Program::Hdiutil, hdiutil.path());
-  std::ofstream(hdiutil.path() + ".info") << "================\nimage-path      : " << root_
-                                          << "/Downloads/x.dmg\n/dev/disk4s1\tApple_HFS\t/Volumes/X\n";
+// The page names images with a tilde; each command expands it before looking at the file (an
+// unexpanded path would answer "no such file" for the empty image here).
+TEST_F(VolumeCommandsTest, ImagePathsAreExpandedAndAnImageThatIsNotAttachedSaysSo) {
+  fs::create_directory(root_ + "/Downloads");
+  std::ofstream(root_ + "/Downloads/x.dmg") << "";
   const auto found = call("find_dmg_mount", {{"path", "~/Downloads/x.dmg"}});
   ASSERT_TRUE(found.ok) << found.error;
-  EXPECT_EQ(found.value, "/Volumes/X");
-  const auto mounted = call("mount_dmg", {{"path", "~/Downloads/x.dmg"}});
-  ASSERT_TRUE(mounted.ok) << mounted.error;
-  EXPECT_EQ(mounted.value, "/Volumes/X");
-  const auto detached = call("detach_dmg", {{"path", "~/Downloads/x.dmg"}});
-  ASSERT_TRUE(detached.ok) << detached.error;
-  EXPECT_TRUE(detached.value.is_null());
-  EXPECT_EQ(hdiutil.calls().back().args, (std::vector<std::string>{"detach", "/dev/disk4s1"}));
+  EXPECT_TRUE(found.value.is_null());
+  const std::pair<const char*, const char*> cases[] = {
+      {"mount_dmg", "Die Datei ist kein Disk-Image"},
+      {"detach_dmg", "Image ist nicht gemountet"},
+  };
+  for (const auto& [name, text] : cases) {
+    const auto answer = call(name, {{"path", "~/Downloads/x.dmg"}});
+    EXPECT_FALSE(answer.ok) << name;
+    EXPECT_EQ(answer.error, text) << name;
+  }
 }
 
 TEST_F(VolumeCommandsTest, EjectRefusesAHomeFolderAndVolumesAnswerAList) {

@@ -1,33 +1,29 @@
 #pragma once
-// Disk images through the system's image tool `hdiutil`: which images are attached (its "info"
-// listing), attaching and detaching. This system has no such tool: every call then answers
-// "not attached" or "hdiutil: hdiutil ist auf diesem System nicht verfügbar".
+// Disk images (.dmg) on this system's loop devices. An image is attached read-only and its file
+// system mounted: through udisks on the system bus when it answers (polkit lets the desktop's
+// user do it), else, for a program running as root, with `losetup` and `mount` onto a folder of
+// the program's own mount root. A compressed image is unpacked into a raw copy first. Which
+// image a loop device holds comes from the device's backing file.
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/io_error.h"
 
 namespace tandemix::volumes {
 
-// The block of an "info" listing that describes `image`: one whose image-path or image-alias is
-// the image's path or canonical path (in any block), else the first whose listed path ends with
-// "/" and the image's file name. None when no block matches.
-std::optional<std::string> parse_hdiutil_info(std::string_view listing, const std::string& image);
-
-// Where the attached image is mounted (the first device line naming a folder); none when it is
-// not attached, or `hdiutil info` cannot run or fails.
+// Where the attached image is mounted (its loop device's file system, else the first mounted
+// partition); none when it is not attached or not mounted.
 std::optional<std::string> find_image_mount(const std::string& image);
 
 // Attaches the image and answers its mount point; an image attached already answers its mount
-// point without a second attach. Fails with "hdiutil: …", "hdiutil attach fehlgeschlagen: …"
-// or "Mountpunkt nicht gefunden".
+// point without a second attach (one attached but not mounted is mounted). Nothing stays
+// attached after a failure. Fails with a German sentence: the file is no image, its file system
+// is unknown here, no loop device is free, no permission, or what a tool said.
 Result<std::string> mount_dmg(const std::string& image);
 
-// Detaches the attached image's whole disk (else its first partition), forced when the plain
-// detach fails. Fails with "hdiutil: …", "Image ist nicht gemountet", "Device nicht gefunden"
-// or "hdiutil detach fehlgeschlagen: …".
+// Unmounts the image's file systems, deletes its loop devices and the raw copy it was unpacked
+// into. Fails with "Image ist nicht gemountet" when no loop device holds it, or what failed.
 Status detach_dmg(const std::string& image);
 
 }  // namespace tandemix::volumes

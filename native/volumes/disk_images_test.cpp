@@ -1,5 +1,6 @@
 #include "volumes/disk_images.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -7,171 +8,180 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/program_paths.h"
-#include "../../tests/fakes/fake_program.h"
+#include "../../tests/support/disk_image_files.h"
+#include "../../tests/support/rerun_test.h"
+#include "platform/child_process.h"
+#include "remote/remote_test_support.h"
+#include "volumes/loop_devices.h"
 
 namespace tandemix::volumes {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::make_compressed_image;
+using test_support::make_ext4_image;
+using test_support::make_squashfs_image;
+using test_support::write_files;
 
-// The head of a real "info" listing, then one block per image in the tool's format.
-std::string listing(const std::vector<std::string>& blocks, const std::string& separator = std::string(16, '=')) {
-  std::string text = "framework       : 671\ndriver          : 10.15v671\n";
-  for (const auto& block : blocks) text += separator + "\n" + block;
-  return text;
-}
+std::string read_file(const std::string& path) { return remote::testing::read_text(path); }
 
-std::string block(const std::string& image, const std::string& devices, const std::string& alias = "") {
-  return "image-path      : " + image + "\nimage-alias     : " + (alias.empty() ? image : alias) +
-         "\nshadow-path     : <none>\nimage-type      : UDIF read-only compressed (zlib)\n"
-         "system-image    : TRUE\nblockcount      : 204800\n" +
-         devices;
-}
-
-class DiskImagesTest : public ::testing::Test {
+// Real images on real loop devices, as root in a private mount namespace, with no system bus:
+// the way of losetup and mount. Loop devices belong to the whole machine, so every one that
+// holds a file of the test is deleted at the end whatever happened.
+class DiskImagesTest : public remote::testing::RemoteDriveTest {
  protected:
-  void write(const std::string& suffix, const std::string& text) {
-    std::ofstream(hdiutil_.path() + suffix, std::ios::binary | std::ios::trunc) << text;
+  void SetUp() override {
+    RemoteDriveTest::SetUp();
+    write_files(files(), {{"hello.txt", "hello from the image\n"}});
   }
-  std::vector<std::vector<std::string>> args() {
-    std::vector<std::vector<std::string>> all;
-    for (const auto& call : hdiutil_.calls()) all.push_back(call.args);
-    return all;
+  void TearDown() override {
+    for (const LoopDevice& loop : attached_loop_devices()) {
+      if (loop.backing_file.rfind(tmp_.path() + "/", 0) != 0) continue;
+      ChildRequest request;
+      request.program = "/sbin/losetup";
+      request.args = {"--detach", loop.device};
+      (void)run_child(std::move(request));
+    }
+    RemoteDriveTest::TearDown();
   }
-  fakes::TempFolder tmp_;
-  fakes::FakeProgram hdiutil_{tmp_.path(), "hdiutil", std::string(TANDEMIX_SOURCE_DIR) + "/tests/fakes/hdiutil"};
-  ScopedProgramOverride use_fake_{Program::Hdiutil, hdiutil_.path()};
+  std::string files() const { return tmp_.path() + "/files"; }
+  std::string image(const std::string& name) const { return tmp_.path() + "/" + name; }
+  // Loop devices holding the file (or a raw copy in the data folder).
+  std::vector<LoopDevice> loops_of_test() const {
+    std::vector<LoopDevice> found;
+    for (const LoopDevice& loop : attached_loop_devices()) {
+      if (loop.backing_file.rfind(tmp_.path() + "/", 0) == 0) found.push_back(loop);
+    }
+    return found;
+  }
+  std::vector<std::string> unpacked_copies() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tmp_.path() + "/data home/Tandemix/Images", ec)) {
+      names.push_back(e.path().filename());
+    }
+    return names;
+  }
+
+  test_support::ScopedEnv no_bus_{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + tmp_.path() + "/no-system-bus"};
 };
 
-TEST_F(DiskImagesTest, BlocksAreCutAtSixteenEqualSignsAndMatchByPathAliasOrName) {
-  const std::string x = block("/Users/ann/x.dmg", "/dev/disk4\tGUID_partition_scheme\t\n");
-  const std::string aliased = block("/private/tmp/other.dmg", "/dev/disk5\t\n", "/Users/ann/aliased.dmg");
-  // A run of twenty gives a piece of four "=" before the next line: it matches nothing.
-  const std::string text = listing({x, aliased}, std::string(20, '='));
-  EXPECT_EQ(parse_hdiutil_info(text, "/Users/ann/x.dmg"), "====\n" + x);
-  EXPECT_EQ(parse_hdiutil_info(text, "/Users/ann/aliased.dmg"), "====\n" + aliased);
-  EXPECT_EQ(parse_hdiutil_info(text, "/Users/ann/y.dmg"), std::nullopt);
-  EXPECT_EQ(parse_hdiutil_info("", "/Users/ann/x.dmg"), std::nullopt);
-  EXPECT_EQ(parse_hdiutil_info(listing({"image-path : \n"}), "/"), std::nullopt);  // no file name
-  // Values lose leading blanks and colons, lines their surrounding white space.
-  EXPECT_TRUE(parse_hdiutil_info(listing({"  image-path::: \t/a/x.dmg  \r\n"}), "/a/x.dmg"));
+#define SKIP_UNLESS_ROOT() \
+  if (geteuid() != 0) GTEST_SKIP() << "loop devices need root"
+
+TEST_F(DiskImagesTest, Ext4SquashfsAndCompressedImagesAttachListAndDetach) {
+  SKIP_UNLESS_ROOT();
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  ASSERT_EQ(make_ext4_image(image("plain.dmg"), files()), "");
+  ASSERT_EQ(make_squashfs_image(image("packed.dmg"), files()), "");
+  ASSERT_EQ(make_ext4_image(image("raw.img"), files()), "");
+  ASSERT_EQ(make_compressed_image(image("raw.img"), image("Zipped.DMG")), "");
+  const struct {
+    const char* name;
+    const char* folder;
+    std::size_t unpacked;  // the raw copy and its record while attached
+  } cases[] = {{"plain.dmg", "plain", 0}, {"packed.dmg", "packed", 0}, {"Zipped.DMG", "Zipped", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(find_image_mount(image(c.name)), std::nullopt);
+    Result<std::string> point = mount_dmg(image(c.name));
+    ASSERT_TRUE(point) << point.error().text();
+    EXPECT_EQ(point.value(), volumes() + "/" + c.folder);
+    EXPECT_EQ(read_file(point.value() + "/hello.txt"), "hello from the image\n");
+    EXPECT_EQ(find_image_mount(image(c.name)), point.value());
+    EXPECT_EQ(unpacked_copies().size(), c.unpacked);
+    // Read-only, and nothing set-user-id from another machine runs.
+    std::ofstream(point.value() + "/new.txt") << "x";
+    EXPECT_FALSE(fs::exists(point.value() + "/new.txt"));
+
+    // Attached already: the same mount point, no second loop device.
+    Result<std::string> again = mount_dmg(image(c.name));
+    ASSERT_TRUE(again) << again.error().text();
+    EXPECT_EQ(again.value(), point.value());
+    EXPECT_EQ(loops_of_test().size(), 1u);
+
+    ASSERT_TRUE(detach_dmg(image(c.name)));
+    EXPECT_TRUE(loops_of_test().empty());
+    EXPECT_FALSE(fs::exists(point.value()));
+    EXPECT_EQ(find_image_mount(image(c.name)), std::nullopt);
+    EXPECT_TRUE(unpacked_copies().empty());  // the compressed image's raw copy goes with it
+    const Status twice = detach_dmg(image(c.name));
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error().text(), "Image ist nicht gemountet");
+  }
 }
 
-// A name match needs a "/" before the name, and any exact match wins over it; of several name
-// matches the first block wins.
-TEST_F(DiskImagesTest, AnExactMatchAnywhereWinsAndANameMatchNeedsItsSlash) {
-  const std::string ax = block("/b/ax.dmg", "/dev/disk2\t\n");
-  const std::string bx = block("/b/x.dmg", "/dev/disk3\t\n");
-  const std::string cx = block("/c/x.dmg", "/dev/disk4\t\n");
-  const std::string ax_exact = block("/a/x.dmg", "/dev/disk5\t\n");
-  EXPECT_EQ(parse_hdiutil_info(listing({ax}), "/a/x.dmg"), std::nullopt);
-  EXPECT_EQ(parse_hdiutil_info(listing({ax, bx, cx}), "/a/x.dmg"), "\n" + bx);
-  EXPECT_EQ(parse_hdiutil_info(listing({bx, ax_exact}), "/a/x.dmg"), "\n" + ax_exact);
+TEST_F(DiskImagesTest, AnImageIsFoundThroughALinkAndRemountedWhenItsMountWasUndone) {
+  SKIP_UNLESS_ROOT();
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  ASSERT_EQ(make_ext4_image(image("plain.dmg"), files()), "");
+  ASSERT_EQ(symlink(image("plain.dmg").c_str(), image("link.dmg").c_str()), 0);
+  Result<std::string> point = mount_dmg(image("link.dmg"));
+  ASSERT_TRUE(point) << point.error().text();
+  EXPECT_EQ(find_image_mount(image("plain.dmg")), point.value());
+  EXPECT_EQ(find_image_mount(image("link.dmg")), point.value());
+
+  // A clean-up unmounted it but left the loop device: mounting uses that device again.
+  ASSERT_EQ(test_support::run_tool("/bin/umount", {point.value()}), "");
+  EXPECT_EQ(find_image_mount(image("plain.dmg")), std::nullopt);
+  Result<std::string> again = mount_dmg(image("plain.dmg"));
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(read_file(again.value() + "/hello.txt"), "hello from the image\n");
+  EXPECT_EQ(loops_of_test().size(), 1u);
+  ASSERT_TRUE(detach_dmg(image("link.dmg")));
+  EXPECT_TRUE(loops_of_test().empty());
 }
 
-TEST_F(DiskImagesTest, AnImageReachedThroughALinkMatchesItsResolvedPath) {
-  const std::string real = tmp_ / "real.dmg";
-  std::ofstream(real) << "image";
-  ASSERT_EQ(symlink(real.c_str(), (tmp_ / "link.dmg").c_str()), 0);
-  write(".info", listing({block(real, "/dev/disk4\tGUID_partition_scheme\t\n/dev/disk4s1\tApple_HFS\t/Volumes/Real\n")}));
-  EXPECT_EQ(find_image_mount(tmp_ / "link.dmg"), "/Volumes/Real");
-  EXPECT_EQ(args(), (std::vector<std::vector<std::string>>{{"info"}}));
+// Every refusal says why, and leaves no loop device, no mount folder and no raw copy behind.
+TEST_F(DiskImagesTest, FailuresSayWhyAndLeaveNothingAttached) {
+  SKIP_UNLESS_ROOT();
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  std::ofstream(image("zeros.dmg"), std::ios::binary) << std::string(1024 * 1024, '\0');
+  std::ofstream(image("text.dmg"), std::ios::binary) << "just text\n";
+  std::ofstream(image("empty.dmg"), std::ios::binary) << "";
+  fs::create_directory(image("folder.dmg"));
+  std::string broken(64 * 1024, 'x');
+  broken += "koly" + std::string(508, '\0');  // a trailer that points at nothing
+  std::ofstream(image("broken.dmg"), std::ios::binary) << broken;
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"zeros.dmg", "Das Dateisystem des Images kann dieses System nicht lesen"},
+      {"text.dmg", "Das Dateisystem des Images kann dieses System nicht lesen"},
+      {"empty.dmg", "Die Datei ist kein Disk-Image"},
+      {"folder.dmg", "Die Datei ist kein Disk-Image"},
+      {"broken.dmg", "Die Datei ist kein lesbares Disk-Image: ERROR: dmg image is corrupted"},
+      {"missing.dmg", "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<std::string> point = mount_dmg(image(c.name));
+    ASSERT_FALSE(point);
+    EXPECT_EQ(point.error().text(), c.text);
+    EXPECT_TRUE(loops_of_test().empty());
+    EXPECT_TRUE(unpacked_copies().empty());
+    EXPECT_TRUE(drive_folders().empty());
+  }
 }
 
-TEST_F(DiskImagesTest, TheMountPointIsTheFirstLineNamingAFolder) {
-  write(".info", listing({block("/a/x.dmg",
-                                "/dev/disk4\tGUID_partition_scheme\t\n"
-                                "/dev/disk4s1\tEFI\t/dev/disk9\n"
-                                "/dev/disk4s2\tApple_HFS\t/Volumes/X \t\n"
-                                "/dev/disk4s3\tApple_HFS\t/Volumes/Later\n")}));
-  EXPECT_EQ(find_image_mount("/a/x.dmg"), "/Volumes/X");
-  write(".info.status", "1");
-  EXPECT_EQ(find_image_mount("/a/x.dmg"), std::nullopt);  // a failed listing reads as not attached
-}
-
-TEST_F(DiskImagesTest, MountingAnAttachedImageAnswersItsMountPointWithoutAttaching) {
-  write(".info", listing({block("/a/x.dmg", "/dev/disk4s1\tApple_HFS\t/Volumes/X\n")}));
-  EXPECT_EQ(mount_dmg("/a/x.dmg").value_or(""), "/Volumes/X");
-  EXPECT_EQ(args(), (std::vector<std::vector<std::string>>{{"info"}}));
-}
-
-TEST_F(DiskImagesTest, AttachGetsItsArgumentsAndAYesAndAnswersTheLastMountPoint) {
-  write(".attach.out",
-        "/dev/disk4          \tGUID_partition_scheme          \t\n"
-        "/dev/disk4s1        \tApple_HFS                      \t/Volumes/First\n"
-        "/dev/disk4s2        \tApple_HFS                      \t/Volumes/Second\n"
-        "/dev/disk4s3        \tEFI                            \t\n");
-  EXPECT_EQ(mount_dmg("/a/my image.dmg").value_or(""), "/Volumes/Second");
-  const auto calls = hdiutil_.calls();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].args, (std::vector<std::string>{"attach", "-noautoopen", "-noverify", "/a/my image.dmg"}));
-  EXPECT_EQ(calls[1].input, "Y\n");
-}
-
-TEST_F(DiskImagesTest, AttachFailuresAnswerAsTheListingSaysAfterwards) {
-  write(".attach.status", "1");
-  write(".attach.err", "  hdiutil: attach failed - Ressource belegt\n");
-  const Result<std::string> failed = mount_dmg("/a/x.dmg");
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().text(), "hdiutil attach fehlgeschlagen: hdiutil: attach failed - Ressource belegt");
-
-  // Failed, but the image is attached all the same.
-  write(".attached", listing({block("/a/x.dmg", "/dev/disk4s1\tApple_HFS\t/Volumes/X\n")}));
-  EXPECT_EQ(mount_dmg("/a/x.dmg").value_or(""), "/Volumes/X");
-
-  fs::remove(hdiutil_.path() + ".attached");
-  fs::remove(hdiutil_.path() + ".info");
-  write(".attach.status", "0");
-  write(".attach.out", "/dev/disk4\tGUID_partition_scheme\t\n");
-  const Result<std::string> no_point = mount_dmg("/a/x.dmg");
-  ASSERT_FALSE(no_point);
-  EXPECT_EQ(no_point.error().text(), "Mountpunkt nicht gefunden");
-}
-
-TEST_F(DiskImagesTest, DetachPrefersTheWholeDiskAndForcesWhenThePlainDetachFails) {
-  write(".info", listing({block("/a/x.dmg", "/dev/disk4s1\tApple_HFS\t/Volumes/X\n/dev/disk4\tGUID_partition_scheme\t\n")}));
-  ASSERT_TRUE(detach_dmg("/a/x.dmg"));
-  EXPECT_EQ(args().back(), (std::vector<std::string>{"detach", "/dev/disk4"}));
-
-  write(".detach.status", "16");
-  ASSERT_TRUE(detach_dmg("/a/x.dmg"));
-  const auto calls = args();
-  EXPECT_EQ(calls[calls.size() - 2], (std::vector<std::string>{"detach", "/dev/disk4"}));
-  EXPECT_EQ(calls.back(), (std::vector<std::string>{"detach", "-force", "/dev/disk4"}));
-
-  write(".force.status", "16");
-  write(".detach.err", "hdiutil: couldn't unmount \"disk4\" - Resource busy\n");
-  const Status both = detach_dmg("/a/x.dmg");
-  ASSERT_FALSE(both);
-  EXPECT_EQ(both.error().text(), "hdiutil detach fehlgeschlagen: hdiutil: couldn't unmount \"disk4\" - Resource busy");
-}
-
-TEST_F(DiskImagesTest, DetachNeedsABlockAndADevice) {
-  write(".info", listing({block("/a/x.dmg", "/dev/disk4s1\tApple_HFS\t/Volumes/X\n")}));
-  write(".info.status", "1");  // the listing counts whatever the tool's status
-  ASSERT_TRUE(detach_dmg("/a/x.dmg"));
-  EXPECT_EQ(args().back(), (std::vector<std::string>{"detach", "/dev/disk4s1"}));
-
-  const Status none = detach_dmg("/a/other.dmg");
-  ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().text(), "Image ist nicht gemountet");
-
-  write(".info", listing({block("/a/x.dmg", "/dev/rdisk4\tApple_HFS\t/Volumes/X\n")}));
-  const Status no_device = detach_dmg("/a/x.dmg");
-  ASSERT_FALSE(no_device);
-  EXPECT_EQ(no_device.error().text(), "Device nicht gefunden");
-}
-
-// This system has no image tool: nothing is attached, and attaching or detaching says why.
-TEST(DiskImagesWithoutTool, AnswerNotAttachedOrNotAvailable) {
-  EXPECT_EQ(find_image_mount("/a/x.dmg"), std::nullopt);
-  const Result<std::string> mounted = mount_dmg("/a/x.dmg");
-  ASSERT_FALSE(mounted);
-  EXPECT_EQ(mounted.error().text(), "hdiutil: hdiutil ist auf diesem System nicht verfügbar");
-  const Status detached = detach_dmg("/a/x.dmg");
-  ASSERT_FALSE(detached);
-  EXPECT_EQ(detached.error().text(), "hdiutil: hdiutil ist auf diesem System nicht verfügbar");
+// Without udisks an ordinary user may not attach anything: it is said, and nothing is tried.
+TEST_F(DiskImagesTest, WithoutUdisksAnOrdinaryUserIsRefused) {
+  if (test_support::running_unprivileged()) {
+    const Result<std::string> point = mount_dmg(test_support::unprivileged_fixture());
+    test_support::answer_from_unprivileged(point ? "mounted" : point.error().text());
+    return;
+  }
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(make_squashfs_image(image("packed.dmg"), files()), "");
+  ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(image("packed.dmg").c_str(), 0644), 0);
+  const std::optional<std::string> seen = test_support::ask_unprivileged(
+      image("packed.dmg"), {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + tmp_.path() + "/no-system-bus"},
+                            {"XDG_DATA_HOME", tmp_.path() + "/data home"}});
+  EXPECT_EQ(seen, "Keine Berechtigung, Disk-Images einzubinden (udisks ist nicht erreichbar, und nur root hat "
+                  "Loop-Geräte)");
+  EXPECT_TRUE(loops_of_test().empty());
 }
 
 }  // namespace

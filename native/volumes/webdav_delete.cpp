@@ -16,7 +16,7 @@ namespace tandemix::volumes {
 namespace {
 
 constexpr const char* kCredentialsMissing =
-    "WebDAV-Zugangsdaten konnten nicht aus dem macOS-Schlüsselbund gelesen werden. Bitte das Laufwerk neu verbinden.";
+    "WebDAV-Zugangsdaten konnten nicht aus dem Schlüsselbund des Desktops gelesen werden. Bitte das Laufwerk neu verbinden.";
 
 WebDavDeleteFailure credentials_missing(const std::string& path) {
   return {IoError::own(IoErrorKind::NotFound, path_error_text(path, kCredentialsMissing)), true};

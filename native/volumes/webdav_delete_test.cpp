@@ -120,7 +120,7 @@ TEST_F(WebDavDeleteTest, NoStoredLoginEndsTheRunWithTheCredentialsText) {
   write_file(tmp_ / "server/a");
   const std::string point = volume("dav", dav.port());
   EXPECT_EQ(run({point + "/a", point + "/b"}),
-            point + "/a: WebDAV-Zugangsdaten konnten nicht aus dem macOS-Schlüsselbund gelesen werden. Bitte das "
+            point + "/a: WebDAV-Zugangsdaten konnten nicht aus dem Schlüsselbund des Desktops gelesen werden. Bitte das "
                     "Laufwerk neu verbinden.");
   EXPECT_TRUE(exists_no_follow(tmp_ / "server/a"));
   EXPECT_EQ(curl_runs(), 0u);
@@ -169,7 +169,7 @@ TEST_F(WebDavDeleteTest, EachParentOfADeletedPathIsListedOnce) {
   FolderOpens opens({point, point + "/d", locked});
   ASSERT_TRUE(opens.ok());
   const std::string no_login =
-      locked + "/x: WebDAV-Zugangsdaten konnten nicht aus dem macOS-Schlüsselbund gelesen werden. Bitte das Laufwerk "
+      locked + "/x: WebDAV-Zugangsdaten konnten nicht aus dem Schlüsselbund des Desktops gelesen werden. Bitte das Laufwerk "
                "neu verbinden.";
   struct Case {
     const char* what;

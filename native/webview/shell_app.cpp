@@ -76,6 +76,22 @@ void on_activate(GtkApplication*, gpointer data) {
   if (impl->run_event_hook) impl->run_event_hook(*impl->self, RunEvent::Reopen);
 }
 
+// When another instance holds the application id, activates `action` there and answers true;
+// the first instance answers false and starts as usual.
+bool handed_over(GApplication* application, const std::string& action) {
+  GError* error = nullptr;
+  if (!g_application_register(application, nullptr, &error)) {
+    std::fprintf(stderr, "Tandemix: %s\n", error->message);
+    g_error_free(error);
+    return false;
+  }
+  if (!g_application_get_is_remote(application)) return false;
+  g_action_group_activate_action(G_ACTION_GROUP(application), action.c_str(), nullptr);
+  // The activation is a message without an answer: it must have left before this process ends.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(application)) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  return true;
+}
+
 // A termination request (log-out, kill, Ctrl+C in a terminal) ends the program the normal way,
 // so the exit clean-up runs and the web storage is written out.
 gboolean on_termination_signal(gpointer data) {
@@ -154,6 +170,13 @@ int ShellApp::run(int argc, char** argv) {
   // Test runs under WebDriver start many instances; they must not hand over to each other.
   auto flags = impl_->config.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   impl_->gtk_app = gtk_application_new(impl_->config.application_id.c_str(), flags);
+  if (!impl_->config.hand_over_action.empty() && !impl_->config.automation &&
+      handed_over(G_APPLICATION(impl_->gtk_app), impl_->config.hand_over_action)) {
+    // Left to the process's end: a registered application freed outside g_application_run
+    // warns that it never unregistered.
+    impl_->gtk_app = nullptr;
+    return 0;
+  }
   impl_->web_context = make_web_context(impl_->config);
   register_app_scheme(impl_->web_context, impl_.get());
   if (impl_->config.automation) {

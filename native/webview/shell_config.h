@@ -48,6 +48,9 @@ struct ShellConfig {
   UpdaterHooks updater;
   std::string data_dir;            // persistent browser storage (shared by all windows)
   bool automation = false;         // WebDriver may control the program (test runs only)
+  // When another instance already runs: activate this application action there and end. Empty:
+  // a second start only activates the running instance.
+  std::string hand_over_action;
 };
 
 }  // namespace tandemix::webview

@@ -186,7 +186,7 @@ test("Ctrl+K refuses a host name for an insecure protocol and credentials, and a
     // address, the dialog that follows
     const cases = [
       ["afp://nas.local/x", { title: "Connection failed", text: ["Insecure protocols are only allowed for direct private, link-local, or loopback IP addresses on the local network."], buttons: ["OK", "Close"] }],
-      ["ftp://u:p@127.0.0.1/", { title: "Connection failed", text: ["Credentials must not be included in the address. Use the macOS sign-in dialog or Keychain instead."], buttons: ["OK", "Close"] }],
+      ["ftp://u:p@127.0.0.1/", { title: "Connection failed", text: ["Credentials must not be included in the address. Enter them in the sign-in dialog; the desktop's keyring keeps a saved password."], buttons: ["OK", "Close"] }],
       ["http://127.0.0.1:9/", { title: "Insecure connection", text: ["http://127.0.0.1:9/ uses an insecure network protocol. Data and credentials could be read or modified in transit. Continue?"], buttons: ["Connect insecurely", "Cancel"] }],
     ];
     for (const [address, dialog] of cases) {
@@ -329,7 +329,7 @@ test("an object-storage profile is saved with its secret in the keychain, mounte
 
     await settings();
     await waitFor(session, () => !document.querySelector(".object-secret-status").classList.contains("missing"), 15000);
-    assert.equal(await session.execute(() => document.querySelector(".object-secret-status").textContent), "✓ Stored in the macOS Keychain");
+    assert.equal(await session.execute(() => document.querySelector(".object-secret-status").textContent), "✓ Stored in the desktop's keyring");
     await shoot(session, "connect-object-profile");
     await session.execute(() => {
       const pick = (selector, value) => {
@@ -353,7 +353,7 @@ test("an object-storage profile is saved with its secret in the keychain, mounte
     await settings();
     await press(session, "Delete");
     await waitFor(session, () => document.querySelectorAll(".modal").length === 2);
-    assert.deepEqual((await boxes(session))[1].text, ["Really remove “Fotos” and its Keychain secret?"]);
+    assert.deepEqual((await boxes(session))[1].text, ["Really remove “Fotos” and its secret in the keyring?"]);
     await session.execute(() => [...document.querySelectorAll(".modal")][1].querySelector("button.danger").click());
     await waitFor(session, () => !document.querySelector(".modal"));
     assert.equal(await stored(), "[]");

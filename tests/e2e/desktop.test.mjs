@@ -1,12 +1,16 @@
 // The desktop side of the real program: menu actions as a menu click fires them (over D-Bus),
-// new windows from the menu and its shortcut, page keys before the menus, and the file clipboard
-// shared with another program (xclip).
+// new windows from the menu and its shortcut, page keys before the menus, the file clipboard
+// shared with another program (xclip), the job's progress for the docks and the desktop entry's
+// new-window start.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
 import { activate, programName, startBus } from "./bus.mjs";
-import { startProgram, stopProgram, waitFor } from "./harness.mjs";
+import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { freshHome, programPath, removeHome, showFolders, startProgram, stopProgram, waitFor, waitForPanes } from "./harness.mjs";
+import { keys } from "./xkeys.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const CONTROL = "\uE009";
@@ -207,5 +211,105 @@ test("files copied from the page reach another program, and its files come back"
     assert.deepEqual(read, ["/x/one", "/x/two too"]);
   } finally {
     await desktop.stop();
+  }
+});
+
+/**
+ * Watches the launcher-entry signals on the bus, as a dock does; answers { signals, stop }, each
+ * signal as { appUri, properties } with the properties' values as dbus-monitor writes them.
+ */
+async function watchLauncherEntry(address) {
+  const monitor = spawn("dbus-monitor", ["--address", address, "type='signal',interface='com.canonical.Unity.LauncherEntry'"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  let text = "";
+  monitor.stdout.setEncoding("utf8");
+  monitor.stdout.on("data", (chunk) => (text += chunk));
+  const signals = () =>
+    text
+      .split(/^signal /m)
+      .filter((block) => block.includes("member=Update") && !block.includes('"probe"'))
+      .map((block) => ({
+        appUri: /^\s*string "(application:[^"]*)"/m.exec(block)?.[1],
+        properties: Object.fromEntries([...block.matchAll(/string "([^"]+)"\s+variant\s+\w+ (\S+)/g)].map((m) => [m[1], m[2]])),
+      }));
+  // dbus-monitor says nothing once it listens: a probe signal of our own shows that it does.
+  for (let i = 0; i < 100 && !text.includes('"probe"'); i++) {
+    execFileSync("gdbus", ["emit", "--address", address, "--object-path", "/probe", "--signal",
+      "com.canonical.Unity.LauncherEntry.Update", "probe", "@a{sv} {}"]);
+    await sleep(100);
+  }
+  assert.ok(text.includes('"probe"'), "dbus-monitor listens");
+  return { signals, stop: () => monitor.kill() };
+}
+
+test("while a copy runs the docks get its progress as the launcher-entry signal, and its end", async () => {
+  const desktop = await startDesktop();
+  const { session, program, bus } = desktop;
+  const watch = await watchLauncherEntry(bus.address);
+  try {
+    const left = join(program.home, "left"), right = join(program.home, "right");
+    mkdirSync(join(left, "many"), { recursive: true });
+    mkdirSync(right);
+    for (let i = 0; i < 200; i++) writeFileSync(join(left, "many", `f${i}.bin`), Buffer.alloc(64 * 1024, i));
+    await waitForPanes(session);
+    await showFolders(session, left, right, "many");
+    keys("F5");
+    await waitFor(session, () => document.querySelector(".jobbar") !== null, 30000);
+    await waitFor(session, () => window.__TANDEMIX_STORE__.appStore.job === null, 60000);
+    assert.equal(readdirSync(join(right, "many")).length, 200, "the copy is complete");
+    for (let i = 0; i < 100 && watch.signals().at(-1)?.properties["progress-visible"] !== "false"; i++) await sleep(100);
+
+    const signals = watch.signals();
+    assert.ok(signals.length >= 2, JSON.stringify(signals));
+    for (const { appUri, properties } of signals) {
+      assert.equal(appUri, "application://com.tovik.tandemix.desktop");
+      assert.deepEqual(Object.keys(properties).sort(), ["progress", "progress-visible"], "no count");
+      const progress = Number(properties.progress);
+      assert.ok(progress >= 0 && progress <= 1, properties.progress);
+    }
+    const running = signals.slice(0, -1);
+    assert.ok(running.every((s) => s.properties["progress-visible"] === "true"), JSON.stringify(signals));
+    const fractions = running.map((s) => Number(s.properties.progress));
+    assert.deepEqual(fractions, [...fractions].sort((a, b) => a - b), "the progress only grows");
+    assert.equal(signals.at(-1).properties["progress-visible"], "false", "the end of the job hides the progress");
+  } finally {
+    watch.stop();
+    await desktop.stop();
+  }
+});
+
+// The desktop entry's "new window" action starts the program with --new-window: a running
+// instance (not an automated one) opens another window, as its Dock item does, and the second
+// start ends at once; with no instance running it starts the program.
+test("--new-window opens a window in the running instance and ends", async () => {
+  const bus = await startBus();
+  const home = freshHome();
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, ".local", "share"), XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_CACHE_HOME: join(home, ".cache"), NO_AT_BRIDGE: "1", TANDEMIX_E2E_RUN: home, DBUS_SESSION_BUS_ADDRESS: bus.address };
+  const windows = () => {
+    try {
+      return xdotool("search", "--onlyvisible", "--name", "^Tandemix$").split("\n").filter(Boolean);
+    } catch {
+      return []; // none yet
+    }
+  };
+  const waitForWindows = async (count) => {
+    for (let i = 0; i < 300 && windows().length < count; i++) await sleep(100);
+    return windows().length;
+  };
+  const first = spawn(programPath, ["--new-window"], { env, stdio: "ignore" });
+  try {
+    assert.equal(await waitForWindows(1), 1, "with none running it starts the program");
+    const second = spawn(programPath, ["--new-window"], { env, stdio: "ignore" });
+    const [status] = await once(second, "exit");
+    assert.equal(status, 0);
+    assert.equal(await waitForWindows(2), 2, "the running instance opened a second window");
+    assert.equal(first.exitCode, null, "the first instance runs on");
+  } finally {
+    first.kill("SIGTERM");
+    if (first.exitCode === null) await once(first, "exit");
+    bus.stop();
+    await removeHome(home);
   }
 });

@@ -183,7 +183,7 @@ test("theme and language presses apply at once and hold after a restart", async 
     const english = await toolbarTitles(session);
     assert.equal((await looks(session)).lang, "en");
     assert.equal(english[0], "Sidebar (Ctrl+B)");
-    assert.equal(english[13], "Theme: Dunkel — click to switch (Auto/Light/Dark)");
+    assert.equal(english[13], "Theme: Dark — click to switch (Auto/Light/Dark)");
 
     await stop(program, { keepHome: true });
     program = await startFrame({ home });

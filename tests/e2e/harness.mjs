@@ -206,7 +206,7 @@ async function endProcesses(driver, home) {
 
 // The program's helper processes may still write their caches for a moment after it ends; a
 // folder left in the temporary area then is no test failure.
-async function removeHome(home) {
+export async function removeHome(home) {
   for (let attempt = 0; attempt < 20; attempt++) {
     try {
       rmSync(home, { recursive: true, force: true });

@@ -76,7 +76,7 @@ test("an NFS export added through the chooser is refused without consent, reject
     writeFileSync(`${fake}.status`, "32");
     await click(session, ".modal .nfs-accept-insecure input");
     await click(session, ".modal .nfs-connect");
-    await waitFor(session, () => document.querySelector(".modal .nfs-error")?.textContent.startsWith("The server rejected this Mac."));
+    await waitFor(session, () => document.querySelector(".modal .nfs-error")?.textContent.startsWith("The server rejected this computer."));
     assert.equal(await session.execute(() => document.querySelector(".modal .nfs-host").value), "127.0.0.1");
     assert.equal(existsSync(folder), false);
 

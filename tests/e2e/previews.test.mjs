@@ -51,6 +51,28 @@ function keys(...names) {
   execFileSync("xdotool", ["key", "--delay", "60", ...names]);
 }
 
+// The visible window of that title once it shows (xdotool waits for it), with its size; or, with
+// visible false, null once it is hidden.
+function quickLookWindow(title, visible = true) {
+  const search = () => {
+    try {
+      return execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { encoding: "utf8" }).trim();
+    } catch {
+      return ""; // none
+    }
+  };
+  for (let i = 0; i < 150; i++) {
+    const id = search().split("\n")[0];
+    if (visible && id) {
+      const info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8" });
+      return { width: Number(/Width:\s+(\d+)/.exec(info)[1]), height: Number(/Height:\s+(\d+)/.exec(info)[1]) };
+    }
+    if (!visible && !id) return null;
+    execFileSync("sleep", ["0.1"]);
+  }
+  throw new Error(`the window ${title} did not ${visible ? "show" : "hide"}`);
+}
+
 function typeText(text) {
   execFileSync("xdotool", ["type", "--delay", "60", text]);
 }
@@ -110,6 +132,14 @@ test("the preview, the search and the properties work on real files", async () =
     keys("ctrl+i", "Down");
     await waitFor(session, () => document.querySelector(".pv-text")?.textContent.startsWith("# Einkaufsliste\n"));
     assert.equal(await session.execute(() => document.querySelector(".pv-title").textContent), "notes.md");
+
+    // F3: the preview window under the file's name holds its text (a text area, wider than the
+    // 256-px icon a file without a preview gets); F3 again hides it.
+    keys("F3");
+    const shown = quickLookWindow("notes.md");
+    assert.ok(shown.width >= 720, `the preview window is ${shown.width} px wide`);
+    keys("F3");
+    assert.equal(quickLookWindow("notes.md", false), null, "F3 again hides it");
     keys("Down");
     const size = await waitFor(session, () => {
       const image = document.querySelector(".pv-image");

@@ -47,30 +47,32 @@ test("F5 onto a mounted WebDAV volume uploads straight to its server", async () 
   const dir = mkdtempSync("/tmp/tandemix-e2e-webdav-");
   const password = 'pw "dav"';
   const server = await startWebDavServer(dir, password);
-  const url = `http://127.0.0.1:${server.port}/`;
-  const volume = join(dir, "volume");
-  mkdirSync(volume);
-  // davfs2's own login file; folder reads need buf_size 64 on newer kernels.
-  writeFileSync(join(dir, "secrets"), `${url} ann "pw \\"dav\\""\n`, { mode: 0o600 });
-  writeFileSync(join(dir, "davfs2.conf"), `secrets ${join(dir, "secrets")}\nuse_locks 0\nbuf_size 64\n`);
-  execFileSync("mount", ["-t", "davfs", "-o", `conf=${join(dir, "davfs2.conf")}`, url, volume], { stdio: "ignore" });
-
-  const home = freshHome();
-  const runtime = join(home, "run");
-  mkdirSync(runtime, { mode: 0o700 });
-  const programs = join(home, "programs");
-  mkdirSync(programs);
-  recordingCurl(programs);
-  const local = join(home, "local");
-  mkdirSync(local);
-  const content = "bytes for the server\n".repeat(1000);
-  writeFileSync(join(local, "report.txt"), content);
-  writeFileSync(join(dir, "password"), password);
-  const store =
-    `secret-tool store --label=dav xdg:schema org.gnome.keyring.NetworkPassword server 127.0.0.1 ` +
-    `port ${server.port} protocol http user ann <'${join(dir, "password")}'`;
+  // Everything after the server is up runs inside the try, so that a failure anywhere stops it.
   let program;
+  let volume;
   try {
+    const url = `http://127.0.0.1:${server.port}/`;
+    volume = join(dir, "volume");
+    mkdirSync(volume);
+    // davfs2's own login file; folder reads need buf_size 64 on newer kernels.
+    writeFileSync(join(dir, "secrets"), `${url} ann "pw \\"dav\\""\n`, { mode: 0o600 });
+    writeFileSync(join(dir, "davfs2.conf"), `secrets ${join(dir, "secrets")}\nuse_locks 0\nbuf_size 64\n`);
+    execFileSync("mount", ["-t", "davfs", "-o", `conf=${join(dir, "davfs2.conf")}`, url, volume], { stdio: "ignore" });
+
+    const home = freshHome();
+    const runtime = join(home, "run");
+    mkdirSync(runtime, { mode: 0o700 });
+    const programs = join(home, "programs");
+    mkdirSync(programs);
+    recordingCurl(programs);
+    const local = join(home, "local");
+    mkdirSync(local);
+    const content = "bytes for the server\n".repeat(1000);
+    writeFileSync(join(local, "report.txt"), content);
+    writeFileSync(join(dir, "password"), password);
+    const store =
+      `secret-tool store --label=dav xdg:schema org.gnome.keyring.NetworkPassword server 127.0.0.1 ` +
+      `port ${server.port} protocol http user ann <'${join(dir, "password")}'`;
     program = await startProgram({
       home,
       binary: keyringStarter(dir, store),
@@ -119,7 +121,7 @@ test("F5 onto a mounted WebDAV volume uploads straight to its server", async () 
   } finally {
     if (program) await stopProgram(program);
     try {
-      execFileSync("umount", [volume], { stdio: "ignore" });
+      if (volume) execFileSync("umount", [volume], { stdio: "ignore" });
     } catch {}
     server.stop();
     rmSync(dir, { recursive: true, force: true });

@@ -5,7 +5,7 @@ import { appStore, compareStatus, selectionVersion } from "../frame/store";
 import type { DirEntry, PaneId } from "../frame/storeTypes";
 import { displayName } from "../frame/displayName";
 import { dropTarget } from "./dropIndicator";
-import { entryEmoji, formatEntrySize, formatEntryTime } from "./entryFormat";
+import { entryEmoji, formatEntrySize, formatEntryTime, kindText } from "./entryFormat";
 import { FileIcon } from "./FileIcon";
 import { RenameField } from "./RenameField";
 
@@ -50,7 +50,7 @@ export function FileRow(props: FileRowProps) {
       <div class="size">{size}</div>
       <div class="mtime">{time}</div>
       <Show when={appStore.extendedView}>
-        <div class="kind">{entry.kind}</div>
+        <div class="kind">{kindText(entry.kind)}</div>
         <div class="ctime">{entry.birthTime ? formatEntryTime(entry.birthTime) : ""}</div>
         <div class="owner">{ownerText(entry)}</div>
         <div class="mode">{entry.modeStr}</div>

@@ -117,7 +117,7 @@ describe("properties dialog", () => {
     expect(table()).toEqual([
       ["Name", "notes.md"],
       ["Path", "/home/u/notes.md"],
-      ["Kind", "Textdokument"],
+      ["Kind", "Text document"],
       ["Size", "1.50 KB (1,536 B)"],
       ["Created", "—"],
       ["Modified", "2023-11-14 22:13:20"],

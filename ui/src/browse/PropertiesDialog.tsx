@@ -4,6 +4,7 @@ import { createSignal, onMount, Show, type JSX } from "solid-js";
 import { commandBridge } from "../frame/commandBridge";
 import { displayName } from "../frame/displayName";
 import { errorText, translate } from "../i18n";
+import { kindText } from "./entryFormat";
 import {
   closeProperties,
   formatOctalMode,
@@ -110,7 +111,7 @@ function PropertiesView(props: { path: string }) {
                 <Row label="props.path" mono>
                   {displayName(p().path)}
                 </Row>
-                <Row label="props.kind">{p().kind}</Row>
+                <Row label="props.kind">{kindText(p().kind)}</Row>
                 <Show when={p().isSymlink && p().symlinkTarget !== null}>
                   <Row label="props.symlinkTarget" mono>
                     {displayName(p().symlinkTarget ?? "")}

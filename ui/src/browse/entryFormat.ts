@@ -1,5 +1,6 @@
 // How a listed entry's size, time and kind are written in the pane's cells.
 import type { DirEntry } from "../frame/storeTypes";
+import { translate, type TextKey } from "../i18n";
 
 const units = ["KB", "MB", "GB", "TB"];
 
@@ -59,4 +60,32 @@ export function entryEmoji(entry: Pick<DirEntry, "name" | "isDir" | "isSymlink">
   // A name without a dot is its own extension.
   const ext = entry.name.slice(entry.name.lastIndexOf(".") + 1).toLowerCase();
   return signOf.get(ext) ?? "📄";
+}
+
+// The listing names an entry's kind in German; these are its words, each with its key.
+const kindKeys = new Map<string, TextKey>([
+  ["Symlink", "kind.symlink"],
+  ["Programm", "kind.app"],
+  ["Ordner", "kind.folder"],
+  ["Datei", "kind.file"],
+  ["Quellcode", "kind.source"],
+  ["Textdokument", "kind.text"],
+  ["PDF-Dokument", "kind.pdf"],
+  ["Bild", "kind.image"],
+  ["Audio", "kind.audio"],
+  ["Video", "kind.video"],
+  ["Archiv", "kind.archive"],
+  ["HTML-Dokument", "kind.html"],
+  ["Datendatei", "kind.data"],
+]);
+
+/**
+ * The listing's kind in the page's language ("Textdokument" is "Text document" in English,
+ * "XYZ-Datei" is "XYZ file"); a text the listing does not use is shown as it came.
+ */
+export function kindText(kind: string): string {
+  const key = kindKeys.get(kind);
+  if (key) return translate(key);
+  const other = /^(.+)-Datei$/s.exec(kind);
+  return other ? translate("kind.other", { ext: other[1] }) : kind;
 }

@@ -2,7 +2,8 @@
 // hint's match, and which rows a long list draws.
 import { describe, expect, it, vi } from "vitest";
 import { entry } from "../frame/storeFakeShell";
-import { entryEmoji, formatEntrySize, formatEntryTime } from "./entryFormat";
+import { setLanguage } from "../i18n";
+import { entryEmoji, formatEntrySize, formatEntryTime, kindText } from "./entryFormat";
 import { isPermissionError } from "./paneError";
 import { parentFolder, pathSegments, tabLabel } from "./pathText";
 import { rowWindow } from "./virtualRows";
@@ -38,6 +39,29 @@ describe("formatEntryTime", () => {
     } finally {
       vi.unstubAllEnvs();
     }
+  });
+});
+
+describe("kindText", () => {
+  // the listing's kind, German, English
+  const cases: [string, string, string][] = [
+    ["Textdokument", "Textdokument", "Text document"],
+    ["Ordner", "Ordner", "Folder"],
+    ["Programm", "Programm", "Application"],
+    ["Datendatei", "Datendatei", "Data file"],
+    ["XYZ-Datei", "XYZ-Datei", "XYZ file"],
+    ["MASS-Datei", "MASS-Datei", "MASS file"],
+    ["TAR.GZ-Datei-Datei", "TAR.GZ-Datei-Datei", "TAR.GZ-Datei file"],
+    ["-Datei", "-Datei", "-Datei"],
+    ["Symlink", "Symlink", "Symlink"],
+    ["Something new", "Something new", "Something new"],
+  ];
+  it.each(cases)("%s reads %s in German and %s in English", (kind, german, english) => {
+    const seen = (["de", "en"] as const).map((language) => {
+      setLanguage(language);
+      return kindText(kind);
+    });
+    expect(seen).toEqual([german, english]);
   });
 });
 

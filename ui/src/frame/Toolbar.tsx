@@ -8,20 +8,6 @@ import { cycleTheme, themeGlyph, themeLabel, type ThemeSetting } from "./theme";
 import { cycleLanguage, languageGlyph, languageLabel, translate, type LanguageSetting } from "../i18n";
 import { CompareIcon, DragCopyIcon, DragMoveIcon, FollowIcon, HiddenFilesIcon, SidebarIcon } from "./ToolbarIcons";
 
-// The sync centre's titles exist in German only.
-const syncTitles = {
-  nav: {
-    left: "Verzeichnis nach links übernehmen",
-    right: "Verzeichnis nach rechts übernehmen",
-    mode: "Sync-Modus: Navigation (nur Verzeichnis übernehmen) – klicken für Merge",
-  },
-  merge: {
-    left: "Inhalte nach links spiegeln (kopieren, auf Wunsch löschen) – mit Vorschau",
-    right: "Inhalte nach rechts spiegeln (kopieren, auf Wunsch löschen) – mit Vorschau",
-    mode: "Sync-Modus: Merge (Dateien kopieren) – klicken für Navigation",
-  },
-} as const;
-
 export interface ToolbarProps {
   theme: Accessor<ThemeSetting>;
   language: Accessor<LanguageSetting>;
@@ -44,7 +30,8 @@ export function Toolbar(props: ToolbarProps) {
   const parts = frameParts;
   const copyMode = () => (parts.dragMode?.() ?? "move") === "copy";
   const undoPossible = () => !!parts.undoLastDelete && parts.undoSlot?.() != null;
-  const syncTitle = () => syncTitles[appStore.syncMode === "merge" ? "merge" : "nav"];
+  const syncTitle = (button: "left" | "right" | "mode") =>
+    translate(`toolbar.${appStore.syncMode === "merge" ? "syncMerge" : "syncNav"}.${button}`);
   return (
     <div class="toolbar" ref={props.toolbarRef}>
       <button class="tb-glyph" classList={{ active: appStore.sidebarVisible }} title={translate("toolbar.sidebar")} onClick={toggleSidebar}>
@@ -103,16 +90,16 @@ export function Toolbar(props: ToolbarProps) {
       </button>
       <div class="spacer" />
       <div class="sync-center" ref={props.syncCentreRef}>
-        <button class="tb-glyph" title={syncTitle().left} disabled={!parts.syncTowards} onClick={() => ignoreFailure(parts.syncTowards?.("left"))}>
+        <button class="tb-glyph" title={syncTitle("left")} disabled={!parts.syncTowards} onClick={() => ignoreFailure(parts.syncTowards?.("left"))}>
           ←
         </button>
-        <button class="tb-glyph" title={syncTitle().right} disabled={!parts.syncTowards} onClick={() => ignoreFailure(parts.syncTowards?.("right"))}>
+        <button class="tb-glyph" title={syncTitle("right")} disabled={!parts.syncTowards} onClick={() => ignoreFailure(parts.syncTowards?.("right"))}>
           →
         </button>
         <button
           class="tb-glyph"
           classList={{ active: appStore.syncMode === "merge" }}
-          title={syncTitle().mode}
+          title={syncTitle("mode")}
           onClick={() => setAppStore("syncMode", (mode) => (mode === "merge" ? "nav" : "merge"))}
         >
           {appStore.syncMode === "merge" ? "⇄" : "↔"}

@@ -170,14 +170,20 @@ describe("setTheme and cycleTheme", () => {
 });
 
 describe("theme labels", () => {
-  const cases: [string, string, string][] = [
-    ["auto", "Auto", "◐"],
-    ["light", "Hell", "\u2600\uFE0E"],
-    ["dark", "Dunkel", "☾"],
+  // setting, German label, English label, glyph
+  const cases: [string, string, string, string][] = [
+    ["auto", "Auto", "Auto", "◐"],
+    ["light", "Hell", "Light", "\u2600\uFE0E"],
+    ["dark", "Dunkel", "Dark", "☾"],
   ];
 
-  it.each(cases)("%s shows %s and %s in either language", async (setting, label, glyph) => {
+  it.each(cases)("%s is called %s in German and %s in English, with %s in either", async (setting, german, english, glyph) => {
     const mod = await freshModule();
-    expect([mod.themeLabel(setting), mod.themeGlyph(setting)]).toEqual([label, glyph]);
+    const i18n = await import("../i18n");
+    const seen = (["de", "en"] as const).map((language) => {
+      i18n.setLanguage(language);
+      return [mod.themeLabel(setting), mod.themeGlyph(setting)];
+    });
+    expect(seen).toEqual([[german, glyph], [english, glyph]]);
   });
 });

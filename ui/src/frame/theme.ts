@@ -2,6 +2,7 @@
 // theme it resolves to, written as "data-theme" on the root element where the style sheet's light
 // palette picks it up. Other windows read the setting again only when they start.
 import { createSignal } from "solid-js";
+import { translate } from "../i18n";
 
 export type ThemeSetting = "auto" | "light" | "dark";
 export type AppliedTheme = "light" | "dark";
@@ -113,9 +114,9 @@ export function onThemeChange(listener: ThemeListener): () => void {
   };
 }
 
-/** The setting's name in the toolbar's tooltip; the same German words in both languages. */
+/** The setting's name in the toolbar's tooltip, in the page's language. */
 export function themeLabel(setting: string): string {
-  return setting === "light" ? "Hell" : setting === "dark" ? "Dunkel" : "Auto";
+  return translate(setting === "light" ? "toolbar.theme.light" : setting === "dark" ? "toolbar.theme.dark" : "toolbar.theme.auto");
 }
 
 /** The face of the toolbar's theme button. */

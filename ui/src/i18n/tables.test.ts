@@ -3,9 +3,9 @@ import { de } from "./de";
 import { en } from "./en";
 
 const families: [string, number][] = [
-  ["common", 11], ["toolbar", 17], ["path", 2], ["tab", 2], ["conflict", 7], ["jobbar", 9], ["rdp", 2],
-  ["err", 81], ["pane", 65], ["preview", 5], ["props", 17], ["rn", 61], ["search", 7], ["sidebar", 25],
-  ["status", 6], ["fn", 22], ["hb", 23], ["jobs", 29], ["sync", 45], ["network", 21], ["about", 6],
+  ["common", 11], ["toolbar", 26], ["path", 2], ["tab", 2], ["conflict", 7], ["jobbar", 9], ["rdp", 2],
+  ["err", 81], ["pane", 65], ["preview", 5], ["props", 17], ["kind", 14], ["rn", 61], ["search", 7],
+  ["sidebar", 25], ["status", 6], ["fn", 22], ["hb", 23], ["jobs", 29], ["sync", 50], ["network", 23], ["about", 6],
   ["nfs", 31], ["remote", 38], ["object", 34], ["update", 11],
 ];
 
@@ -24,9 +24,9 @@ const placeholders = (text: string) => [...text.matchAll(/\{[^{}]*\}/g)].map((m)
 const keySymbols = (text: string) => [...text.matchAll(/[⌘⌥⌃⇧]/g)].map((m) => m[0]);
 
 describe("text tables", () => {
-  it("hold the same 577 keys in the same order", () => {
+  it("hold the same 607 keys in the same order", () => {
     expect(Object.keys(de)).toEqual(Object.keys(en));
-    expect(Object.keys(en)).toHaveLength(577);
+    expect(Object.keys(en)).toHaveLength(607);
   });
 
   it("group the keys into the families, in order and with their sizes", () => {
@@ -105,12 +105,28 @@ describe("text tables", () => {
     ["nfs.connecting", "Verbindung wird aufgebaut ...", "Connecting ..."],
     ["remote.port", "Port (leer = {port})", "Port (empty = {port})"],
     ["object.edit", "Objekt-Speicherprofil bearbeiten", "Edit object storage profile"],
-    ["object.secretStored", "✓ Im macOS-Schlüsselbund gespeichert", "✓ Stored in the macOS Keychain"],
+    ["object.secretStored", "✓ Im Schlüsselbund des Desktops gespeichert", "✓ Stored in the desktop's keyring"],
+    ["toolbar.theme.dark", "Dunkel", "Dark"],
+    ["toolbar.syncMerge.mode", "Sync-Modus: Merge (Dateien kopieren) – klicken für Navigation",
+      "Sync mode: merge (copy files) – click for navigation"],
+    ["kind.text", "Textdokument", "Text document"],
+    ["kind.other", "{ext}-Datei", "{ext} file"],
+    ["sync.drive.offline", "Netzwerk-Laufwerk ist offline: {reason}", "Network drive is offline: {reason}"],
+    ["network.protocol.s3", "S3 (Objekt-Speicher)", "S3 (object storage)"],
+    ["err.remote.rcloneMissing", "Das Programm rclone fehlt. Bitte das Paket rclone installieren (sudo apt install rclone).",
+      "The program rclone is missing. Please install the rclone package (sudo apt install rclone)."],
     ["update.downloading", "Tandemix – Update wird geladen … {percent} %", "Tandemix – Downloading update … {percent} %"],
   ];
 
   it.each(texts)("%s reads as given", (key, german, english) => {
     expect([(de as Record<string, string>)[key], (en as Record<string, string>)[key]]).toEqual([german, english]);
+  });
+
+  // The program runs on Linux: its texts speak of this computer and the desktop's keyring.
+  it("name no facility of another platform in either language", () => {
+    const foreign = /macOS|\bMac\b|Keychain|\bDock\b|Finder/;
+    const named = (table: Record<string, string>) => Object.entries(table).filter(([, text]) => foreign.test(text)).map(([key]) => key);
+    expect([...named(de), ...named(en)]).toEqual([]);
   });
 
   it("leave out the keys no view shows", () => {

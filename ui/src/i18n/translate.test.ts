@@ -79,11 +79,11 @@ describe("errorText", () => {
     ["en", `err.exists${US}$&${US}ignored`, "Already exists: $&"],
     ["en", `err.nfs.noAccessDetails${US}1001${US}100${US}drwx------${US}501`,
       "The connection works, but the server denies access to the contents. The shared folder belongs to user 1001 " +
-        "and group 100 and carries permissions drwx------; this Mac identifies itself as user 501. Widen the folder " +
+        "and group 100 and carries permissions drwx------; this computer identifies itself as user 501. Widen the folder " +
         "permissions on the server, or add “all_squash,anonuid=1001,anongid=100” to its entry in “/etc/exports”."],
     ["de", `err.nfs.noAccessDetails${US}{1}${US}g${US}p${US}u`,
       "Die Verbindung steht, doch der Server verweigert den Zugriff auf den Inhalt. Der freigegebene Ordner gehört " +
-        "Benutzer {1} und Gruppe g und ist mit den Rechten p versehen; dieser Mac meldet sich als Benutzer u. Weiten " +
+        "Benutzer {1} und Gruppe g und ist mit den Rechten p versehen; dieser Computer meldet sich als Benutzer u. Weiten " +
         "Sie am Server die Rechte des Ordners aus oder ergänzen Sie den Eintrag in „/etc/exports“ um " +
         "„all_squash,anonuid={1},anongid=g“."],
     ["en", `err.update.failed${US}extra`, "Update check failed."],

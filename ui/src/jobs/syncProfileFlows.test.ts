@@ -189,7 +189,7 @@ describe("resolveSyncProfileDrives", () => {
       profile: { remotePaths: { dst: { descriptor: "sftp://ann@h:22", relativePath: "" } } },
       mounts: [[]],
       setup: () => K.shell.on("load_remote_password", () => null),
-      want: "Netzwerk-Laufwerk ist offline: Das Passwort für das Netzwerk-Laufwerk fehlt im Schlüsselbund.",
+      want: "Network drive is offline: The network drive's password is missing from the desktop's keyring.",
     },
     {
       fact: "an NFS drive is mounted from its profile",
@@ -210,14 +210,14 @@ describe("resolveSyncProfileDrives", () => {
       fact: "a reference to no saved profile is not found",
       profile: { remotePaths: { src: { descriptor: "smb://x@y:445", relativePath: "" } } },
       mounts: [[]],
-      want: "Netzwerk-Laufwerk ist offline: Das gespeicherte Netzwerk-Laufwerk wurde nicht gefunden.",
+      want: "Network drive is offline: The saved network drive was not found.",
     },
     {
       fact: "a drive that does not come back after mounting stays offline",
       profile: { remotePaths: { src: { descriptor: "s3://object-1", relativePath: "" } } },
       mounts: [[]],
       setup: () => K.shell.on("mount_object_storage", () => "/mnt/bucket"),
-      want: "Netzwerk-Laufwerk ist offline und konnte nicht verbunden werden.",
+      want: "Network drive is offline and could not be connected.",
     },
     {
       fact: "a failing mount says why",
@@ -227,7 +227,7 @@ describe("resolveSyncProfileDrives", () => {
         K.shell.on("mount_object_storage", () => {
           throw "err.remote.mountFailed";
         }),
-      want: "Netzwerk-Laufwerk ist offline: Connection failed.",
+      want: "Network drive is offline: Connection failed.",
     },
     {
       fact: "a bookmark that is not connected is connected through its address",
@@ -252,13 +252,13 @@ describe("resolveSyncProfileDrives", () => {
       fact: "a folder of a drive that is not mounted never lands on another, lone drive",
       profile: { dst: `${volumes}/Server/backup` },
       mounts: [[drive(`${volumes}/Archive`, "Archive", "sftp://ann@h:22")]],
-      want: "Das Laufwerk „Server“ ist nicht verbunden. Bitte verbinden Sie es in der Seitenleiste erneut.",
+      want: "The drive “Server” is not connected. Please reconnect it in the sidebar.",
     },
     {
       fact: "the target side is checked too",
       profile: { src: "/src/photos", dst: `${volumes}/Gone` },
       mounts: [[]],
-      want: "Das Laufwerk „Gone“ ist nicht verbunden. Bitte verbinden Sie es in der Seitenleiste erneut.",
+      want: "The drive “Gone” is not connected. Please reconnect it in the sidebar.",
     },
   ];
 

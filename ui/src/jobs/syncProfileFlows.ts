@@ -36,13 +36,7 @@ import {
 import { syncDialogState as S } from "./syncDialogState";
 import { applySync, runSyncPreview } from "./syncFlows";
 
-// The drive check's messages exist in German only.
-const offline = "Netzwerk-Laufwerk ist offline: ";
-const offlineNotReconnected = "Netzwerk-Laufwerk ist offline und konnte nicht verbunden werden.";
-const passwordMissing = "Das Passwort für das Netzwerk-Laufwerk fehlt im Schlüsselbund.";
-const driveNotFound = "Das gespeicherte Netzwerk-Laufwerk wurde nicht gefunden.";
-const driveNotConnected = (label: string) =>
-  `Das Laufwerk „${label}“ ist nicht verbunden. Bitte verbinden Sie es in der Seitenleiste erneut.`;
+const offline = (reason: string) => translate("sync.drive.offline", { reason });
 
 const sides = ["src", "dst"] as const;
 
@@ -71,7 +65,7 @@ export async function reconnectRemoteRef(ref: RemotePathRef): Promise<string | n
   if (remote) {
     const { id: _id, ...spec } = remote;
     const password = await commandBridge.loadRemotePassword(spec);
-    if (!password) return passwordMissing;
+    if (!password) return translate("sync.drive.passwordMissing");
     await commandBridge.mountRemote(spec, password, remote.protocol === "ftp");
     return null;
   }
@@ -80,13 +74,13 @@ export async function reconnectRemoteRef(ref: RemotePathRef): Promise<string | n
     await commandBridge.mountObjectStorage(objects);
     return null;
   }
-  return driveNotFound;
+  return translate("sync.drive.notFound");
 }
 
 /** Connects the bookmark a reference names; answers why not, or null once asked. */
 export async function reconnectNetworkRef(ref: NetworkPathRef): Promise<string | null> {
   const bookmark = (await readBookmarks()).find((b) => b.url === ref.url);
-  if (!bookmark) return driveNotFound;
+  if (!bookmark) return translate("sync.drive.notFound");
   await commandBridge.mountNetworkUrl(bookmark.url, false);
   return null;
 }
@@ -102,14 +96,14 @@ async function bringOnline<R>(
   try {
     const why = await reconnect(ref);
     if (why !== null) {
-      void errorDialog(offline + why);
+      void errorDialog(offline(why));
       return false;
     }
     await reread();
     if (online()) return true;
-    void errorDialog(offlineNotReconnected);
+    void errorDialog(translate("sync.drive.notReconnected"));
   } catch (error) {
-    void errorDialog(offline + errorText(error));
+    void errorDialog(offline(errorText(error)));
   }
   return false;
 }
@@ -163,7 +157,7 @@ export async function resolveSyncProfileDrives(profile: SyncProfile): Promise<Sy
     if (!parsed) continue;
     const rebased = rebaseRemoteVolumePath(parsed, drives);
     if (!rebased) {
-      void errorDialog(driveNotConnected(parsed.label));
+      void errorDialog(translate("sync.drive.notConnected", { label: parsed.label }));
       return null;
     }
     paths[side] = rebased.path;

@@ -35,12 +35,12 @@ describe("the chooser", () => {
       ["webdav", "WebDAV"],
       ["smb", "SMB / Samba"],
       ["nfs", "NFS"],
-      ["s3", "S3 (Objekt-Speicher)"],
+      ["s3", "S3 (object storage)"],
       ["swift", "OpenStack Swift"],
       ["sftp", "SFTP"],
       ["ftps", "FTPS"],
     ]);
-    expect(box()!.querySelector("label span")!.textContent).toBe("Protokoll");
+    expect(box()!.querySelector("label span")!.textContent).toBe("Protocol");
     expect(address()!.value).toBe("https://");
     expect(document.activeElement).toBe(address());
     expect([...box()!.querySelectorAll(".modal-actions button")].map((b) => b.textContent)).toEqual(["Next", "Cancel"]);

@@ -34,14 +34,14 @@ function ChooserView(props: { state: ChooserState }) {
         <h2>{heading()}</h2>
         <p>{translate("network.chooseProtocol")}</p>
         <label class="network-storage-field">
-          <span>Protokoll</span>
+          <span>{translate("network.protocol")}</span>
           <select
             value={props.state.protocol}
             onChange={(event) => updateChooser({ protocol: event.currentTarget.value as ChooserProtocol })}
           >
             {chooserOptions.map(([value, label]) => (
               <option value={value} selected={value === props.state.protocol}>
-                {label}
+                {label()}
               </option>
             ))}
           </select>

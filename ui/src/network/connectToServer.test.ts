@@ -80,9 +80,9 @@ describe("connectToServer", () => {
   });
 
   const refused: [string, string][] = [
-    ["sftp://ann:secret@h/", "Credentials must not be included in the address. Use the macOS sign-in dialog or Keychain instead."],
-    ["smb://:pw@nas/share", "Credentials must not be included in the address. Use the macOS sign-in dialog or Keychain instead."],
-    ["afp://ann@10.0.0.5/x", "Credentials must not be included in the address. Use the macOS sign-in dialog or Keychain instead."],
+    ["sftp://ann:secret@h/", "Credentials must not be included in the address. Enter them in the sign-in dialog; the desktop's keyring keeps a saved password."],
+    ["smb://:pw@nas/share", "Credentials must not be included in the address. Enter them in the sign-in dialog; the desktop's keyring keeps a saved password."],
+    ["afp://ann@10.0.0.5/x", "Credentials must not be included in the address. Enter them in the sign-in dialog; the desktop's keyring keeps a saved password."],
     ["webdav://h", "Unsupported address. smb://, https:// (WebDAV), sftp:// and ftps:// are allowed. Insecure protocols require confirmation and a direct local IP address."],
     ["afp://nas.local/x", "Insecure protocols are only allowed for direct private, link-local, or loopback IP addresses on the local network."],
     ["http://8.8.8.8/", "Insecure protocols are only allowed for direct private, link-local, or loopback IP addresses on the local network."],

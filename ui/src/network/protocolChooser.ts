@@ -3,18 +3,21 @@ import { createSignal } from "solid-js";
 import { frameParts } from "../frame/frameParts";
 import { parseWebdavAddress } from "../frame/pathUtils";
 import { newObjectStorageProfile } from "../frame/profileStores";
+import { translate } from "../i18n";
 
 export type ChooserProtocol = "webdav" | "smb" | "nfs" | "s3" | "swift" | "sftp" | "ftps";
 
-/** The chooser's options in their order, with their fixed labels. */
-export const chooserOptions: readonly [ChooserProtocol, string][] = [
-  ["webdav", "WebDAV"],
-  ["smb", "SMB / Samba"],
-  ["nfs", "NFS"],
-  ["s3", "S3 (Objekt-Speicher)"],
-  ["swift", "OpenStack Swift"],
-  ["sftp", "SFTP"],
-  ["ftps", "FTPS"],
+const named = (name: string) => () => name;
+
+/** The chooser's options in their order, with their labels: protocol names, and S3's description. */
+export const chooserOptions: readonly [ChooserProtocol, () => string][] = [
+  ["webdav", named("WebDAV")],
+  ["smb", named("SMB / Samba")],
+  ["nfs", named("NFS")],
+  ["s3", () => translate("network.protocol.s3")],
+  ["swift", named("OpenStack Swift")],
+  ["sftp", named("SFTP")],
+  ["ftps", named("FTPS")],
 ];
 
 export interface ChooserState {

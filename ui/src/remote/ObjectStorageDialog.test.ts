@@ -76,15 +76,15 @@ describe("the secret's status", () => {
     secrets.set("object-1", "s");
     await open(profile());
     expect([status().textContent, status().classList.contains("missing"), field("secret")!.placeholder]).toEqual([
-      "✓ Stored in the macOS Keychain",
+      "✓ Stored in the desktop's keyring",
       false,
-      "Stored in Keychain (leave empty to keep it)",
+      "Stored in the keyring (leave empty to keep it)",
     ]);
     await open(profile({ id: "object-2" }));
     expect([status().textContent, status().classList.contains("missing"), field("secret")!.placeholder]).toEqual([
-      "No secret is stored in Keychain yet – enter and save it.",
+      "No secret is stored in the keyring yet – enter and save it.",
       true,
-      "Will be stored in the macOS Keychain",
+      "Will be stored in the desktop's keyring",
     ]);
   });
 
@@ -204,7 +204,7 @@ describe("Delete", () => {
     await kit.press("Delete");
     expect(kit.boxes().at(-1)).toEqual({
       title: "Remove object storage profile",
-      message: "Really remove “Photos” and its Keychain secret?",
+      message: "Really remove “Photos” and its secret in the keyring?",
       buttons: ["Delete", "Cancel"],
     });
     // The question's own buttons come first: the topmost box is searched first.

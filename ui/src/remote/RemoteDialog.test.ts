@@ -211,7 +211,7 @@ describe("the dialog", () => {
     await open(sftp);
     await kit.press("Connect");
     await held.reached();
-    expect(buttons().map((b) => [b.textContent, b.disabled])).toEqual([["Connecting…", true], ["Load password from Keychain", true], ["Cancel", true]]);
+    expect(buttons().map((b) => [b.textContent, b.disabled])).toEqual([["Connecting…", true], ["Load password from the desktop's keyring", true], ["Cancel", true]]);
     expect(input("host").disabled).toBe(true);
     key(box()!, "Escape");
     document.querySelector(".modal-backdrop")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
@@ -289,14 +289,14 @@ describe("the dialog", () => {
   // the keychain's answer (a thrown text rejects), the field and the error after "Load password"
   const loads: [string, Record<string, unknown>, () => unknown, string, string | null][] = [
     ["no host", { username: "ann" }, () => "x", "", "Please enter the server and user name first."],
-    ["none stored", { host: "h", username: "ann" }, () => null, "", "No password is stored in the Keychain for this server and user."],
+    ["none stored", { host: "h", username: "ann" }, () => null, "", "No password is stored in the desktop's keyring for this server and user."],
     ["one stored", { host: "h", username: "ann" }, () => "kept", "kept", null],
   ];
   it.each(loads)("Load password: %s", async (_fact, values, answer, field, error) => {
     kit.shell.on("load_remote_password", () => null);
     await open(values);
     kit.shell.on("load_remote_password", answer);
-    await kit.press("Load password from Keychain");
+    await kit.press("Load password from the desktop's keyring");
     expect([input("password").value, errorLine()]).toEqual([field, error]);
   });
 

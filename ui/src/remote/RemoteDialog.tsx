@@ -130,7 +130,7 @@ function FormView(props: { record: RemoteDialogRecord }) {
         label={translate(isSmb() ? "remote.share" : "remote.path")}
         field="path"
         record={r()}
-        placeholder={isSmb() ? "Freigabe" : "/"}
+        placeholder={isSmb() ? translate("remote.share") : "/"}
       />
       <Show when={isSmb()}>
         <TextField label={translate("remote.domain")} field="domain" record={r()} placeholder="WORKGROUP" />

@@ -92,7 +92,7 @@ const helpOutline: { title: Pair; intro: boolean; terms?: Pair[] }[] = [
     ],
   },
   {
-    title: ["Anmeldedaten & Schlüsselbund", "Credentials & Keychain"],
+    title: ["Anmeldedaten & Schlüsselbund", "Credentials & keyring"],
     intro: true,
     terms: [
       ["S3-/Swift-Geheimnisse", "S3/Swift secrets"],
@@ -239,14 +239,15 @@ describe("every text", () => {
   });
 
   // The program's own documentation names this system's facilities, not another platform's.
-  it.each(contents)("of the %s names no product of another platform in its paragraphs", (_, sections) => {
-    const paragraphs = sections.flatMap((section) => [
+  it.each(contents)("of the %s names no product of another platform in its titles, terms and paragraphs", (_, sections) => {
+    const texts = sections.flatMap((section) => [
+      section.title,
       section.intro ?? "",
       ("outro" in section ? section.outro : "") ?? "",
-      ...allItems(section as HelpSection).map((item) => item.desc),
+      ...allItems(section as HelpSection).flatMap((item) => [item.term, item.desc]),
     ]);
-    for (const text of paragraphs) {
-      expect(text).not.toMatch(/Finder|Dock|Time Machine|System Settings|Systemeinstellungen|macOS/);
+    for (const text of texts) {
+      expect(text).not.toMatch(/Finder|Dock|Time Machine|System Settings|Systemeinstellungen|macOS|\bMac\b|Keychain/);
     }
   });
 });

@@ -282,7 +282,7 @@ export const helpEn: HelpContent = {
       ],
     },
     {
-      title: "Credentials & Keychain",
+      title: "Credentials & keyring",
       intro:
         "Tandemix keeps passwords and secrets only in the desktop's keyring (the Secret Service, GNOME Keyring here), never in a file. The keyring does not ask per application: it only asks to be unlocked. What follows says what happens here in each situation these topics name.",
       items: [

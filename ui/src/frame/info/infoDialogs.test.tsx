@@ -52,7 +52,7 @@ describe("about box", () => {
     const box = onlyDialog();
     expect(box.className).toBe("modal about-modal");
     expect(box.getAttribute("aria-label")).toBe("About Tandemix");
-    expect(box.querySelector(".about-tagline")!.textContent).toBe("Dual-pane file manager for macOS");
+    expect(box.querySelector(".about-tagline")!.textContent).toBe("Dual-pane file manager for Linux");
     expect([...box.querySelectorAll(".about-grid dt, .about-grid dd")].map((e) => e.textContent)).toEqual([
       "Version",
       "0.5.18",

@@ -1,4 +1,4 @@
-#include "browse/previews.h"
+#include "core/previews.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,6 +8,9 @@
 
 namespace tandemix {
 
+// How much of a text file the previews show: the preview pane asks for as much.
+inline constexpr std::uint64_t kPreviewTextBytes = 64 * 1024;
+
 // The answer of preview_info. Texts naming the file are its bytes (the JSON writer sends the text
 // form).
 struct PreviewInfo {

@@ -1,4 +1,4 @@
-#include "browse/previews.h"
+#include "core/previews.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "browse/entry_kinds.h"
+#include "core/entry_kinds.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/json_write.h"

@@ -1,4 +1,4 @@
-#include "browse/entry_kinds.h"
+#include "core/entry_kinds.h"
 
 #include <glib.h>
 
