@@ -38,6 +38,7 @@ std::string pattern_bytes(size_t size) {
 struct Server {
   const char* name;
   remote::RemoteProtocol protocol;
+  const char* failure;  // how a failed direct copy begins: it names the drive's own protocol
 };
 
 class RemoteDriveRoutesTest : public remote::testing::RemoteDriveTest,
@@ -183,21 +184,20 @@ TEST_P(RemoteDriveRoutesTest, AnUnreachableServerFailsWithoutThePassword) {
   o.target = drive_;
   auto result = compare_trees(o);
   ASSERT_FALSE(result);
-  // The failure names the drive's own protocol.
-  const std::string sentence = GetParam().protocol == remote::RemoteProtocol::Webdav
-                                   ? "Direkte WebDAV-Kopie fehlgeschlagen: "
-                                   : "Direkte FTP-Kopie fehlgeschlagen: ";
-  EXPECT_THAT(result.error().text(), HasSubstr(sentence));
+  EXPECT_THAT(result.error().text(), HasSubstr(std::string(GetParam().failure) + ": "));
   EXPECT_THAT(result.error().text(), HasSubstr("connection refused"));
   EXPECT_THAT(result.error().text(), Not(HasSubstr("s3cret")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RemoteDriveRoutesTest,
-                         ::testing::Values(Server{"webdav", remote::RemoteProtocol::Webdav},
-                                           Server{"ftp", remote::RemoteProtocol::Ftp},
-                                           Server{"smb", remote::RemoteProtocol::Smb},
-                                           Server{"ftpsExplicit", remote::RemoteProtocol::FtpsExplicit},
-                                           Server{"ftpsImplicit", remote::RemoteProtocol::FtpsImplicit}),
+                         ::testing::Values(
+                             Server{"webdav", remote::RemoteProtocol::Webdav, "Direkte WebDAV-Kopie fehlgeschlagen"},
+                             Server{"ftp", remote::RemoteProtocol::Ftp, "Direkte FTP-Kopie fehlgeschlagen"},
+                             Server{"smb", remote::RemoteProtocol::Smb, "Direkte SMB-Kopie fehlgeschlagen"},
+                             Server{"ftpsExplicit", remote::RemoteProtocol::FtpsExplicit,
+                                    "Direkte FTPS-Kopie fehlgeschlagen"},
+                             Server{"ftpsImplicit", remote::RemoteProtocol::FtpsImplicit,
+                                    "Direkte FTPS-Kopie fehlgeschlagen"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
