@@ -104,6 +104,12 @@ for (const { protocol, start, open } of servers) {
         mkdirSync(left);
         writeBigFile(join(left, "big.bin"), 300 * 1024 * 1024);
         await showFolders(session, left, drive, "big.bin");
+        // F5 only once the file is the selection of the active left pane and the drive is shown.
+        await waitFor(session, (drive) => {
+          const store = window.__TANDEMIX_STORE__.appStore;
+          return store.active === "left" && store.right.cwd === drive && !store.right.loading &&
+            [...store.left.selected].some((p) => p.endsWith("/big.bin"));
+        }, 30000, drive);
         keys("F5");
         const up = await percentsUntilDone(session);
         assert.deepEqual(await session.execute(() => [...document.querySelectorAll(".modal")].map((m) => m.textContent)), []);
