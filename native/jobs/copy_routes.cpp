@@ -5,6 +5,7 @@
 #include "volumes/webdav_lookup.h"
 #include "jobs/rclone_route.h"
 #include "jobs/sftp_upload_route.h"
+#include "remote/keychain.h"
 #include "remote/sftp_mount_lookup.h"
 
 namespace tandemix {
@@ -14,11 +15,16 @@ CopyRoutes program_copy_routes() {
   routes.find_sftp_mount = [](const std::string& path) -> std::optional<SftpDrive> {
     auto match = remote::find_sftp_mount(path);
     if (!match) return std::nullopt;
-    return SftpDrive{match->mount_path, remote::remote_spec_json(match->spec)};
+    // A keyring that cannot be read is the upload's error to report, not a missing password.
+    const Result<std::optional<std::string>> password = remote::read_remote_password(match->spec);
+    return SftpDrive{match->mount_path, remote::remote_spec_json(match->spec), !password || password.value().has_value()};
   };
   routes.find_rclone_remote_mount = remote::find_rclone_remote_mount;
   routes.find_object_storage_mount = remote::find_object_storage_mount;
   routes.read_webdav_mounts = volumes::read_webdav_mounts;
+  routes.webdav_login_stored = [](const WebDavMount& volume, CopyContext& context) {
+    return webdav_login_stored(volume, context.webdav_logins);
+  };
   routes.webdav_upload = [](const std::string& src, const std::string& dst, CopyContext& context) {
     return webdav_upload_file(src, dst, *context.webdav_target, context.cancel, context.webdav_logins);
   };

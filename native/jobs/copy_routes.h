@@ -44,6 +44,9 @@ struct RoutedItem {
 struct SftpDrive {
   std::string mount_path;
   nlohmann::json spec;
+  // False when the keyring holds no password for it (mounted without saving one): the direct
+  // upload cannot log in, the sshfs mount is logged in already and takes the copy.
+  bool password_saved = true;
 };
 
 template <class Drive>
@@ -57,6 +60,9 @@ struct CopyRoutes {
   DriveLookup<SftpDrive> find_sftp_mount;
   DriveLookup<remote::RemoteMountMatch> find_rclone_remote_mount;
   DriveLookup<remote::ObjectStorageMount> find_object_storage_mount;
+  // Whether a login is kept for the WebDAV volume's server; without one (an anonymous share)
+  // the volume is written through its mount. Unset: every volume has one.
+  std::function<bool(const WebDavMount& volume, CopyContext& context)> webdav_login_stored;
 
   // Routes; an unset one is not available.
   ItemRoute<SftpDrive> sftp_upload;

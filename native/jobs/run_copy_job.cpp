@@ -118,6 +118,11 @@ RouteResult run_item(const JobItem& item, JobKind kind, const std::vector<WebDav
   const std::string& source = routed.source;
   const std::string& destination = routed.destination;
   context.webdav_target = volumes::find_webdav_mount(webdav, destination);
+  // An anonymous share: the mount itself reaches the server without a login, the server route
+  // could not.
+  if (context.webdav_target && routes.webdav_login_stored && !routes.webdav_login_stored(*context.webdav_target, context)) {
+    context.webdav_target.reset();
+  }
 
   const Result<bool> inside = target_inside_source(source, destination);
   if (!inside.ok()) {
@@ -137,7 +142,7 @@ RouteResult run_item(const JobItem& item, JobKind kind, const std::vector<WebDav
             ? source + ": Verschieben von oder auf Objekt-Speicher ist nicht möglich"
             : source + ": Objekt-Speicher und andere Orte können nicht in einem Auftrag kopiert werden");
   }
-  if (const auto drive = look_up(routes.find_sftp_mount, destination)) {
+  if (const auto drive = look_up(routes.find_sftp_mount, destination); drive && drive->password_saved) {
     return take_route(routes.sftp_upload, routed, *drive, kind, context);
   }
   const auto from = look_up(routes.find_rclone_remote_mount, source);

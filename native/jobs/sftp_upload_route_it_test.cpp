@@ -115,11 +115,13 @@ TEST_F(SftpUploadRouteTest, RefusalsBeforeAnythingIsSent) {
   TX_RERUN_IN_KEYRING_SESSION();
   start(false, false);
   write_file(local_ + "/a", "a");
+  // Without a saved password the drive's mount takes the copy (here the drive folder is none).
+  EXPECT_EQ(run(JobKind::Copy, local_ + "/a", drive_ + "/b"), std::nullopt);
+  EXPECT_EQ(read_file(drive_ + "/b"), "a");
+  ASSERT_TRUE(remote::save_remote_password(spec_, "pw 1"));
   // Root of the drive.
   EXPECT_EQ(run(JobKind::Copy, local_ + "/a", drive_),
             local_ + "/a: Das Stammverzeichnis des SFTP-Laufwerks kann nicht kopiert werden");
-  EXPECT_EQ(run(JobKind::Copy, local_ + "/a", drive_ + "/a"), local_ + "/a: Das SFTP-Kennwort fehlt im Schlüsselbund des Desktops.");
-  ASSERT_TRUE(remote::save_remote_password(spec_, "pw 1"));
   EXPECT_EQ(run(JobKind::Copy, local_ + "/a", drive_ + "/a"),
             local_ + "/a: Der Hostschlüssel des Servers ist noch nicht bestätigt.");
   // The drive goes away between the routing and the transfer.
@@ -130,6 +132,7 @@ TEST_F(SftpUploadRouteTest, RefusalsBeforeAnythingIsSent) {
   };
   EXPECT_EQ(run(JobKind::Copy, local_ + "/a", drive_ + "/a"), local_ + "/a: Dieser Ordner wurde nicht von Tandemix eingehängt.");
   EXPECT_FALSE(fs::exists(tmp_ / "files/a"));
+  EXPECT_FALSE(fs::exists(tmp_ / "files/b"));
   EXPECT_TRUE(leftovers().empty());
 }
 

@@ -89,6 +89,10 @@ IoError webdav_credentials_error() {
                       "Bitte das Laufwerk neu verbinden.");
 }
 
+bool webdav_login_stored(const volumes::WebDavMount& mount, WebDavLogins& logins) {
+  return login_for(mount, logins).has_value();
+}
+
 Result<WebDavFolderOutcome> webdav_mkcol(const volumes::WebDavMount& mount, const std::string& folder,
                                          const CancelFlag& cancel, WebDavLogins& logins) {
   if (!volumes::extract_url_host(mount.url)) return WebDavFolderOutcome::NoServerAccess;

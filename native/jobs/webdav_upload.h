@@ -20,6 +20,9 @@ using WebDavLogins = std::map<std::string, std::optional<NetworkLogin>>;
 // (kind permission denied).
 IoError webdav_credentials_error();
 
+// Whether a login is kept for the volume's server (looked up once per run and mount URL).
+bool webdav_login_stored(const volumes::WebDavMount& mount, WebDavLogins& logins);
+
 enum class WebDavFolderOutcome { Made, NoServerAccess };
 
 // MKCOL for `folder` below the mount. Made also when it exists (405). No server access when

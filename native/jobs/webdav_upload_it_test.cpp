@@ -164,18 +164,15 @@ TEST_F(WebDavUploadTest, AFailedUploadNeverDeletesWhatTheServerHeldBefore) {
             (std::vector<std::string>{"MKCOL", "PROPFIND", "PUT"}));
 }
 
-TEST_F(WebDavUploadTest, WithoutALoginTheFolderIsMadeLocallyAndTheFileFails) {
+// A volume without a login kept for its server (an anonymous share) is written through its
+// mount: no request of the program's own goes to the server.
+TEST_F(WebDavUploadTest, WithoutALoginTheCopyGoesThroughTheMount) {
   TX_RERUN_IN_KEYRING_SESSION();
   fs::create_directories(local("dir"));
   write_file(local("dir/f.txt"), "x");
-  const auto error = copy({{local("dir"), bare_volume_ + "/dir", false}});
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->find("WebDAV-Zugangsdaten konnten nicht aus dem Schlüsselbund des Desktops gelesen werden. "
-                        "Bitte das Laufwerk neu verbinden."),
-            std::string::npos)
-      << *error;
-  EXPECT_TRUE(fs::is_directory(bare_volume_ + "/dir"));
-  EXPECT_FALSE(exists_entry(bare_volume_ + "/dir/f.txt"));
+  EXPECT_EQ(copy({{local("dir"), bare_volume_ + "/dir", false}}), std::nullopt);
+  EXPECT_EQ(read_file(bare_volume_ + "/dir/f.txt"), "x");
+  EXPECT_TRUE(test_support::read_recorded_curl(fakes_.path()).empty());
 }
 
 TEST_F(WebDavUploadTest, AnExistingFileIsReplacedOnlyByACompleteUpload) {

@@ -36,6 +36,7 @@ void mounted(GObject* source, GAsyncResult* result, gpointer data) {
     outcome.end = DesktopMountEnd::Mounted;
   } else {
     outcome.end = classify_mount_error(error->domain, error->code);
+    outcome.already_mounted = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_ALREADY_MOUNTED);
     outcome.detail = error->message;
     g_error_free(error);
   }

@@ -25,6 +25,7 @@ struct DesktopMountOutcome {
   DesktopMountEnd end = DesktopMountEnd::Failed;
   std::string local_path;  // the URI's local path after mounting (GVfs's FUSE folder); may be ""
   std::string detail;      // GIO's message, for diagnostics only
+  bool already_mounted = false;  // Mounted, but it was before this call (by anyone)
 };
 
 // What the mount needs from the program's GUI side. Set once at start-up; tests script both.

@@ -2,10 +2,12 @@
 
 namespace tandemix {
 
-Result<ChildOutcome> run_desktop_step(DesktopStep step, const std::string& path) {
+Result<ChildOutcome> run_desktop_step(DesktopStep step, const std::string& path,
+                                      std::optional<std::chrono::milliseconds> limit) {
   Result<ChildRequest> request =
       request_for(Program::Gio, {"mount", step == DesktopStep::Unmount ? "-u" : "-e", path});
   if (!request) return request.error();
+  if (limit) request.value().timeout = *limit;
   return run_child(std::move(request.value()));
 }
 

@@ -86,6 +86,11 @@ Result<std::string> program_path(Program program) {
   return std::string(e.path);
 }
 
+bool program_is_redirected(Program program) {
+  std::lock_guard lock(mutex());
+  return overrides().count(program) != 0 || folder().has_value();
+}
+
 std::optional<Program> program_for_name(std::string_view name_or_path) {
   for (const auto& e : kTable) {
     if (name_or_path == e.name || (!e.path.empty() && name_or_path == e.path)) return e.program;

@@ -27,6 +27,10 @@ std::string_view program_name(Program program);
 // "{name} ist auf diesem System nicht verfügbar" for a program this system lacks.
 Result<std::string> program_path(Program program);
 
+// Whether `program` runs a stand-in (a scoped override or the folder of fakes) instead of its
+// compiled-in path.
+bool program_is_redirected(Program program);
+
 // The program that a name or a path of the original platform stands for ("/sbin/umount",
 // "/usr/sbin/diskutil", "osascript"); nullopt for anything not in the table.
 std::optional<Program> program_for_name(std::string_view name_or_path);

@@ -94,8 +94,11 @@ TEST(ProgramPaths, ScopedOverridesNestAndRestore) {
     }
     EXPECT_EQ(path_of(Program::Diskutil), "/fakes/outer");
     EXPECT_EQ(path_of(Program::Umount), "/bin/umount");
+    EXPECT_TRUE(program_is_redirected(Program::Diskutil));
+    EXPECT_FALSE(program_is_redirected(Program::Umount));
   }
   EXPECT_FALSE(program_path(Program::Diskutil).ok());
+  EXPECT_FALSE(program_is_redirected(Program::Diskutil));
 }
 
 TEST(ProgramPaths, OverridesOnManyThreadsEachSeeTheirOwnAndLeaveTheTableClean) {
@@ -122,12 +125,14 @@ TEST(ProgramPaths, FolderOfFakesRedirectsEveryEntryBehindScopedOverrides) {
   ASSERT_TRUE(use_program_folder("/opt/fakes/").ok());
   EXPECT_EQ(path_of(Program::Umount), "/opt/fakes/umount");
   EXPECT_EQ(path_of(Program::Open), "/opt/fakes/open");
+  EXPECT_TRUE(program_is_redirected(Program::Mount));
   {
     ScopedProgramOverride o(Program::Open, "/elsewhere/open");
     EXPECT_EQ(path_of(Program::Open), "/elsewhere/open");
   }
   clear_program_folder();
   EXPECT_EQ(path_of(Program::Umount), "/bin/umount");
+  EXPECT_FALSE(program_is_redirected(Program::Mount));
   EXPECT_FALSE(program_path(Program::Open).ok());
 }
 

@@ -20,6 +20,7 @@
 #include "volumes/volume_roots.h"
 #include "remote/path_components.h"
 #include "volumes/mount_table.h"
+#include "volumes/own_desktop_mounts.h"
 
 namespace tandemix {
 namespace {
@@ -136,6 +137,8 @@ void delete_old_mount_logs() {
 void unmount_all_on_exit() {
   const std::vector<std::string> own_drives = own_drive_paths();
   unmount_own_drives(own_drives);
+  // The shares the program mounted by address through GVfs; one mounted before it is not noted.
+  volumes::unmount_own_desktop_mounts(kUnmountLimit);
   const std::vector<std::string> folders = own_volume_folders();
   for (const auto& point : network_mount_points(folders, own_drives)) {
     if (run_unmount({point})) continue;

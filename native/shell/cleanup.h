@@ -16,7 +16,8 @@ void delete_old_mount_logs();
 
 // Exit and restart: unmounts and forgets the program's own drives in registry order (an rclone
 // drive first gets up to 15 s to upload what it holds; what it still holds is written to
-// standard error), then
+// standard error), then the shares it mounted through GVfs (`gio mount -u`, never one that was
+// mounted before the program mounted it), then
 // unmounts the network mounts inside /media/<user>, /run/media/<user> (the real user's name
 // from the password database; without one, neither counts) and the drive folder, plus the own
 // drives still listed, longest path first; a lazy unmount only for an own drive. Never a mount

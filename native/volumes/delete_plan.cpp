@@ -167,6 +167,7 @@ std::optional<std::string> run_mounted_plan(const std::vector<std::string>& path
   if (*refusal) return *refusal;
   const DeleteClock::time_point deadline = progress.calls.now() + kCountingTime;
   const std::vector<WebDavMount> webdav_mounts = read_webdav_mounts();
+  WebDavCredentialCache logins;
   std::vector<PlanEntry> plan;
   bool all_counted = true;
   for (const std::string& path : paths) {
@@ -174,7 +175,9 @@ std::optional<std::string> run_mounted_plan(const std::vector<std::string>& path
     if (is_nfs_type(fs_type_of_path(path))) {
       plan.push_back({path, 0, PlanEngine::Nfs});
       all_counted = false;
-    } else if (find_webdav_mount(webdav_mounts, path)) {
+    } else if (const std::optional<WebDavMount> volume = find_webdav_mount(webdav_mounts, path);
+               // An anonymous share is deleted through its mount, which needs no login.
+               volume && has_stored_webdav_login(*volume, logins)) {
       plan.push_back({path, 0, PlanEngine::WebDav});
       all_counted = false;
     } else {
@@ -189,7 +192,6 @@ std::optional<std::string> run_mounted_plan(const std::vector<std::string>& path
     progress.total = total;
     if (total != 0) report_delete_total(progress);
   }
-  WebDavCredentialCache logins;
   std::vector<std::string> deleted_parents;
   std::optional<std::string> error;
   for (const PlanEntry& entry : plan) {

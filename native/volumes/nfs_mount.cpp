@@ -33,19 +33,6 @@ void discard(const std::string& folder, const NfsMountLimits& limits) {
   rmdir(folder.c_str());
 }
 
-// Lists the fresh mount's folder without reading entries; none when it opens, else the key.
-std::optional<std::string> access_problem(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir) {
-    closedir(dir);
-    return std::nullopt;
-  }
-  const int err = errno;
-  std::optional<FolderOwner> owner;
-  if (struct stat st{}; stat(folder.c_str(), &st) == 0) owner = FolderOwner{st.st_uid, st.st_gid, st.st_mode};
-  return nfs_access_error(err, owner, getuid());
-}
-
 // Runs mount(8) to its end or the deadline; the outcome, or the error key when it did not end.
 Result<ChildOutcome> run_mount(const NfsSpec& spec, const std::string& folder, const NfsMountLimits& limits) {
   Result<ChildRequest> request = request_for(Program::Mount, nfs_mount_args(spec, folder));
@@ -67,9 +54,21 @@ Result<ChildOutcome> run_mount(const NfsSpec& spec, const std::string& folder, c
 
 }  // namespace
 
+std::optional<std::string> nfs_access_problem(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir) {
+    closedir(dir);
+    return std::nullopt;
+  }
+  const int err = errno;
+  std::optional<FolderOwner> owner;
+  if (struct stat st{}; stat(folder.c_str(), &st) == 0) owner = FolderOwner{st.st_uid, st.st_gid, st.st_mode};
+  return nfs_access_error(err, owner, getuid());
+}
+
 Result<std::string> mount_nfs(const NfsSpec& spec, const NfsMountLimits& limits) {
   if (auto failed = nfs_check_error(spec)) return key(*failed);
-  if (auto refused = nfs_system_refusal(spec, getuid())) return key(*refused);
+  if (auto refused = nfs_system_refusal(spec, NfsClient::Kernel)) return key(*refused);
   Result<std::pair<std::string, std::string>> made = remote::create_mount_dir(nfs_volume_name(spec));
   if (!made) return made.error();
   const auto& [folder, name] = made.value();
@@ -83,7 +82,7 @@ Result<std::string> mount_nfs(const NfsSpec& spec, const NfsMountLimits& limits)
     const std::string& err = outcome.value().err;
     return key(nfs_failure_key(is_valid_utf8(err) ? std::string_view(err) : std::string_view()));
   }
-  if (auto denied = access_problem(folder)) {
+  if (auto denied = nfs_access_problem(folder)) {
     discard(folder, limits);
     return key(*denied);
   }

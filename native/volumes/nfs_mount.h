@@ -2,6 +2,7 @@
 // Mounting an NFS export as one of the program's own drives.
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "core/nfs_spec.h"
@@ -17,7 +18,11 @@ struct NfsMountLimits {
   std::chrono::milliseconds unmount = std::chrono::seconds(15);
 };
 
-// Checks the request, mounts the export on a new folder below the mount root, lists the folder
+// Lists a fresh mount's folder without reading entries: none when it opens, else the key of
+// nfs_access_error.
+std::optional<std::string> nfs_access_problem(const std::string& folder);
+
+// The kernel's client (nfs_client_for): checks the request, mounts the export on a new folder below the mount root, lists the folder
 // once and registers the drive; answers the folder. Fails with an "err.nfs." key (or the mount
 // root's "err.remote.noAppDir" / "err.remote.mountDir"); every failure after the folder was made
 // leaves no process, no mount and no folder behind.

@@ -1,5 +1,7 @@
 #include "volumes/nfs_mount.h"
 
+#include "volumes/nfs_gvfs_mount.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -202,24 +204,30 @@ TEST_F(NfsMountTest, RefusalsOfThisSystemStartNothing) {
   Result<std::string> refused = mount_nfs(realm);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(),
-            getuid() == 0
-                ? "err.nfs.generic\x1f" "Die Wahl eines Kerberos-Realms ist auf diesem System nicht verfügbar; lassen Sie das Feld leer"
-                : "err.nfs.generic\x1f" "Einbinden von NFS-Freigaben ohne Administratorrechte ist auf diesem System nicht verfügbar");
+            "err.nfs.generic\x1f" "Die Wahl eines Kerberos-Realms ist auf diesem System nicht verfügbar; lassen Sie das Feld leer");
   EXPECT_FALSE(std::filesystem::exists(fake_calls_log()));
   EXPECT_TRUE(leaves_nothing());
 }
 
-TEST_F(NfsMountTest, WithoutRootNothingIsStarted) {
+// Without root mount(8) cannot mount NFS: the request goes to GVfs (here without the GUI's
+// hooks, so it ends there), and what GVfs cannot do is refused first.
+TEST_F(NfsMountTest, WithoutRootMountIsNeverStartedAndGvfsIsAsked) {
   if (!test_support::running_unprivileged()) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to switch users";
     EXPECT_EQ(test_support::rerun_unprivileged(test_support::current_test_name()), "");
     return;
   }
   serve_tmpfs();
-  Result<std::string> refused = mount_nfs(request());
+  Result<std::string> refused = mount_nfs_export(request(), nullptr);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "err.nfs.spawn\x1f" "GIO ist nicht bereit");
+  NfsSpec v4 = request();
+  v4.version = NfsVersion::V4;
+  refused = mount_nfs_export(v4, nullptr);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(),
-            "err.nfs.generic\x1f" "Einbinden von NFS-Freigaben ohne Administratorrechte ist auf diesem System nicht verfügbar");
+            "err.nfs.generic\x1f" "Ohne Administratorrechte oder NFS-Client im Kernel bindet Tandemix NFS-Freigaben "
+            "über GVfs ein (NFS 3 über TCP, ohne Kerberos); nicht möglich ist dabei: NFS 4");
   EXPECT_FALSE(std::filesystem::exists(fake_calls_log()));
   EXPECT_TRUE(drive_folders().empty());
 }

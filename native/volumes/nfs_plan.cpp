@@ -35,6 +35,12 @@ std::string_view last_segment(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// A bare IPv6 address in brackets, as addresses and mount sources write it.
+std::string bracketed_host(const std::string& host) {
+  const bool bare_v6 = host.find(':') != std::string::npos && host.front() != '[';
+  return bare_v6 ? "[" + host + "]" : host;
+}
+
 struct FailureRow {
   std::vector<std::string_view> phrases;
   std::string_view key;
@@ -54,6 +60,8 @@ const std::vector<FailureRow>& failure_rows() {
       {{"failed to resolve server"}, "err.nfs.unknownHost"},
       {{"requested nfs version or transport protocol is not supported", "protocol not supported"},
        "err.nfs.versionUnavailable"},
+      // GVfs's client for an export the server does not have.
+      {{"mount point does not exist"}, "err.nfs.noSuchExport"},
   };
   return rows;
 }
@@ -82,11 +90,29 @@ std::optional<std::string> nfs_check_error(const NfsSpec& spec) {
   return std::nullopt;
 }
 
-std::optional<std::string> nfs_system_refusal(const NfsSpec& spec, uid_t real_uid) {
-  // mount(8) mounts NFS for root only.
-  if (real_uid != 0) {
+NfsClient nfs_client_for(uid_t real_uid, bool kernel_has_nfs) {
+  return real_uid == 0 && kernel_has_nfs ? NfsClient::Kernel : NfsClient::Gvfs;
+}
+
+std::optional<std::string> nfs_system_refusal(const NfsSpec& spec, NfsClient client) {
+  if (client == NfsClient::Gvfs) {
+    // Mounting through GVfs would silently drop these: the user asked for them, so say so.
+    std::vector<std::string> cannot;
+    if (is_kerberos(spec.security)) {
+      cannot.push_back("Kerberos (" + std::string(kNfsSecurities[static_cast<size_t>(spec.security)].json) + ")");
+    }
+    if (spec.version != NfsVersion::Auto && spec.version != NfsVersion::V3) {
+      // "vers=4.1" -> "NFS 4.1"
+      cannot.push_back("NFS " + std::string(kNfsVersions[static_cast<size_t>(spec.version)].option.substr(5)));
+    }
+    if (spec.transport == NfsTransport::Udp) cannot.push_back("Transport UDP");
+    if (cannot.empty()) return std::nullopt;
+    std::string list;
+    for (const std::string& item : cannot) list += (list.empty() ? "" : ", ") + item;
     return key_text("err.nfs.generic",
-                    {"Einbinden von NFS-Freigaben ohne Administratorrechte ist auf diesem System nicht verfügbar"});
+                    {"Ohne Administratorrechte oder NFS-Client im Kernel bindet Tandemix NFS-Freigaben über GVfs ein "
+                     "(NFS 3 über TCP, ohne Kerberos); nicht möglich ist dabei: " +
+                     list});
   }
   // Linux has no realm option: the credential comes from the ticket cache, so a realm given
   // here could silently mount with another identity than the one asked for.
@@ -96,6 +122,21 @@ std::optional<std::string> nfs_system_refusal(const NfsSpec& spec, uid_t real_ui
   }
   return std::nullopt;
 }
+
+bool filesystems_list_nfs(std::string_view text) {
+  // Lines are "nodev\t<name>" or "\t<name>".
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const size_t tab = line.rfind('\t');
+    const std::string_view name = tab == std::string_view::npos ? line : line.substr(tab + 1);
+    if (name == "nfs" || name == "nfs4") return true;
+  }
+  return false;
+}
+
+std::string nfs_gvfs_uri(const NfsSpec& spec) { return "nfs://" + bracketed_host(spec.host) + spec.path; }
 
 std::string nfs_volume_name(const NfsSpec& spec) {
   for (std::string_view candidate : {std::string_view(spec.label), last_segment(spec.path), std::string_view(spec.host)}) {
@@ -127,10 +168,7 @@ std::vector<std::string> nfs_mount_args(const NfsSpec& spec, const std::string& 
   return {"-t", "nfs", "-o", options, nfs_source(spec), folder};
 }
 
-std::string nfs_source(const NfsSpec& spec) {
-  const bool bare_v6 = spec.host.find(':') != std::string::npos && spec.host.front() != '[';
-  return (bare_v6 ? "[" + spec.host + "]" : spec.host) + ":" + spec.path;
-}
+std::string nfs_source(const NfsSpec& spec) { return bracketed_host(spec.host) + ":" + spec.path; }
 
 std::string nfs_descriptor(const NfsSpec& spec) { return "nfs://" + spec.host + spec.path; }
 

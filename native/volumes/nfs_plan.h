@@ -19,9 +19,23 @@ namespace tandemix::volumes {
 // or none when the request passes.
 std::optional<std::string> nfs_check_error(const NfsSpec& spec);
 
-// What this system cannot do for a request that passed the checks: mounting without root
-// (real user id not 0), and choosing a Kerberos realm. An "err.nfs.generic" text, or none.
-std::optional<std::string> nfs_system_refusal(const NfsSpec& spec, uid_t real_uid);
+// Who mounts the export: the kernel's client through mount(8), which mounts for root only, or
+// GVfs's client in user space (libnfs), which needs neither root nor the kernel's client.
+enum class NfsClient { Kernel, Gvfs };
+
+// The kernel's client for root where the kernel has one, else GVfs's.
+NfsClient nfs_client_for(uid_t real_uid, bool kernel_has_nfs);
+
+// What the client cannot do for a request that passed the checks, as an "err.nfs.generic"
+// text, or none. The kernel's: choosing a Kerberos realm. GVfs's speaks NFS 3 over TCP with
+// AUTH_SYS only: a Kerberos flavour, another version and UDP are named in one sentence.
+std::optional<std::string> nfs_system_refusal(const NfsSpec& spec, NfsClient client);
+
+// Whether /proc/filesystems (its text) names the kernel's NFS client ("nfs" or "nfs4").
+bool filesystems_list_nfs(std::string_view proc_filesystems);
+
+// The address GVfs mounts: "nfs://" + host (a bare IPv6 address in brackets) + path.
+std::string nfs_gvfs_uri(const NfsSpec& spec);
 
 // The drive's name: the first of label, the path's last non-empty segment and the host that
 // gives a folder name, else "NFS".

@@ -84,18 +84,68 @@ TEST(NfsChecks, FirstFailingCheckGivesItsKey) {
   }
 }
 
-TEST(NfsChecks, ThisSystemRefusesNonRootAndRealmsAfterTheChecks) {
-  const std::string not_root = key_text(
-      "err.nfs.generic", {"Einbinden von NFS-Freigaben ohne Administratorrechte ist auf diesem System nicht verfügbar"});
-  const std::string realm = key_text(
-      "err.nfs.generic",
-      {"Die Wahl eines Kerberos-Realms ist auf diesem System nicht verfügbar; lassen Sie das Feld leer"});
-  NfsSpec plain = spec("10.0.0.1", "/e");
-  NfsSpec kerberos = spec("nas", "/e", S::Krb5p);
-  kerberos.realm = "EXAMPLE.LOCAL";
-  EXPECT_EQ(nfs_system_refusal(plain, 0), std::nullopt);
-  EXPECT_EQ(nfs_system_refusal(plain, 65534), not_root);
-  EXPECT_EQ(nfs_system_refusal(kerberos, 0), realm);
+TEST(NfsClients, RootWithAKernelClientMountsThroughTheKernelEveryoneElseThroughGvfs) {
+  EXPECT_EQ(nfs_client_for(0, true), NfsClient::Kernel);
+  EXPECT_EQ(nfs_client_for(0, false), NfsClient::Gvfs);
+  EXPECT_EQ(nfs_client_for(1000, true), NfsClient::Gvfs);
+  EXPECT_EQ(nfs_client_for(1000, false), NfsClient::Gvfs);
+}
+
+TEST(NfsClients, EachClientRefusesWhatItCannotDo) {
+  const std::string gvfs = "Ohne Administratorrechte oder NFS-Client im Kernel bindet Tandemix NFS-Freigaben über GVfs ein "
+                           "(NFS 3 über TCP, ohne Kerberos); nicht möglich ist dabei: ";
+  const std::string realm = "Die Wahl eines Kerberos-Realms ist auf diesem System nicht verfügbar; lassen Sie das Feld leer";
+  auto with = [](NfsSpec s, auto change) {
+    change(s);
+    return s;
+  };
+  const NfsSpec plain = spec("10.0.0.1", "/e");
+  struct Case {
+    const char* what;
+    NfsSpec spec;
+    std::string kernel;  // the refusal's text; "" passes
+    std::string gvfs;
+  };
+  const Case cases[] = {
+      {"everything automatic", spec("10.0.0.1", "/e", S::Auto), "", ""},
+      {"sys, NFS 3 over TCP, no locks", with(plain, [](NfsSpec& s) {
+         s.version = V::V3;
+         s.transport = T::Tcp;
+         s.no_locks = true;
+       }),
+       "", ""},
+      {"Kerberos", spec("nas", "/e", S::Krb5i), "", gvfs + "Kerberos (krb5i)"},
+      {"a realm", with(spec("nas", "/e", S::Krb5p), [](NfsSpec& s) { s.realm = "EXAMPLE.LOCAL"; }), realm,
+       gvfs + "Kerberos (krb5p)"},
+      {"NFS 2", with(plain, [](NfsSpec& s) { s.version = V::V2; }), "", gvfs + "NFS 2"},
+      {"NFS 4.1", with(plain, [](NfsSpec& s) { s.version = V::V41; }), "", gvfs + "NFS 4.1"},
+      {"UDP", with(plain, [](NfsSpec& s) { s.transport = T::Udp; }), "", gvfs + "Transport UDP"},
+      {"all of them at once, named together", with(spec("nas", "/e", S::Krb5), [](NfsSpec& s) {
+         s.version = V::V4;
+         s.transport = T::Tcp;
+       }),
+       "", gvfs + "Kerberos (krb5), NFS 4"},
+  };
+  for (const Case& c : cases) {
+    const auto expect = [](const std::string& text) {
+      return text.empty() ? std::nullopt : std::optional<std::string>(key_text("err.nfs.generic", {text}));
+    };
+    EXPECT_EQ(nfs_system_refusal(c.spec, NfsClient::Kernel), expect(c.kernel)) << c.what;
+    EXPECT_EQ(nfs_system_refusal(c.spec, NfsClient::Gvfs), expect(c.gvfs)) << c.what;
+  }
+}
+
+TEST(NfsClients, TheKernelClientIsSeenInTheFileSystemList) {
+  EXPECT_TRUE(filesystems_list_nfs("nodev\tsysfs\n\text4\nnodev\tnfs\n"));
+  EXPECT_TRUE(filesystems_list_nfs("nodev\tnfs4"));
+  EXPECT_FALSE(filesystems_list_nfs("nodev\tsysfs\n\text4\nnodev\tnfsd\nnodev\tfuse.nfs\n"));
+  EXPECT_FALSE(filesystems_list_nfs(""));
+}
+
+TEST(NfsClients, GvfsMountsTheExportByItsAddress) {
+  EXPECT_EQ(nfs_gvfs_uri(spec("192.168.1.10", "/export/daten")), "nfs://192.168.1.10/export/daten");
+  EXPECT_EQ(nfs_gvfs_uri(spec("fe80::1", "/export")), "nfs://[fe80::1]/export");
+  EXPECT_EQ(nfs_gvfs_uri(spec("[fe80::1]", "/export")), "nfs://[fe80::1]/export");
 }
 
 TEST(NfsPlan, OptionsSourceDescriptorAndArguments) {
@@ -170,6 +220,7 @@ TEST(NfsPlan, MountErrorsMapToTheirKeys) {
       {"mount.nfs: Failed to resolve server nas: Name or service not known", "err.nfs.unknownHost"},
       {"mount.nfs: requested NFS version or transport protocol is not supported", "err.nfs.versionUnavailable"},
       {"mount.nfs: Protocol not supported", "err.nfs.versionUnavailable"},
+      {"Mount point does not exist", "err.nfs.noSuchExport"},
       {"  mount.nfs: No such device\n", key_text("err.nfs.generic", {"mount.nfs: No such device"})},
       {"", "err.nfs.generic\x1f"},
   };

@@ -51,15 +51,7 @@ void answer_password(GMountOperation* op, const char*, const char*, const char*,
 // Hooks as the program has them, with the GLib loop of this thread as the main thread.
 DesktopMountHooks test_hooks(SignIn* sign_in, std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
   DesktopMountHooks hooks;
-  hooks.post_to_main = [](std::function<void()> work) {
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  };
+  hooks.post_to_main = test_support::post_to_main_context;
   hooks.new_operation = [sign_in] {
     GMountOperation* op = g_mount_operation_new();
     g_signal_connect(op, "ask-password", G_CALLBACK(answer_password), sign_in);

@@ -36,7 +36,22 @@ std::string delete_config(const std::string& url, const NetworkLogin& login) {
          "user = \"" + quote_curl_config_value(login.user) + ":" + quote_curl_config_value(login.password) + "\"\n";
 }
 
+// The cached login of the volume's server ("host:port"); none without a host or a login.
+const std::optional<NetworkLogin>& cached_login(const WebDavMount& volume, WebDavCredentialCache& cache) {
+  static const std::optional<NetworkLogin> kNone;
+  const std::optional<std::string> host = extract_url_host(volume.url);
+  if (!host) return kNone;
+  const std::string server = *host + ":" + std::to_string(url_effective_port(volume.url));
+  auto cached = cache.logins.find(server);
+  if (cached == cache.logins.end()) cached = cache.logins.emplace(server, webdav_credentials(volume.url)).first;
+  return cached->second;
+}
+
 }  // namespace
+
+bool has_stored_webdav_login(const WebDavMount& volume, WebDavCredentialCache& cache) {
+  return cached_login(volume, cache).has_value();
+}
 
 std::optional<WebDavDeleteFailure> remove_webdav_entry(const std::string& path, const std::vector<WebDavMount>& snapshot,
                                                        WebDavCredentialCache& cache, DeleteProgress& progress) {
@@ -46,22 +61,19 @@ std::optional<WebDavDeleteFailure> remove_webdav_entry(const std::string& path, 
   if (remote::path_equals(path, volume->mount_point)) {
     return failure("Das Stammverzeichnis des WebDAV-Laufwerks kann nicht gelöscht werden");
   }
-  const std::optional<std::string> host = extract_url_host(volume->url);
   const std::optional<std::string> url =
       build_webdav_url(volume->url, volume->mount_point, path, is_folder_no_follow(path));
-  if (!host || !url) return credentials_missing(path);
-  const std::string server = *host + ":" + std::to_string(url_effective_port(volume->url));
-  auto cached = cache.logins.find(server);
-  if (cached == cache.logins.end()) cached = cache.logins.emplace(server, webdav_credentials(volume->url)).first;
-  if (!cached->second) return credentials_missing(path);
+  if (!url) return credentials_missing(path);
+  const std::optional<NetworkLogin>& login = cached_login(*volume, cache);
+  if (!login) return credentials_missing(path);
   if (progress.cancelled()) return WebDavDeleteFailure{IoError::own(IoErrorKind::Interrupted, "cancelled"), false};
-  Result<CurlRun> run = run_curl_config(delete_config(*url, *cached->second), progress.cancel);
+  Result<CurlRun> run = run_curl_config(delete_config(*url, *login), progress.cancel);
   if (!run) return WebDavDeleteFailure{run.error(), false};
   const uint16_t status = parse_http_status_marker(run.value().out);
   if (run.value().succeeded() && (status == 200 || status == 202 || status == 204 || status == 404)) {
     return std::nullopt;
   }
-  const std::string said(trim_ascii_space(mask_secret(lossy_text(run.value().err), cached->second->password)));
+  const std::string said(trim_ascii_space(mask_secret(lossy_text(run.value().err), login->password)));
   if (!said.empty()) return failure("WebDAV-Löschen fehlgeschlagen: " + said);
   return failure("WebDAV-Löschen wurde mit HTTP " + std::to_string(status) + " abgelehnt");
 }

@@ -25,6 +25,10 @@ struct WebDavDeleteFailure {
   bool is_run_text = false;
 };
 
+// Whether a login is kept for the volume's server (looked up once per server and run). Without
+// one (an anonymous share) paths on it are deleted through the mount.
+bool has_stored_webdav_login(const WebDavMount& volume, WebDavCredentialCache& cache);
+
 // Sends DELETE for the path (a folder's URL ends in "/"); 200, 202, 204 and 404 are success.
 // Fails with "cancelled" when the flag is set, and with the server's or curl's refusal.
 std::optional<WebDavDeleteFailure> remove_webdav_entry(const std::string& path, const std::vector<WebDavMount>& snapshot,

@@ -112,17 +112,20 @@ TEST_F(WebDavDeleteTest, TheLoginIsReadOncePerServer) {
   EXPECT_TRUE(refused->is_run_text);
 }
 
-// Without a stored login the credentials text ends the run unchanged; later paths are left.
-TEST_F(WebDavDeleteTest, NoStoredLoginEndsTheRunWithTheCredentialsText) {
+// Without a stored login (an anonymous share) paths are deleted through the mount: no request
+// of the program's own goes to the server.
+TEST_F(WebDavDeleteTest, WithoutAStoredLoginPathsAreDeletedThroughTheMount) {
   TX_RERUN_IN_KEYRING_SESSION();
-  test_support::BackgroundServer dav = test_support::serve_rclone_webdav_http(tmp_ / "server", "ann", "pw");
+  test_support::BackgroundServer dav = test_support::serve_rclone_webdav_http(tmp_ / "server", "", "");
   ASSERT_TRUE(dav.ok()) << dav.log();
-  write_file(tmp_ / "server/a");
   const std::string point = volume("dav", dav.port());
-  EXPECT_EQ(run({point + "/a", point + "/b"}),
-            point + "/a: WebDAV-Zugangsdaten konnten nicht aus dem Schlüsselbund des Desktops gelesen werden. Bitte das "
-                    "Laufwerk neu verbinden.");
-  EXPECT_TRUE(exists_no_follow(tmp_ / "server/a"));
+  write_file(point + "/a");
+  make_files(point + "/d", 2);
+  write_file(point + "/keep");
+  EXPECT_EQ(run({point + "/a", point + "/d"}), std::nullopt);
+  EXPECT_FALSE(exists_no_follow(point + "/a"));
+  EXPECT_FALSE(exists_no_follow(point + "/d"));
+  EXPECT_TRUE(exists_no_follow(point + "/keep"));
   EXPECT_EQ(curl_runs(), 0u);
 }
 
@@ -163,14 +166,14 @@ TEST_F(WebDavDeleteTest, EachParentOfADeletedPathIsListedOnce) {
   ASSERT_TRUE(dav.ok()) << dav.log();
   ASSERT_TRUE(store_login(dav.port(), "ann", "pw"));
   const std::string point = volume("dav", dav.port());
-  const std::string locked = volume("locked", test_support::free_tcp_port());  // no stored login
+  const int closed = test_support::free_tcp_port();
+  ASSERT_TRUE(store_login(closed, "ann", "pw"));
+  const std::string locked = volume("locked", closed);  // its server does not answer
   make_files(point + "/d", 3);  // as the volume shows the server's folders
   make_files(point + "/e", 0);
   FolderOpens opens({point, point + "/d", locked});
   ASSERT_TRUE(opens.ok());
-  const std::string no_login =
-      locked + "/x: WebDAV-Zugangsdaten konnten nicht aus dem Schlüsselbund des Desktops gelesen werden. Bitte das Laufwerk "
-               "neu verbinden.";
+  const std::string refused = locked + "/x: WebDAV-Löschen fehlgeschlagen: ";
   struct Case {
     const char* what;
     std::vector<std::string> paths;
@@ -186,18 +189,20 @@ TEST_F(WebDavDeleteTest, EachParentOfADeletedPathIsListedOnce) {
        {point + "/d/f0", point + "/e", point + "/d/f2"},
        std::nullopt,
        {{point, 1}, {point + "/d", 1}, {locked, 0}}},
-      {"a path without a login ends the run after one deletion",
+      {"a path the server does not delete ends the run after one deletion",
        {point + "/d/f1", locked + "/x", point + "/e"},
-       no_login,
+       refused,
        {{point, 0}, {point + "/d", 1}, {locked, 0}}},
-      {"nothing deleted", {locked + "/x"}, no_login, {{point, 0}, {point + "/d", 0}, {locked, 0}}},
+      {"nothing deleted", {locked + "/x"}, refused, {{point, 0}, {point + "/d", 0}, {locked, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     make_files(tmp_ / "server/d", 3);
     make_files(tmp_ / "server/e", 1);
     (void)opens.take();
-    EXPECT_EQ(run(c.paths), c.error);
+    // A refusal is the text's start: curl's own words follow.
+    const std::optional<std::string> error = run(c.paths);
+    EXPECT_EQ(error && c.error ? std::optional<std::string>(error->substr(0, c.error->size())) : error, c.error);
     EXPECT_EQ(opens.take(), c.listings);
   }
 }

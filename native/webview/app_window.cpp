@@ -20,7 +20,12 @@ void on_window_destroy(GtkWidget*, gpointer data) {
 // key first (Ctrl+W closes a tab there, not the window), so the web view gets the press; it hands
 // back, through a second press event, each key the page left alone, and only then do the menus
 // get it. Always stopping here keeps GTK's own handler from giving the web view the key twice.
-gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+// The menu-bar key is the exception: it goes on to the menu bar's own handler.
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  if (opens_menu_bar(static_cast<AppWindow*>(data), event)) return FALSE;
+  // The page reads the Super key as metaKey, which the web view takes from the Meta modifier
+  // only; Super+T is a key of the page.
+  if (event->state & GDK_SUPER_MASK) event->state = GdkModifierType(event->state | GDK_META_MASK);
   GtkWindow* window = GTK_WINDOW(widget);
   if (!gtk_window_propagate_key_event(window, event)) gtk_window_activate_key(window, event);
   return TRUE;
@@ -36,6 +41,9 @@ AppWindow* ShellApp::Impl::create_window(const std::string& label) {
   const WindowSettings& s = config.main_window;
 
   w->window = gtk_application_window_new(gtk_app);
+  // The window's own copy of the menus would appear only in windows opened after the menus were
+  // set, and would not follow a language change: the bar below stands in for it.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(w->window), FALSE);
   gtk_window_set_title(GTK_WINDOW(w->window), s.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(w->window), s.width, s.height);
   gtk_window_set_position(GTK_WINDOW(w->window), GTK_WIN_POS_CENTER);
@@ -62,9 +70,13 @@ AppWindow* ShellApp::Impl::create_window(const std::string& label) {
   install_window_events(w);
   if (s.file_drop) install_file_drop(w);
 
-  gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  w->menu_bar = new_window_menu_bar(this);
+  gtk_box_pack_start(GTK_BOX(column), w->menu_bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(w->view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(w->window), column);
   g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroy), w);
-  g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+  g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_key_press), w);
   windows.push_back(std::move(owned));
 
   std::string url = std::string(kAppOrigin) + "/" + s.page;

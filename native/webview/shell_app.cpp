@@ -144,6 +144,7 @@ ShellApp::~ShellApp() {
   impl_->windows.clear();
   if (impl_->web_context) g_object_unref(impl_->web_context);
   if (impl_->gtk_app) g_object_unref(impl_->gtk_app);
+  uninstall_menu_bar_model(impl_.get());
 }
 
 void ShellApp::set_setup_hook(SetupHook hook) { impl_->setup_hook = std::move(hook); }
@@ -178,6 +179,7 @@ int ShellApp::run(int argc, char** argv) {
     return 0;
   }
   impl_->web_context = make_web_context(impl_->config);
+  install_menu_bar_model(impl_.get());
   register_app_scheme(impl_->web_context, impl_.get());
   if (impl_->config.automation) {
     webkit_web_context_set_automation_allowed(impl_->web_context, TRUE);

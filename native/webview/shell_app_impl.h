@@ -26,6 +26,7 @@ struct AppWindow {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
+  GtkWidget* menu_bar = nullptr;  // above the view; hidden where the desktop shows the menus
   ShellApp::Impl* app = nullptr;
 
   // File drops from other programs (main thread).
@@ -60,6 +61,8 @@ struct ShellApp::Impl {
 
   GtkApplication* gtk_app = nullptr;
   WebKitWebContext* web_context = nullptr;
+  GMenu* menu_bar_model = nullptr;  // the windows' menu bars: one section, the application's menu bar
+  gulong shell_menus_handler = 0;   // on the default GtkSettings, while the shell lives
   std::vector<std::unique_ptr<AppWindow>> windows;  // main thread only
   std::atomic<std::uint32_t> next_window_number{1};  // never reset: labels are not reused
   bool ready = false;                                // main thread only
@@ -86,6 +89,16 @@ void install_bridge(AppWindow* window);
 void install_navigation_policy(AppWindow* window);
 void install_file_drop(AppWindow* window);
 void install_window_events(AppWindow* window);
+
+// Makes app->menu_bar_model follow the application's menu bar, and the windows' bars follow the
+// desktop's "gtk-shell-shows-menubar". Once, after the GTK application exists.
+void install_menu_bar_model(ShellApp::Impl* app);
+// Undoes install_menu_bar_model (nothing when it did not run).
+void uninstall_menu_bar_model(ShellApp::Impl* app);
+// A menu bar for a new window, shown as the desktop setting and the model say.
+GtkWidget* new_window_menu_bar(ShellApp::Impl* app);
+// True when the key press is the desktop's menu-bar key (F10) and the window shows its bar.
+bool opens_menu_bar(AppWindow* window, GdkEventKey* event);
 
 // Runs one of the shell's own operations ("family|op") for a window, after its grant check.
 void run_shell_operation(AppWindow* window, const std::string& name, const nlohmann::json& args,

@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { checkScreenshot } from "./png_check.mjs";
 import { newSession } from "./webdriver.mjs";
+import { pageTop } from "./xkeys.mjs";
 
 const root = resolve(new URL("../..", import.meta.url).pathname);
 export const programPath = process.env.TANDEMIX_PROGRAM ?? join(root, "build", "tandemix");
@@ -111,6 +112,8 @@ export async function startProgram(options = {}) {
     throw new Error(`${e.message}\n${driverLog()}`);
   }
   await waitFor(session, () => document.readyState === "complete" && !!window.__TANDEMIX__);
+  // Measured now, while no test holds a button down: it moves the X pointer.
+  await pageTop(session);
   return {
     session,
     home,
@@ -272,15 +275,16 @@ export function saveArtifact(name, bytes) {
   writeFileSync(join(artifacts, name), bytes);
 }
 
-// The window's inner size and the page's viewport in physical pixels, read after two animation
-// frames: once they agree, the page has laid out and painted a frame at the window's size.
-const paintedSizes = () =>
+// The window's inner size and the page's viewport with what stands above it (`top`, logical
+// pixels), in physical pixels, read after two animation frames: once they agree, the page has laid
+// out and painted a frame at the window's size.
+const paintedSizes = (top) =>
   (async () => {
     const shell = window.__TANDEMIX__.shell;
     const size = await shell("window", "inner_size");
     const scale = await shell("window", "scale_factor");
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    return { window: size, page: { width: Math.round(innerWidth * scale), height: Math.round(innerHeight * scale) } };
+    return { window: size, page: { width: Math.round(innerWidth * scale), height: Math.round((innerHeight + top) * scale) } };
   })();
 
 /**
@@ -291,8 +295,9 @@ const paintedSizes = () =>
 export async function saveScreenshot(session, name, ms = 15000) {
   const until = Date.now() + ms;
   let sizes;
+  const top = await pageTop(session);
   for (;;) {
-    sizes = await session.executeAsync(paintedSizes);
+    sizes = await session.executeAsync(paintedSizes, top);
     if (sizes.window.width === sizes.page.width && sizes.window.height === sizes.page.height) break;
     if (Date.now() > until) throw new Error(`the page never drew at the window's size: ${JSON.stringify(sizes)}`);
     await sleep(100);

@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { startProgram, saveScreenshot } from "./harness.mjs";
+import { pageTop } from "./xkeys.mjs";
 
 test("the main window opens centred at 1280 x 800 and keeps its minimum size", async () => {
   const program = await startProgram();
@@ -27,8 +28,9 @@ test("the main window opens centred at 1280 x 800 and keeps its minimum size", a
     await new Promise((r) => setTimeout(r, 500));
     const shrunk = await session.executeAsync(() => window.__TANDEMIX__.shell("window", "inner_size"));
     assert.deepEqual(shrunk, { width: 900 * scale, height: 500 * scale });
+    // The picture is the page's: the window less its menu bar.
     const picture = await saveScreenshot(session, "shell-main-window.png");
-    assert.deepEqual(picture, shrunk);
+    assert.deepEqual(picture, { width: shrunk.width, height: shrunk.height - (await pageTop(session)) * scale });
     const toolbar = await session.execute(() => {
       const box = document.querySelector(".toolbar")?.getBoundingClientRect();
       return box && { top: box.top, width: box.width, buttons: document.querySelectorAll(".toolbar .tb-glyph").length };

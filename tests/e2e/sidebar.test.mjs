@@ -5,10 +5,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freshHome, saveScreenshot, startProgram, stopProgram, waitFor } from "./harness.mjs";
 import { clickAt } from "./pointer.mjs";
+import { terminalOf } from "./terminal.mjs";
+import { pageOffset, rightClickAt as rightClick } from "./xkeys.mjs";
 
 const CTRL = "\uE009";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -253,26 +255,6 @@ async function dragFavorite(session, from, to) {
   execFileSync("xdotool", ["mouseup", "1"]);
 }
 
-// A right click through the X server (the driver's own does not open a context menu here).
-async function rightClick(session, point) {
-  assert.ok(point, "nothing to click at");
-  const id = windowId();
-  execFileSync("xdotool", ["windowactivate", "--sync", id]);
-  const offset = await pageOffset(session, id);
-  execFileSync("xdotool", ["mousemove", "--window", id, String(point.x + offset.x), String(point.y + offset.y), "click", "3"]);
-}
-
-// How far the page's coordinates lie from the window's: the X pointer is moved onto the window
-// and the page reports where it saw it.
-async function pageOffset(session, id) {
-  await session.execute(() => {
-    window.__lastMove = null;
-    document.addEventListener("mousemove", (e) => (window.__lastMove = { x: e.clientX, y: e.clientY }), { capture: true, once: true });
-  });
-  execFileSync("xdotool", ["mousemove", "--window", id, "300", "300"]);
-  const seen = await waitFor(session, () => window.__lastMove);
-  return { x: 300 - seen.x, y: 300 - seen.y };
-}
 
 const statusText = (session) => session.execute(() => [document.querySelector(".statusbar > span").textContent, document.querySelector(".status-right").textContent]);
 
@@ -356,20 +338,3 @@ test("bars: counts of the active pane, function keys, the help bar and a termina
   }
 });
 
-// The terminal the program started for this run: it carries the run's marker in its environment.
-async function terminalOf(home) {
-  const marker = `TANDEMIX_E2E_RUN=${home}\0`;
-  for (let i = 0; i < 100; i++) {
-    for (const entry of readdirSync("/proc")) {
-      if (!/^\d+$/.test(entry)) continue;
-      try {
-        if (!readlinkSync(`/proc/${entry}/exe`).endsWith("/xterm")) continue;
-        if (readFileSync(`/proc/${entry}/environ`, "latin1").includes(marker)) return Number(entry);
-      } catch {
-        // gone, or not ours
-      }
-    }
-    await sleep(100);
-  }
-  throw new Error("no terminal was started");
-}

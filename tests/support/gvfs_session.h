@@ -32,13 +32,17 @@ inline bool in_gvfs_session() {
 }
 
 // With `keyring`, gnome-keyring's login keyring is created and unlocked in the session first (a
-// throwaway password), as on a desktop, so GVfs finds logins kept there.
-inline std::string rerun_in_gvfs_session(const std::string& test_name, bool keyring = false) {
+// throwaway password), as on a desktop, so GVfs finds logins kept there. With `own_network`, in
+// a network namespace of its own too (only "lo", down until a test brings it up), for servers
+// that need fixed ports (nfs_server.h).
+inline std::string rerun_in_gvfs_session(const std::string& test_name, bool keyring = false,
+                                         bool own_network = false) {
   TempFolder home;
   const std::string runtime = home / "run";
   ::mkdir(runtime.c_str(), 0700);
-  std::vector<std::string> command = {"/usr/bin/unshare", "--mount", "--propagation", "private",
-                                      "/usr/bin/dbus-run-session", "--"};
+  std::vector<std::string> command = {"/usr/bin/unshare", "--mount", "--propagation", "private"};
+  if (own_network) command.push_back("--net");
+  command.insert(command.end(), {"/usr/bin/dbus-run-session", "--"});
   if (keyring) {
     command.insert(command.end(), {"/bin/sh", "-c",
                                    "printf tandemix-test | gnome-keyring-daemon --unlock --components=secrets "
@@ -95,6 +99,15 @@ inline std::string gio_mount_list() {
   if (!::tandemix::test_support::in_gvfs_session()) {                                           \
     EXPECT_EQ(::tandemix::test_support::rerun_in_gvfs_session(                                  \
                   ::tandemix::test_support::current_test_name(), true),                         \
+              "");                                                                              \
+    return;                                                                                     \
+  }
+
+// As TX_RERUN_IN_GVFS_SESSION, in a network namespace of its own as well.
+#define TX_RERUN_IN_GVFS_SESSION_WITH_OWN_NETWORK()                                             \
+  if (!::tandemix::test_support::in_gvfs_session()) {                                           \
+    EXPECT_EQ(::tandemix::test_support::rerun_in_gvfs_session(                                  \
+                  ::tandemix::test_support::current_test_name(), false, true),                  \
               "");                                                                              \
     return;                                                                                     \
   }

@@ -24,6 +24,18 @@ inline void beside_main_loop(const std::function<void()>& worker) {
   thread.join();
 }
 
+// Runs `work` on the thread that iterates the default main context and returns at once: the
+// post_to_main of a test's DesktopMountHooks.
+inline void post_to_main_context(std::function<void()> work) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 // Iterates the main context until `done` answers true or `limit` passes; answers `done()`.
 inline bool iterate_until(const std::function<bool()>& done,
                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {

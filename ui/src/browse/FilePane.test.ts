@@ -172,28 +172,19 @@ describe("a long name", () => {
 });
 
 describe("error and warning lines", () => {
+  const hint = "Access denied. The folder's permissions do not let your user account open it.";
   it.each([
     ["/x: Permission denied (os error 13)", true],
+    ["/x: Operation not permitted (os error 1)", true],
+    ["EACCES", true],
     ["/x: failed (os error 130)", false],
-  ])("%s shows the permission hint: %s", async (error, permission) => {
+  ])("%s shows the permission hint: %s, and never a button to settings", async (error, permission) => {
     kit.store.setAppStore("left", "error", error);
     await kit.settle();
     const line = kit.pane().querySelector(".table-scroll .error")!;
     expect(kit.rows()).toHaveLength(0);
-    expect(line.querySelector(".pane-error-btn") !== null).toBe(permission);
-    expect(line.textContent).toBe(permission ? `Access denied. The app likely lacks permission for this folder.${error}Open System Settings` : error);
-  });
-
-  it("opens the privacy settings from the button and shows a failure in a dialog", async () => {
-    kit.shell.on("open_privacy_settings", () => {
-      throw "Command open_privacy_settings is not available yet";
-    });
-    kit.store.setAppStore("left", "error", "EACCES");
-    await kit.settle();
-    kit.pane().querySelector<HTMLButtonElement>(".pane-error-btn")!.click();
-    await kit.settle();
-    expect(kit.shell.callsOf("open_privacy_settings")).toEqual([{}]);
-    expect(document.querySelector(".modal")!.textContent).toContain("Command open_privacy_settings is not available yet");
+    expect(line.textContent).toBe(permission ? `${hint}${error}` : error);
+    expect(line.querySelector("button")).toBeNull();
   });
 
   it("warns about unreadable entries without an error only", async () => {

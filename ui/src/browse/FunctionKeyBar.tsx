@@ -4,11 +4,10 @@ import { For } from "solid-js";
 import { commandBridge } from "../frame/commandBridge";
 import { frameParts, type FrameParts } from "../frame/frameParts";
 import { keyLabel } from "../frame/keys";
-import { selectedOrCursorEntries } from "../frame/paneActions";
+import { openTerminalInPane, selectedOrCursorEntries } from "../frame/paneActions";
 import { appStore, reloadPane, toggleHelpBar, toggleHidden } from "../frame/store";
 import type { PaneId } from "../frame/storeTypes";
 import { translate } from "../i18n";
-import { openTerminalAt } from "./paneActions";
 
 /**
  * Quick Look for the first of the pane's selected entries in list order (else its cursor entry);
@@ -50,14 +49,7 @@ export function functionKeys(parts: FrameParts = frameParts): FunctionKey[] {
     { key: "F8", label: "fn.delete", danger: true, run: flow(parts, "deleteSelection", (f, event) => f(event.shiftKey)) },
     { key: "⌘E", label: "fn.zip", run: flow(parts, "zipOrExtract", (f) => f()) },
     { key: "⌘⇧R", label: "fn.refresh", run: () => reloadPane(active()) },
-    {
-      key: "⌃T",
-      label: "fn.terminal",
-      run: () => {
-        const cwd = appStore[active()].cwd;
-        if (cwd !== "") return openTerminalAt(cwd);
-      },
-    },
+    { key: "⌃T", label: "fn.terminal", run: () => openTerminalInPane(active()) },
     { key: "⌘.", label: "fn.hidden", run: () => toggleHidden() },
   ];
 }

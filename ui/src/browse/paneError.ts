@@ -1,4 +1,4 @@
-// Which listing failures are a missing permission: those get the hint and the settings button.
+// Which listing failures are a refused permission: those get the hint about the folder's permissions.
 
 // Whole numbers only: "os error 13" is a permission failure, "os error 130" is not.
 const permissionPattern = /permission denied|operation not permitted|os error (?:1|13)(?![0-9])|\bEACCES\b|\bEPERM\b/i;

@@ -50,7 +50,7 @@ describe("the row menu", () => {
     expect(labels()).toEqual([
       "Open", "Open With", "Always Open With", "Quick Look", "─",
       "Rename", "Duplicate", "─",
-      "Copy → right", "Move → right", "Symlink → right", "Alias → right", "─",
+      "Copy → right", "Move → right", "Symlink → right", "─",
       "New folder", "New file", "─",
       "Compress as ZIP", "─",
       "Move to Trash", "─",
@@ -58,13 +58,13 @@ describe("the row menu", () => {
     ]);
     const disabled = items().filter((e) => e.classList.contains("disabled")).map((e) => e.textContent);
     expect(disabled).toEqual([
-      "Rename", "Duplicate", "Copy → right", "Move → right", "Symlink → right", "Alias → right",
+      "Rename", "Duplicate", "Copy → right", "Move → right", "Symlink → right",
       "New folder", "New file", "Compress as ZIP", "Move to Trash", "Paste", "Get Info (Ctrl+Alt+I)",
     ]);
   });
 
   it.each([
-    ["a folder in the right pane", "right", "sub", ["Sync → left…"], ["Open With", "Open in editor"]],
+    ["a folder in the right pane", "right", "sub", ["Sync → left…", "Symlink → left"], ["Open With", "Open in editor", "Alias → left"]],
     ["an archive", "left", "b.zip", ["Extract", "Open With"], ["Compress as ZIP", "Mount DMG"]],
     ["a disk image", "left", "c.dmg", ["Mount DMG"], ["Show package contents"]],
     ["an application", "left", "Tool.app", ["Show package contents"], ["Open With", "Mount DMG"]],

@@ -66,7 +66,6 @@ export function rowMenu(pane: PaneId, parts: FrameParts = frameParts): MenuEntry
     item(side("pane.ctx.copyToRight", "pane.ctx.copyToLeft"), flow(parts, "copyMoveToOtherPane", (f) => f("copy"))),
     item(side("pane.ctx.moveToRight", "pane.ctx.moveToLeft"), flow(parts, "copyMoveToOtherPane", (f) => f("move"))),
     item(side("pane.ctx.symlinkToRight", "pane.ctx.symlinkToLeft"), flow(parts, "createLinksInOtherPane", (f) => f("symlink"))),
-    item(side("pane.ctx.aliasToRight", "pane.ctx.aliasToLeft"), flow(parts, "createLinksInOtherPane", (f) => f("alias"))),
   );
   if (count === 1 && first!.isDir) {
     menu.push(item(side("pane.ctx.syncToRight", "pane.ctx.syncToLeft"), flow(parts, "syncFolderToOtherPane", (f) => f())));

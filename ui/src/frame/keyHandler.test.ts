@@ -204,10 +204,17 @@ describe("keys of the file operations", () => {
 });
 
 describe("keys with ⌘", () => {
-  it("Ctrl+T opens a tab at the pane's folder and Super+T does nothing", async () => {
+  it("Ctrl+T opens a tab at the pane's folder and Super+T a terminal in it, as their bars say", async () => {
+    shell.on("open_terminal", () => null);
     S.selectOnly("left", 2);
-    press("t", { metaKey: true });
-    expect([S.appStore.tabs.left.length, left().cursor]).toEqual([1, 2]);
+    S.setActivePane("right");
+    await S.navigateTo("right", "/d/sub");
+    expect(press("t", { metaKey: true })).toBe(true);
+    press("T", { metaKey: true, shiftKey: true });
+    press("t", { metaKey: true, altKey: true });
+    expect(shell.callsOf("open_terminal")).toEqual([{ path: "/d/sub" }, { path: "/d/sub" }]);
+    expect([S.appStore.tabs.left.length, S.appStore.tabs.right.length, left().cursor]).toEqual([1, 1, 2]);
+    S.setActivePane("left");
     expect(press("t", { ctrlKey: true })).toBe(true);
     await settle();
     expect(S.appStore.tabs.left.map((t) => t.cwd)).toEqual(["/d", "/d"]);

@@ -4,7 +4,7 @@
 import { frameParts } from "./frameParts";
 import { held } from "./keys";
 import { reloadPane } from "./navigation";
-import { copyPathsToClipboard, goUp, openCursorEntry, quickLookCursor } from "./paneActions";
+import { copyPathsToClipboard, goUp, openCursorEntry, openTerminalInPane, quickLookCursor } from "./paneActions";
 import { selectOnly, setActivePane } from "./selection";
 import { setFilter, toggleHelpBar, toggleHidden, togglePreview, toggleSidebar } from "./modes";
 import { appStore, requestFilterFocus } from "./storeState";
@@ -103,6 +103,9 @@ export const commandRows: readonly KeyRow[] = [
   },
 ];
 
+/** Keys that act with ⌃ (the Super key) held alone. */
+export const controlRows: readonly KeyRow[] = [{ keys: ["t", "T"], act: (pane) => void openTerminalInPane(pane) }];
+
 // Runs the first row for the key; true when one answered it.
 function runRow(rows: readonly KeyRow[], pane: PaneId, event: KeyboardEvent): boolean {
   const row = rows.find((r) => r.keys.includes(event.key) && (r.when?.(event) ?? true));
@@ -153,6 +156,10 @@ export function keyHandler(event: KeyboardEvent): void {
   if (command) {
     // A ⌘ key without a row is left to the application menu.
     runRow(commandRows, pane, event);
+    return;
+  }
+  if (control && !option) {
+    runRow(controlRows, pane, event);
     return;
   }
   if (option || control) return;

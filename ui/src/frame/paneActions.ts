@@ -74,3 +74,13 @@ export function quickLookCursor(pane: PaneId): Promise<void> {
     () => {},
   );
 }
+
+/** Opens a terminal in the pane's folder (none while the pane shows no folder); a failure is only logged. */
+export function openTerminalInPane(pane: PaneId): Promise<void> {
+  const cwd = appStore[pane].cwd;
+  if (cwd === "") return Promise.resolve();
+  return commandBridge.openTerminal(cwd).then(
+    () => {},
+    (error) => console.error("openTerminal failed", error),
+  );
+}

@@ -221,7 +221,7 @@ export const de: Record<TextKey, string> = {
   "pane.dmg.eject": "Auswerfen",
   "pane.dmg.openInstead": "Öffnen",
   "pane.dmg.failed": "DMG-Aktion fehlgeschlagen",
-  "pane.error.permission": "Zugriff verweigert. Der App fehlt vermutlich die Berechtigung für diesen Ordner.",
+  "pane.error.permission": "Zugriff verweigert. Die Rechte des Ordners erlauben Ihrem Benutzerkonto nicht, ihn zu öffnen.",
   "pane.error.openSettings": "Systemeinstellungen öffnen",
   "pane.skipped": "{count} Einträge konnten nicht gelesen werden und fehlen in der Liste.",
 

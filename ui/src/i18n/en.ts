@@ -220,7 +220,7 @@ export const en = {
   "pane.dmg.eject": "Eject",
   "pane.dmg.openInstead": "Open",
   "pane.dmg.failed": "DMG action failed",
-  "pane.error.permission": "Access denied. The app likely lacks permission for this folder.",
+  "pane.error.permission": "Access denied. The folder's permissions do not let your user account open it.",
   "pane.error.openSettings": "Open System Settings",
   "pane.skipped": "{count} entries could not be read and are missing from the list.",
 
