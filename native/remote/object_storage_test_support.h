@@ -85,8 +85,11 @@ class ObjectStorageTest : public RemoteDriveTest {
     return run ? run.value() : ChildOutcome{ChildEnd::Exited, -1, "", "not started"};
   }
   // Writes an object ("alpha/dir/name.txt").
+  // Under load rclone's put to s3rver now and then ends with "sizes differ" (seen while other
+  // suites ran); the fixture's own setup tries again rather than fail the test it prepares.
   void put(const std::string& key, const std::string& content) const {
-    const ChildOutcome done = rclone({"rcat", "TANDEMIX:" + key}, content);
+    ChildOutcome done = rclone({"rcat", "TANDEMIX:" + key}, content);
+    for (int attempt = 1; attempt < 3 && !done.succeeded(); ++attempt) done = rclone({"rcat", "TANDEMIX:" + key}, content);
     ASSERT_TRUE(done.succeeded()) << done.err;
   }
   // An object's bytes; empty when it cannot be read.
