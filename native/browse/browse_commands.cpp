@@ -17,8 +17,8 @@ CommandResult list_dir_command(const CommandArgs& args, const CommandContext& co
   {
     const auto listing = list_dir(args.text("path"), args.boolean("showHidden"));
     if (!listing.ok()) return CommandError{listing.error().text()};
-    // Written straight from the entries, in the record's key order, without a JSON tree.
-    text = serialize_dir_listing(listing.value());
+    // In columns, written straight from the entries; the page's bridge expands them.
+    text = serialize_dir_listing_columns(listing.value());
   }
   slot->set_answer_bytes(text.size());
   return CommandResult::serialized(std::move(text), std::move(slot));

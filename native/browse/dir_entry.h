@@ -38,4 +38,13 @@ void serialize_dir_listing(const DirListing& listing, std::string& out);
 // The JSON text of the listing.
 std::string serialize_dir_listing(const DirListing& listing);
 
+// The same listing in columns, as `list_dir` sends it to the page (about a fifth of the text
+// above; the page's bridge turns it back into the entries above):
+//   {"prefix": text before every name in its path, "names": [...],
+//    "paths": [...] only when some path is not prefix + name (then prefix is ""),
+//    "flags": [isDir 1 | isSymlink 2 | hidden 4], "size", "mtime", "birthTime": [numbers],
+//    "texts": [each distinct ext, kind, owner, group, modeStr once],
+//    "ext", "kind", "owner", "group", "modeStr": [indexes into texts], "skipped": N}
+std::string serialize_dir_listing_columns(const DirListing& listing);
+
 }  // namespace tandemix

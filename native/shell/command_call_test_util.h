@@ -32,11 +32,40 @@ inline Answer first_answer(const Call& c, const std::string& name) {
   return answer.value_or(Answer{false, nullptr, "no answer", ""});
 }
 
-// Dispatches `name` and answers its first answer.
+// `list_dir`'s answer in columns as the page's bridge hands it on: {entries: [...], skipped}
+// (listing_columns_test checks the bridge's own expansion against the entries written whole).
+inline nlohmann::json listing_from_columns(const nlohmann::json& c) {
+  nlohmann::json entries = nlohmann::json::array();
+  const auto& texts = c.at("texts");
+  for (size_t i = 0; i < c.at("names").size(); ++i) {
+    const int flags = c.at("flags")[i].get<int>();
+    const auto& name = c.at("names")[i];
+    entries.push_back({{"name", name},
+                       {"path", c.contains("paths") ? c.at("paths")[i]
+                                                    : nlohmann::json(c.at("prefix").get<std::string>() +
+                                                                     name.get<std::string>())},
+                       {"isDir", (flags & 1) != 0},
+                       {"isSymlink", (flags & 2) != 0},
+                       {"size", c.at("size")[i]},
+                       {"mtime", c.at("mtime")[i]},
+                       {"ext", texts[c.at("ext")[i].get<size_t>()]},
+                       {"hidden", (flags & 4) != 0},
+                       {"birthTime", c.at("birthTime")[i]},
+                       {"kind", texts[c.at("kind")[i].get<size_t>()]},
+                       {"owner", texts[c.at("owner")[i].get<size_t>()]},
+                       {"group", texts[c.at("group")[i].get<size_t>()]},
+                       {"modeStr", texts[c.at("modeStr")[i].get<size_t>()]}});
+  }
+  return {{"entries", std::move(entries)}, {"skipped", c.at("skipped")}};
+}
+
+// Dispatches `name` and answers its first answer (a listing as the page's callers read it).
 inline Answer call_command(const std::string& name, nlohmann::json payload, AppHandle* app,
                            const ManagedState* state) {
   const Call c = start_command(name, std::move(payload), app, state);
-  return first_answer(c, name);
+  Answer answer = first_answer(c, name);
+  if (name == "list_dir" && answer.ok) answer.value = listing_from_columns(answer.value);
+  return answer;
 }
 
 // As call_command, for commands that answer from the GLib main loop: runs `meanwhile` after the

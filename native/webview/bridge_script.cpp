@@ -21,6 +21,35 @@ bool invocation_key_matches(const std::string& presented, const std::string& exp
   return sodium_memcmp(presented.data(), expected.data(), expected.size()) == 0;
 }
 
+std::string listing_expander_script() {
+  // One object an entry with the keys in the listing's order, as JSON.parse of the entries gave.
+  return R"JS((c) => {
+    const names = c.names, paths = c.paths, prefix = c.prefix, texts = c.texts;
+    const flags = c.flags, size = c.size, mtime = c.mtime, birthTime = c.birthTime;
+    const ext = c.ext, kind = c.kind, owner = c.owner, group = c.group, modeStr = c.modeStr;
+    const entries = new Array(names.length);
+    for (let i = 0; i < names.length; i++) {
+      const f = flags[i];
+      entries[i] = {
+        name: names[i],
+        path: paths ? paths[i] : prefix + names[i],
+        isDir: (f & 1) !== 0,
+        isSymlink: (f & 2) !== 0,
+        size: size[i],
+        mtime: mtime[i],
+        ext: texts[ext[i]],
+        hidden: (f & 4) !== 0,
+        birthTime: birthTime[i],
+        kind: texts[kind[i]],
+        owner: texts[owner[i]],
+        group: texts[group[i]],
+        modeStr: texts[modeStr[i]],
+      };
+    }
+    return { entries, skipped: c.skipped };
+  })JS";
+}
+
 std::string bridge_script(const std::string& invocation_key, const std::string& window_label) {
   // Key and label are our own values; they enter the script as JSON string literals.
   const std::string key = nlohmann::json(invocation_key).dump();
@@ -33,6 +62,7 @@ std::string bridge_script(const std::string& invocation_key, const std::string& 
   "use strict";
   const key = )JS" + key + R"JS(;
   const label = )JS" + label + R"JS(;
+  const expandListing = )JS" + listing_expander_script() + R"JS(;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tandemix;
   if (!handler) return;
   const post = async (kind, name, args) => {
@@ -40,8 +70,9 @@ std::string bridge_script(const std::string& invocation_key, const std::string& 
     let answer = JSON.parse(text);
     // A large answer waits in the program, to be fetched once with its token.
     if (answer.fetch) answer = await (await fetch("/.answers/" + answer.fetch)).json();
-    if (answer.ok) return answer.value;
-    throw answer.error;
+    if (!answer.ok) throw answer.error;
+    // The listing crosses in columns; callers read it as entries.
+    return kind === "command" && name === "list_dir" ? expandListing(answer.value) : answer.value;
   };
   const listeners = new Map();
   let nextListenerId = 1;

@@ -16,6 +16,11 @@ std::string new_invocation_key();
 // event entry point the native side calls with the event name and payload as arguments.
 std::string bridge_script(const std::string& invocation_key, const std::string& window_label);
 
+// A script expression: the function that turns `list_dir`'s answer in columns back into the
+// listing every caller reads ({entries: [{name, path, isDir, ...}], skipped}). The bridge script
+// applies it to that command's answers.
+std::string listing_expander_script();
+
 // Constant-time comparison of a presented key with the launch's key.
 bool invocation_key_matches(const std::string& presented, const std::string& expected);
 
