@@ -95,7 +95,8 @@ struct Answer {
   size_t entries = 0;
 };
 
-// One listing up to the serialised answer; returns seconds and stores what the answer held.
+// One listing up to the serialised answer as the command sends it; returns seconds and stores what
+// the answer held.
 double run_list_dir(const std::string& dir, Answer& answer) {
   const auto start = Clock::now();
   auto listing = tandemix::list_dir(dir, true);
@@ -103,7 +104,7 @@ double run_list_dir(const std::string& dir, Answer& answer) {
     std::fprintf(stderr, "bench_list_dir: list_dir failed: %s\n", listing.error().text().c_str());
     std::exit(2);
   }
-  const std::string text = tandemix::serialize_dir_listing(listing.value());
+  const std::string text = tandemix::serialize_dir_listing_columns(listing.value());
   const double secs = std::chrono::duration<double>(Clock::now() - start).count();
   answer.bytes = text.size();
   answer.entries = listing.value().entries.size();
