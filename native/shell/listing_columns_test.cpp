@@ -44,8 +44,8 @@ DirEntry entry(std::string folder, std::string name, std::string kind, std::stri
   e.path = folder + name;
   e.name = std::move(name);
   e.kind = std::move(kind);
-  e.owner = owner;
-  e.group = std::move(owner);
+  e.group = owner.empty() ? "" : owner + "s";
+  e.owner = std::move(owner);
   e.mode_str = e.owner.empty() ? "" : "rw-r--r--";
   e.size = 12;
   e.mtime = 1700000000;
