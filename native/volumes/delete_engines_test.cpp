@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "volumes/delete_nfs.h"
 #include "volumes/delete_test_support.h"
@@ -186,6 +189,18 @@ TEST_F(NfsEngineTest, AFileThatCannotBeRemovedStopsTheWorkersAndIsNamed) {
   // The first file of the listing is the first one handed out.
   const std::string stuck = fs::directory_iterator(top)->path().string();
   if (!test_support::chattr("+i", stuck)) GTEST_SKIP() << "chattr +i is not available here";
+  // The failing worker raises the stop right after its removal fails; under load it can be held
+  // off the processor meanwhile. Other removals that begin after the stuck one wait long enough
+  // for the stop to be raised, so that the count below measures the engine, not the scheduler.
+  const std::string stuck_name = fs::path(stuck).filename().string();
+  std::atomic<bool> stuck_begun{false};
+  calls_.before_remove = [&](int, const std::string& name, bool) {
+    if (name == stuck_name) {
+      stuck_begun = true;
+    } else if (stuck_begun) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  };
   DeleteProgress run = progress();
   const Status result = delete_nfs_tree(top, run);
   test_support::chattr("-i", stuck);
