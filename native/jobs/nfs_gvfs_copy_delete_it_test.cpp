@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Header folders of the build's own packages: about 1,700 files and folders of real names and
-// sizes, the same wherever the program builds, and no links (GVfs's NFS client cannot make one).
+// sizes, the same wherever the program builds.
 const char* const kSourceFolders[] = {"linux", "gtk-3.0", "glib-2.0", "webkitgtk-4.1"};
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -69,6 +69,9 @@ TEST(NfsGvfsShare, ATreeIsCopiedListedAndDeletedByTheNfsEngine) {
     fs::copy(std::string("/usr/include/") + name, source + "/" + name,
              fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   }
+  // Links, which GVfs's FUSE folder makes but answers with an error: made by the copy as links.
+  fs::create_directory_symlink("glib-2.0", source + "/glib-link");
+  fs::create_symlink("/nowhere/at/all", source + "/dangling");
   const std::set<std::string> expected = tree_of(source);
   const std::size_t files = static_cast<std::size_t>(std::count_if(
       expected.begin(), expected.end(), [](const std::string& e) { return e.back() != '/'; }));
@@ -127,7 +130,7 @@ TEST(NfsGvfsShare, ATreeIsCopiedListedAndDeletedByTheNfsEngine) {
   EXPECT_FALSE(fs::exists(nfs.export_path() + "/tree"));
   EXPECT_TRUE(fs::is_empty(nfs.export_path()));
   EXPECT_EQ(deleted, std::vector<std::string>{share + "/tree"});
-  EXPECT_EQ(removals, expected.size() + 1);
+  EXPECT_EQ(removals, expected.size() + 1 - 2) << "all but the two links, which GVfs removes itself";
   EXPECT_GT(threads.size(), 1u) << "removed by one thread: not the NFS engine";
   std::uint64_t last = 0;
   for (const JobProgress& e : progress) {

@@ -73,6 +73,12 @@ Result<std::unordered_set<std::string>> gvfs_link_names(const std::string& folde
   return links;
 }
 
+Status make_gvfs_link(const std::string& target, const std::string& path) {
+  GError* error = nullptr;
+  if (g_file_make_symbolic_link(share_file(path).get(), target.c_str(), nullptr, &error)) return ok_status();
+  return gio_error(error, path);
+}
+
 Status remove_gvfs_link(const std::string& path) {
   GError* error = nullptr;
   if (g_file_delete(share_file(path).get(), nullptr, &error)) return ok_status();
