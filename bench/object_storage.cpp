@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
+#include "object_storage_bench.h"
 #include "browse/list_dir.h"
 #include "jobs/copy_routes.h"
 #include "jobs/run_copy_job.h"
@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 using tandemix::bench::Clock;
 using tandemix::bench::median;
 using tandemix::bench::seconds_since;
+using tandemix::bench::Bench;
+using tandemix::bench::write_bytes;
 namespace remote = tandemix::remote;
 
 constexpr const char* kSessionMark = "TANDEMIX_BENCH_OBJECT_STORAGE_SESSION";
@@ -46,72 +48,8 @@ int fail(const std::string& why) {
   return 2;
 }
 
-bool write_bytes(const std::string& path, size_t size) {
-  std::ofstream out(path, std::ios::binary);
-  std::string block(1 << 20, 'x');
-  for (size_t left = size; left > 0;) {
-    const size_t n = std::min(left, block.size());
-    out.write(block.data(), static_cast<std::streamsize>(n));
-    left -= n;
-  }
-  return static_cast<bool>(out);
-}
-
-class Bench {
- public:
-  Bench(remote::ObjectStorageProfile profile, std::string drive)
-      : profile_(std::move(profile)), drive_(std::move(drive)), rclone_(remote::find_rclone_binary().value()) {}
-
-  // Seconds of rclone with the profile's settings; exits 2 when it fails.
-  double rclone(std::vector<std::string> args) const {
-    // Started as the program starts it (inherited AWS_CA_BUNDLE and TANDEMIX settings dropped).
-    tandemix::ChildRequest request = remote::object_storage_rclone_request(rclone_, profile_, kSecret, std::move(args));
-    request.on_out_line = [](std::string_view) {};
-    const auto start = Clock::now();
-    const auto outcome = tandemix::run_child(std::move(request));
-    const double secs = seconds_since(start);
-    if (!outcome || !outcome.value().succeeded()) {
-      std::fprintf(stderr, "bench_object_storage: rclone failed: %s\n",
-                   outcome ? outcome.value().err.c_str() : outcome.error().text().c_str());
-      std::exit(2);
-    }
-    return secs;
-  }
-  // The flags run_job gives rclone (its transfer table), after source and destination.
-  std::vector<std::string> copyto(const std::string& from, const std::string& to) const {
-    return {"copyto",    from, to,  "--checkers", "1", "--contimeout", "15s", "--timeout", "2m",
-            "--retries", "3",  "--low-level-retries", "2", "--ignore-times", "--transfers",
-            std::to_string(profile_.parallel_transfers)};
-  }
-  // Seconds of one run_job of a single item; exits 2 when it fails.
-  double run_job(const std::string& src, const std::string& dst) const {
-    const auto start = Clock::now();
-    const auto failed = tandemix::run_copy_job(tandemix::CopyJob{"bench", tandemix::JobKind::Copy, {{src, dst, true}}, {}},
-                                               tandemix::CancelFlag(), [](const tandemix::JobProgress&) {},
-                                               tandemix::program_copy_routes());
-    const double secs = seconds_since(start);
-    if (failed) {
-      std::fprintf(stderr, "bench_object_storage: run_job failed: %s\n", failed->c_str());
-      std::exit(2);
-    }
-    return secs;
-  }
-
-  const std::string& drive() const { return drive_; }
-
- private:
-  remote::ObjectStorageProfile profile_;
-  std::string drive_;
-  std::string rclone_;
-};
-
 bool report(const char* what, const std::vector<double>& ours, const std::vector<double>& theirs, const char* tool) {
-  const double ratio = median(ours) / median(theirs);
-  const bool met = ratio <= 1.1;
-  std::printf("object_storage: %s %.3f s, %s %.3f s, ratio %.2f target <= 1.1  %s\n", what, median(ours), tool,
-              median(theirs), ratio, met ? "met" : "missed");
-  std::fflush(stdout);
-  return met;
+  return tandemix::bench::report("object_storage", 1.1, what, ours, theirs, tool);
 }
 
 int measure(const std::string& dir) {
@@ -128,7 +66,7 @@ int measure(const std::string& dir) {
   if (!remote::save_object_storage_secret(profile.id, kSecret)) return fail("the keyring does not take the secret");
   auto drive = remote::mount_object_storage_profile(profile, kSecret);
   if (!drive) return fail("the drive cannot be registered: " + drive.error().text());
-  Bench bench(profile, drive.value());
+  Bench bench("bench_object_storage", profile, kSecret, drive.value());
 
   // 2,000 files of 4 KiB in 20 folders, uploaded as one folder.
   const std::string tree = dir + "/tree";

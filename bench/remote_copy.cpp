@@ -4,7 +4,10 @@
 //   file, against `rclone copy` with the same arguments; target <= 1.1x;
 // - the direct SFTP upload (run_sftp_transfer, `rclone serve sftp`): 300 files of 64 KiB-1 MiB
 //   plus one 200 MiB file, against `sftp -b` with the same puts and no markers; target <= 1.2x;
-//   the 2,000 small files over SFTP are printed without a target (one local shell per marker).
+//   the 2,000 small files over SFTP are printed without a target (one local shell per marker);
+// - the rclone route to an SMB drive (Samba's smbd, private configuration; needs root): 500 files
+//   of 1-64 KiB in 10 folders plus one 128 MiB file, against `rclone copy` with the same
+//   arguments; target <= 1.2x.
 // After a warm-up, medians of five alternating rounds, each into a fresh folder on the server.
 // Exits 1 when a target is missed, 2 on a failure.
 //
@@ -40,6 +43,7 @@
 #include "remote/sftp_transfer.h"
 #include "../tests/support/drive_record.h"
 #include "../tests/support/loopback_servers.h"
+#include "../tests/support/smb_server.h"
 
 namespace {
 
@@ -98,18 +102,14 @@ std::pair<double, double> rounds(const std::function<double(const std::string&)>
   return {median(a), median(b)};
 }
 
-bool rclone_route(const std::string& dir) {
-  const std::string served = dir + "/dav";
-  fs::create_directories(served);
-  const std::string source = dir + "/rclone-source";
-  make_tree(source, 2000, 20, 1 << 10, 16 << 10, size_t{256} << 20);
-  const bench::WebdavDrive webdav = bench::serve_webdav_drive(served, dir, test_support::DiskChanges::Cached);
-  if (!webdav.server.ok()) fail("rclone serve webdav does not answer: " + webdav.server.log());
-  const remote::RemoteSpec& spec = webdav.spec;
-  const std::string& rclone = webdav.rclone;
-  const std::string& obscured = webdav.obscured;
-  const std::string drive = dir + "/drive";
+// One folder item through run_copy_job to the drive of `spec` against `rclone copy` with the same
+// arguments, from `source`; `target_root` is the drive's root as rclone names it.
+std::pair<double, double> rclone_route_rounds(const std::string& dir, const remote::RemoteSpec& spec,
+                                              const std::string& rclone, const std::string& obscured,
+                                              const std::string& source, const std::string& target_root) {
+  const std::string drive = dir + "/drive-" + std::string(remote::protocol_json_name(spec.protocol));
   fs::create_directories(drive);
+  remote::lock_mount_registry().records().clear();
   test_support::register_drive_record(drive, spec, obscured);
 
   const CopyRoutes routes = program_copy_routes();
@@ -121,14 +121,49 @@ bool rclone_route(const std::string& dir) {
     return seconds_since(start);
   };
   const auto theirs = [&](const std::string& target) {
-    ChildRequest copy = remote::rclone_request(rclone, rclone_copy_args(true, source, "TANDEMIX:" + target, false, false),
+    ChildRequest copy = remote::rclone_request(rclone, rclone_copy_args(true, source, target_root + target, false, false),
                                                remote::build_remote_rclone_env(spec, obscured));
     return time_tool(copy.program, copy.args, copy.env);
   };
-  const auto [a, b] = rounds(ours, theirs);
+  return rounds(ours, theirs);
+}
+
+bool rclone_route(const std::string& dir) {
+  const std::string served = dir + "/dav";
+  fs::create_directories(served);
+  const std::string source = dir + "/rclone-source";
+  make_tree(source, 2000, 20, 1 << 10, 16 << 10, size_t{256} << 20);
+  const bench::WebdavDrive webdav = bench::serve_webdav_drive(served, dir, test_support::DiskChanges::Cached);
+  if (!webdav.server.ok()) fail("rclone serve webdav does not answer: " + webdav.server.log());
+  const auto [a, b] = rclone_route_rounds(dir, webdav.spec, webdav.rclone, webdav.obscured, source, "TANDEMIX:");
   bench::info(kName, "rclone route", std::to_string(a) + " s");
   bench::info(kName, "rclone copy", std::to_string(b) + " s");
   return bench::figure(kName, "rclone route ratio", a / b, "x", 1.1);
+}
+
+bool smb_route(const std::string& dir) {
+  if (geteuid() != 0) {
+    bench::info(kName, "SMB route", "skipped as non-root: smbd needs root");
+    return true;
+  }
+  const std::string source = dir + "/smb-source";
+  make_tree(source, 500, 10, 1 << 10, 64 << 10, size_t{128} << 20);
+  const std::string password = random_hex(12);
+  test_support::BackgroundServer server =
+      test_support::serve_smbd(dir + "/samba", "Share", dir + "/smb-share", "bench", password);
+  if (!server.ok()) fail("smbd does not answer: " + server.log());
+  remote::RemoteSpec spec;
+  spec.protocol = remote::RemoteProtocol::Smb;
+  spec.host = "127.0.0.1";
+  spec.port = static_cast<std::uint16_t>(server.port());
+  spec.username = "bench";
+  spec.path = "Share";
+  const std::string rclone = remote::find_rclone_binary().value();
+  const std::string obscured = remote::obscure_password(rclone, password).value();
+  const auto [a, b] = rclone_route_rounds(dir, spec, rclone, obscured, source, "TANDEMIX:Share/");
+  bench::info(kName, "SMB route", std::to_string(a) + " s");
+  bench::info(kName, "rclone copy to SMB", std::to_string(b) + " s");
+  return bench::figure(kName, "SMB route ratio", a / b, "x", 1.2);
 }
 
 // The same puts as the transfer's batch, without its marker lines.
@@ -227,5 +262,6 @@ int main(int argc, char** argv) {
   if (!bench::use_data_and_certificate_in(dir)) fail("openssl cannot make a certificate");
   const bool rclone_met = rclone_route(dir);
   const bool sftp_met = sftp_route(dir);
-  return rclone_met && sftp_met ? 0 : 1;
+  const bool smb_met = smb_route(dir);
+  return rclone_met && sftp_met && smb_met ? 0 : 1;
 }

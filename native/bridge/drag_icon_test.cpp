@@ -60,6 +60,7 @@ TEST(DragIcon, AnythingPlantedAtTheNameFailsAndNothingIsCreated) {
   struct Case {
     const char* fact;
     void (*plant)(const std::string& icon, const std::string& folder);
+    bool needs_root = false;
   };
   const Case cases[] = {
       {"a dangling link", [](const std::string& icon, const std::string& folder) { fs::create_symlink(folder + "/made", icon); }},
@@ -73,9 +74,15 @@ TEST(DragIcon, AnythingPlantedAtTheNameFailsAndNothingIsCreated) {
        [](const std::string& icon, const std::string&) {
          std::ofstream(icon) << "theirs";
          ASSERT_EQ(::chown(icon.c_str(), 65534, 65534), 0);
-       }},
+       },
+       true},
   };
+  bool left_out = false;
   for (const Case& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) {
+      left_out = true;
+      continue;
+    }
     test_support::TempFolder tmp;
     test_support::ScopedEnv tmpdir("TMPDIR", tmp.path());
     c.plant(tmp / "tandemix_drag.png", tmp.path());
@@ -87,6 +94,7 @@ TEST(DragIcon, AnythingPlantedAtTheNameFailsAndNothingIsCreated) {
       EXPECT_EQ(test_support::file_bytes(tmp / "other"), "other") << c.fact;
     }
   }
+  if (left_out) GTEST_SKIP() << "another user's file needs root to make";
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ TEST_F(TrashWithOriginTest, ALinkGoesAsALinkAndItsTargetStays) {
 
 // Another volume keeps its own Trash with paths relative to its top; a tmpfs has none.
 TEST_F(TrashWithOriginTest, AVolumeHasItsOwnTrashAndATmpfsNone) {
+  if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string vol = tmp_ / "vol", mem = tmp_ / "mem";
   ASSERT_EQ(test_support::mount_ext4_volume(tmp_ / "vol.img", vol), "");

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,7 @@ TEST_F(UndoCleanupTest, BasesAreEveryMountPointExceptNetworkAndOwnDrives) {
 // The whole clean-up, with the mount table replaced inside a private mount namespace, so that
 // no undo folder of this machine is ever looked at.
 TEST_F(UndoCleanupTest, ABaseOnAnyVolumeIsFoundAndARefusedFolderDoesNotHoldBackTheNext) {
+  if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string vol = volume_alone();
   ASSERT_FALSE(vol.empty());
@@ -141,6 +143,7 @@ TEST_F(UndoCleanupTest, ABaseOnAnyVolumeIsFoundAndARefusedFolderDoesNotHoldBackT
 // After a crash no page remembers the staging: the token folder of the dead process is found
 // by its age, and each item reaches the Trash under its own name with the path it had.
 TEST_F(UndoCleanupTest, AfterACrashEachItemReachesTheTrashAsIfTrashedFromWhereItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string vol = volume_alone();
   ASSERT_FALSE(vol.empty());

@@ -1,6 +1,7 @@
 #include "browse/undo_staging.h"
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,7 @@ class UndoStagingTest : public ::testing::Test {
 // The cases that need volumes of their own run in one private mount namespace: an ext4 volume
 // (it has a Trash), a fresh tmpfs (the desktop gives it none) and a bind mount of a folder of this volume.
 TEST_F(UndoStagingTest, StagingRefusesMovesAndRollsBackAsEachVolumeAllows) {
+  if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string vol = tmp_ / "vol", mem = tmp_ / "mem", bind = tmp_ / "bind";
   ASSERT_EQ(test_support::mount_ext4_volume(tmp_ / "vol.img", vol), "");
@@ -283,6 +285,7 @@ TEST_F(UndoStagingTest, FinalizingTrashesUnderTheOwnNamesWithTheOriginalPathsAnd
 }
 
 TEST_F(UndoStagingTest, TheOnlyItemOnAVolumeTakesItsUndoFoldersWithItWhenUndone) {
+  if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string vol = tmp_ / "vol";
   ASSERT_EQ(test_support::mount_ext4_volume(tmp_ / "vol.img", vol), "");
@@ -322,6 +325,8 @@ TEST_F(UndoStagingTest, AnUnwritableFolderAnswersPermissionDeniedAndMovesNothing
 }
 
 TEST_F(UndoStagingTest, AVolumeRootTheUserCannotWriteGivesNoUndo) {
+  // The unprivileged step runs inside the namespace of a root that has attached the volume.
+  if (geteuid() != 0 && !test_support::running_unprivileged()) GTEST_SKIP() << "loop devices need root";
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   if (test_support::running_unprivileged()) {
     test_support::answer_from_unprivileged(

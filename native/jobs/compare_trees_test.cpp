@@ -329,6 +329,7 @@ TEST_F(CompareTreesTest, FoldersAndMetadataThatCannotBeReadEndTheComparison) {
     test_support::answer_from_unprivileged(run_all(test_support::unprivileged_fixture()));
     return;
   }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch users";
   make_file(fixture + "/a/src/locked/f");  // a source folder it may not read
   fs::create_directories(fixture + "/a/dst/locked");
   chmod((fixture + "/a/src/locked").c_str(), 0);

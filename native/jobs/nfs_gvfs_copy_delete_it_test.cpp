@@ -2,6 +2,8 @@
 // mounts it, in a D-Bus session, mount and network namespace of the test's own: a tree of a few
 // thousand files copied to it by the copy job, listed, and deleted by the network delete, which
 // must take its NFS engine there (GVfs's FUSE mount says nothing of NFS by itself).
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +58,7 @@ std::set<std::string> tree_of(const std::string& top) {
 }
 
 TEST(NfsGvfsShare, ATreeIsCopiedListedAndDeletedByTheNfsEngine) {
+  if (geteuid() != 0) GTEST_SKIP() << "rpcbind and nfs-ganesha need root";
   TX_RERUN_IN_GVFS_SESSION_WITH_OWN_NETWORK();
   test_support::TempFolder dir;
   const auto start = std::chrono::steady_clock::now();
@@ -148,6 +151,7 @@ TEST(NfsGvfsShare, ATreeIsCopiedListedAndDeletedByTheNfsEngine) {
 // to, a dangling one as missing. Deleting a folder that holds them, or a link itself, removes the
 // links, never what they point to.
 TEST(NfsGvfsShare, LinksInADeletedFolderAreRemovedNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "rpcbind and nfs-ganesha need root";
   TX_RERUN_IN_GVFS_SESSION_WITH_OWN_NETWORK();
   test_support::TempFolder dir;
   // Made before the server starts, so that no cache of the server's has seen the folders without them.

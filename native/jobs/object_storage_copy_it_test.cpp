@@ -1,6 +1,7 @@
 // Copy jobs into and out of an object-storage drive, against s3rver with the real rclone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -95,6 +96,36 @@ TEST_F(ObjectStorageCopyTest, FilesAndFoldersGoUpAndComeDownWhole) {
   EXPECT_EQ(read_file(local("merged/kept.txt")), "kept");
   EXPECT_TRUE(temporary_names().empty());
   EXPECT_EQ(events_.events().back().done, 2u);
+}
+
+// The same paths against a Swift cluster on 127.0.0.1 (temporary auth v1).
+TEST_F(ObjectStorageCopyTest, SwiftTakesUploadsAndGivesDownloadsWithProgress) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  start_swift();
+  const std::string drive = mount();
+  write_file(local("up.txt"), "uploaded bytes");
+  fs::create_directories(local("tree/sub"));
+  write_file(local("tree/sub/b.txt"), "bb");
+  ASSERT_EQ(run({{local("up.txt"), drive + "/up.txt", false}, {local("tree"), drive + "/tree", false}}), std::nullopt);
+  EXPECT_EQ(cat("alpha/up.txt"), "uploaded bytes");
+  EXPECT_EQ(cat("alpha/tree/sub/b.txt"), "bb");
+  const auto& events = events_.events();
+  const auto first_done = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.done == 1; });
+  ASSERT_NE(first_done, events.end()) << "progress after each item";
+  EXPECT_EQ(first_done->current, local("up.txt"));
+  EXPECT_EQ(events.back().done, 2u);
+  EXPECT_EQ(log_lines().at(1), "rclone copyto from=" + local("up.txt") + " to=TANDEMIX:alpha/up.txt");
+
+  write_file(local("down.txt"), "old");
+  ASSERT_EQ(run({{drive + "/up.txt", local("down.txt"), true}, {drive + "/tree", local("back"), false}}), std::nullopt);
+  EXPECT_EQ(read_file(local("down.txt")), "uploaded bytes");
+  EXPECT_EQ(read_file(local("back/sub/b.txt")), "bb");
+  EXPECT_TRUE(temporary_names().empty());
+  EXPECT_EQ(events_.events().back().done, 2u);
+  EXPECT_EQ(events_.events().back().current, drive + "/tree");
+
+  // A missing object: rclone answers success, the check does not.
+  EXPECT_EQ(run({{drive + "/vanished.bin", local("v.bin"), false}}), "Objekt-Speicher-Quelle wurde nicht gefunden");
 }
 
 TEST_F(ObjectStorageCopyTest, ItemsOnTwoDrivesOrInBothDirectionsDeriveNoRequest) {

@@ -1,6 +1,7 @@
 // Copies and comparisons with drives served by rclone, against https WebDAV (`rclone serve
-// webdav`) and FTP (ftp-srv, login folder below its root) on 127.0.0.1. The drive is registered
-// on a plain folder: the routes talk to the server, never to the folder.
+// webdav`), FTP (ftp-srv, login folder below its root), SMB (smbd) and FTPS (vsftpd, explicit and
+// implicit TLS) on 127.0.0.1. The drive is registered on a plain folder: the routes talk to the
+// server, never to the folder.
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../tests/support/drive_record.h"
+#include "../../tests/support/drive_servers.h"
 #include "../../tests/support/loopback_servers.h"
 #include "../../tests/support/scoped_env.h"
 #include "jobs/compare_trees.h"
@@ -36,6 +38,7 @@ std::string pattern_bytes(size_t size) {
 struct Server {
   const char* name;
   remote::RemoteProtocol protocol;
+  const char* failure;  // how a failed direct copy begins: it names the drive's own protocol
 };
 
 class RemoteDriveRoutesTest : public remote::testing::RemoteDriveTest,
@@ -43,13 +46,25 @@ class RemoteDriveRoutesTest : public remote::testing::RemoteDriveTest,
  protected:
   void SetUp() override {
     RemoteDriveTest::SetUp();
-    if (GetParam().protocol == remote::RemoteProtocol::Webdav) {
+    const remote::RemoteProtocol protocol = GetParam().protocol;
+    if (protocol == remote::RemoteProtocol::Webdav) {
       ASSERT_TRUE(make_tls_certificate(tmp_.path()));
       server_ = serve_rclone_webdav(tmp_ / "root", "ann", "s3cret pw", tmp_.path());
       files_ = tmp_ / "root";
-    } else {
+    } else if (protocol == remote::RemoteProtocol::Ftp) {
       server_ = serve_ftp(tmp_ / "root", "home/ann", "ann", "s3cret pw");
       files_ = tmp_ / "root/home/ann";
+    } else {
+      const std::string reason = drive_servers_unavailable();
+      if (!reason.empty()) GTEST_SKIP() << reason;
+      daemon_.emplace(protocol, tmp_.path(), "ann", "s3cret pw");
+      ASSERT_TRUE(daemon_->ok()) << daemon_->log();
+      files_ = daemon_->files();
+      spec_ = daemon_->spec();
+      register_drive_record(drive_, spec_, remote::obscure_password("/usr/bin/rclone", "s3cret pw").value());
+      fs::create_directories(drive_);
+      fs::create_directories(local_);
+      return;
     }
     ASSERT_TRUE(server_.ok()) << server_.log();
     register_drive(server_.port());
@@ -74,6 +89,7 @@ class RemoteDriveRoutesTest : public remote::testing::RemoteDriveTest,
   }
 
   ScopedEnv ca_{"RCLONE_CA_CERT", tmp_ / "cert.pem"};
+  std::optional<DriveServer> daemon_;
   BackgroundServer server_;
   remote::RemoteSpec spec_;
   std::string files_;  // the drive's files on the server's disk
@@ -162,23 +178,26 @@ TEST_P(RemoteDriveRoutesTest, ComparisonListsEachSideOnce) {
 
 TEST_P(RemoteDriveRoutesTest, AnUnreachableServerFailsWithoutThePassword) {
   server_.stop();
+  if (daemon_) daemon_->stop();
   CompareOptions o;
   o.source = local_;
   o.target = drive_;
   auto result = compare_trees(o);
   ASSERT_FALSE(result);
-  // The failure names the drive's own protocol.
-  const std::string sentence = GetParam().protocol == remote::RemoteProtocol::Webdav
-                                   ? "Direkte WebDAV-Kopie fehlgeschlagen: "
-                                   : "Direkte FTP-Kopie fehlgeschlagen: ";
-  EXPECT_THAT(result.error().text(), HasSubstr(sentence));
+  EXPECT_THAT(result.error().text(), HasSubstr(std::string(GetParam().failure) + ": "));
   EXPECT_THAT(result.error().text(), HasSubstr("connection refused"));
   EXPECT_THAT(result.error().text(), Not(HasSubstr("s3cret")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RemoteDriveRoutesTest,
-                         ::testing::Values(Server{"webdav", remote::RemoteProtocol::Webdav},
-                                           Server{"ftp", remote::RemoteProtocol::Ftp}),
+                         ::testing::Values(
+                             Server{"webdav", remote::RemoteProtocol::Webdav, "Direkte WebDAV-Kopie fehlgeschlagen"},
+                             Server{"ftp", remote::RemoteProtocol::Ftp, "Direkte FTP-Kopie fehlgeschlagen"},
+                             Server{"smb", remote::RemoteProtocol::Smb, "Direkte SMB-Kopie fehlgeschlagen"},
+                             Server{"ftpsExplicit", remote::RemoteProtocol::FtpsExplicit,
+                                    "Direkte FTPS-Kopie fehlgeschlagen"},
+                             Server{"ftpsImplicit", remote::RemoteProtocol::FtpsImplicit,
+                                    "Direkte FTPS-Kopie fehlgeschlagen"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -381,6 +381,7 @@ TEST_F(RunCopyJobTest, AnUnreadableFileFailsWithTheSystemsText) {
     test_support::answer_from_unprivileged(error.value_or("none"));
     return;
   }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
   ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
   fs::create_directory(root_ + "/src");
   write_file(root_ + "/src/secret", "S");

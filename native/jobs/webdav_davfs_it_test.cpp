@@ -1,6 +1,8 @@
 // Real davfs2 mounts of a loopback server, in a private mount namespace: the mount table calls
 // one a WebDAV volume, the keyring's login is found for it, and a copy job reaches its server;
 // an anonymous share is written and deleted on through its mount.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,6 +58,7 @@ struct DavServer {
 };
 
 TEST(DavfsVolume, ACopyJobReachesTheServerOfARealMount) {
+  if (geteuid() != 0) GTEST_SKIP() << "davfs2 mounts need root";
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   TX_RERUN_IN_KEYRING_SESSION();
   DavServer dav("ann", "pw");
@@ -97,6 +100,7 @@ TEST(DavfsVolume, ACopyJobReachesTheServerOfARealMount) {
 // An anonymous share: no login in the keyring, and davfs2 asks for none. Copies and deletes go
 // through the mount; no request of the program's own reaches the server.
 TEST(DavfsVolume, AnAnonymousShareTakesCopiesAndDeletesThroughItsMount) {
+  if (geteuid() != 0) GTEST_SKIP() << "davfs2 mounts need root";
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   TX_RERUN_IN_KEYRING_SESSION();
   DavServer dav("", "");

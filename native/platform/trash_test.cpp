@@ -2,6 +2,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,7 @@ TEST_F(TrashTest, AMissingItemIsRefusedAsNotFound) {
 
 // GIO has no Trash on tmpfs; an ext4 volume gets its own at its root.
 TEST_F(TrashTest, ATmpfsVolumeHasNoTrashAndAnExt4VolumeHasItsOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
   TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
   const std::string mem = tmp_ / "mem";
   fs::create_directory(mem);

@@ -25,15 +25,8 @@ namespace fs = std::filesystem;
 using namespace test_support;
 using testing::cmdline_of;
 using testing::group_members;
+using testing::names_in;
 using testing::read_text;
-
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class RcloneMountTest : public testing::RemoteDriveTest {
  protected:

@@ -74,11 +74,17 @@ EnvPairs build_remote_rclone_env(const RemoteSpec& spec, const std::string& obsc
       server("ftp");
       if (spec.protocol == RemoteProtocol::FtpsExplicit) set("explicit_tls", "true");
       if (spec.protocol == RemoteProtocol::FtpsImplicit) set("tls", "true");
+      // Servers that demand the control connection's TLS session on each data connection
+      // (vsftpd's default) refuse rclone's TLS 1.3 resumption, so every listing failed.
+      if (spec.protocol != RemoteProtocol::Ftp) set("disable_tls13", "true");
       break;
     case RemoteProtocol::Smb: {
       server("smb");
       const std::string_view domain = trim_white_space(spec.domain);
       if (!domain.empty()) set("domain", std::string(domain));
+      // rclone's own set without the two rules that turn "." into a full-width dot: for a file
+      // at the share's top it makes the folder "." first, and would leave a folder "．" there.
+      set("encoding", "Slash,LtGt,DoubleQuote,Colon,Question,Asterisk,Pipe,BackSlash,Ctl,RightSpace,InvalidUtf8");
       break;
     }
     case RemoteProtocol::Webdav: {

@@ -33,6 +33,8 @@ TEST(RcloneEnv, SettingsOfEachProtocolInOrder) {
   smb.domain = " WORKGROUP ";
   RemoteSpec smb_blank_domain = spec(RemoteProtocol::Smb);
   smb_blank_domain.domain = "   ";
+  // rclone's SMB default without Dot and RightPeriod, which would make "." a folder "．".
+  const std::string smb_encoding = "Slash,LtGt,DoubleQuote,Colon,Question,Asterisk,Pipe,BackSlash,Ctl,RightSpace,InvalidUtf8";
   RemoteSpec dav = spec(RemoteProtocol::Webdav);
   dav.host = " dav.example.com/ ";
   dav.base_path = " /remote.php/dav/ ";
@@ -52,16 +54,16 @@ TEST(RcloneEnv, SettingsOfEachProtocolInOrder) {
         {var("port"), "2121"}}},
       {"ftps explicit", spec(RemoteProtocol::FtpsExplicit),
        {{var("type"), "ftp"}, {var("host"), "files.example.com"}, {var("user"), " ann "}, {var("pass"), "OBS"},
-        {var("port"), "21"}, {var("explicit_tls"), "true"}}},
+        {var("port"), "21"}, {var("explicit_tls"), "true"}, {var("disable_tls13"), "true"}}},
       {"ftps implicit", spec(RemoteProtocol::FtpsImplicit),
        {{var("type"), "ftp"}, {var("host"), "files.example.com"}, {var("user"), " ann "}, {var("pass"), "OBS"},
-        {var("port"), "990"}, {var("tls"), "true"}}},
+        {var("port"), "990"}, {var("tls"), "true"}, {var("disable_tls13"), "true"}}},
       {"smb with a domain", smb,
        {{var("type"), "smb"}, {var("host"), "files.example.com"}, {var("user"), " ann "}, {var("pass"), "OBS"},
-        {var("port"), "445"}, {var("domain"), "WORKGROUP"}}},
+        {var("port"), "445"}, {var("domain"), "WORKGROUP"}, {var("encoding"), smb_encoding}}},
       {"smb with a blank domain sets none", smb_blank_domain,
        {{var("type"), "smb"}, {var("host"), "files.example.com"}, {var("user"), " ann "}, {var("pass"), "OBS"},
-        {var("port"), "445"}}},
+        {var("port"), "445"}, {var("encoding"), smb_encoding}}},
       {"webdav: host without its slash, one slash, base path without its outer slashes", dav,
        {{var("type"), "webdav"}, {var("url"), "https://dav.example.com/remote.php/dav"}, {var("user"), " ann "},
         {var("pass"), "OBS"}, {var("vendor"), "nextcloud"}}},

@@ -36,10 +36,13 @@ std::string classify_connection_error(std::string_view raw) {
                  "invalid credentials", ": 530 "})) {
     return "err.remote.auth";
   }
-  if (mentions_auth(text) && has(text, {"fail", "reject", "denied"})) return "err.remote.auth";
+  // A server that cannot be reached before the loose login test: rclone's "Failed to create
+  // file system" together with a sign-in address ("/auth/v1.0", "/v3/auth/tokens") in the
+  // message would otherwise read as a refused login.
   if (has(text, {"no such host", "connection refused", "i/o timeout", "timed out"})) {
     return "err.remote.unreachable";
   }
+  if (mentions_auth(text) && has(text, {"fail", "reject", "denied"})) return "err.remote.auth";
   if (has(text, {"certificate"})) return "err.remote.certificate";
   return "err.remote.mountFailed";
 }

@@ -25,6 +25,14 @@ TEST(RcloneErrors, ConnectionErrorsByKind) {
       {"dial tcp 10.0.0.9:21: i/o timeout", "err.remote.unreachable"},
       {"dial tcp 127.0.0.1:1: connect: connection refused", "err.remote.unreachable"},
       {"lookup nowhere.invalid: no such host", "err.remote.unreachable"},
+      // Swift sign-in addresses in the message of a server that is not there.
+      {"Failed to create file system for \"TANDEMIX:alpha\": Get \"http://127.0.0.1:9/auth/v1.0\": dial tcp "
+       "127.0.0.1:9: connect: connection refused",
+       "err.remote.unreachable"},
+      {"Failed to create file system for \"TANDEMIX:\": Post \"https://keystone.invalid/identity/v3/auth/tokens\": "
+       "dial tcp: lookup keystone.invalid: no such host",
+       "err.remote.unreachable"},
+      {"Failed to create file system for \"TANDEMIX:\": Authorization Failed", "err.remote.auth"},
       {"Permission denied (publickey,password).", "err.remote.auth"},
       {"", "err.remote.mountFailed"},
       {"directory not found", "err.remote.mountFailed"},

@@ -1,5 +1,7 @@
 #include "volumes/eject_volume.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -159,6 +161,7 @@ TEST_F(EjectVolumeTest, AToolThatCannotStartIsNamed) {
 // The real tools: gio cannot eject a loop device ("not hot-pluggable"), so the kernel's unmount
 // takes the volume and frees its loop device; a GVfs share goes through gio alone.
 TEST(EjectVolumeReal, AnExt4VolumeAndAGvfsShare) {
+  if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
   TX_RERUN_IN_GVFS_SESSION();
   test_support::TempFolder tmp;
   const std::string user = hide_volume_roots();

@@ -3,6 +3,8 @@
 
 #include "volumes/nfs_gvfs_mount.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -43,6 +45,7 @@ class NfsGvfsMountIt : public ::testing::Test {
 };
 
 TEST_F(NfsGvfsMountIt, AnExportIsMountedListedCopiedToDeletedAndUnmountedAtExit) {
+  if (geteuid() != 0) GTEST_SKIP() << "rpcbind and nfs-ganesha need root";
   TX_RERUN_IN_GVFS_SESSION_WITH_OWN_NETWORK();
   const NfsServer& nfs = serve();
   ASSERT_TRUE(nfs.ok()) << nfs.why();
@@ -71,6 +74,7 @@ TEST_F(NfsGvfsMountIt, AnExportIsMountedListedCopiedToDeletedAndUnmountedAtExit)
 // What GVfs's client cannot do is refused before anything is asked of it; a path the server
 // does not export is the server's refusal, and nothing stays mounted.
 TEST_F(NfsGvfsMountIt, RefusalsAndAPathThatIsNotExported) {
+  if (geteuid() != 0) GTEST_SKIP() << "rpcbind and nfs-ganesha need root";
   TX_RERUN_IN_GVFS_SESSION_WITH_OWN_NETWORK();
   const NfsServer& nfs = serve();
   ASSERT_TRUE(nfs.ok()) << nfs.why();
@@ -87,6 +91,7 @@ TEST_F(NfsGvfsMountIt, RefusalsAndAPathThatIsNotExported) {
 // An export that was mounted before (by the desktop, say) is answered but not the program's to
 // unmount.
 TEST_F(NfsGvfsMountIt, AnExportMountedBeforeIsNotUnmountedAtExit) {
+  if (geteuid() != 0) GTEST_SKIP() << "rpcbind and nfs-ganesha need root";
   TX_RERUN_IN_GVFS_SESSION_WITH_OWN_NETWORK();
   const NfsServer& nfs = serve();
   ASSERT_TRUE(nfs.ok()) << nfs.why();

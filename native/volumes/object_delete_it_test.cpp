@@ -144,6 +144,25 @@ TEST_F(ObjectDeleteStorageTest, EachRequestRemovesWhatItNamesAndNothingElse) {
   EXPECT_EQ(all_arguments().find(kSecret), std::string::npos) << "the secret goes by the environment only";
 }
 
+// The same engine against a Swift cluster on 127.0.0.1: a file and a folder with its contents
+// leave the container, their namesakes stay, and the password shows in no log or argument.
+TEST_F(ObjectDeleteStorageTest, OnSwiftAFileAndAFolderLeaveTheContainer) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  start_swift();
+  drive_ = mount();
+  ASSERT_FALSE(drive_.empty());
+  put_all();
+  ASSERT_EQ(objects(), kObjects);
+  const std::size_t calls_before = rclone_calls().size();
+  EXPECT_EQ(delete_object_storage_paths(profile(), on_drive({"file.txt", "dir"}), {}, cancel_), std::nullopt);
+  EXPECT_EQ(runs_since(calls_before), (std::vector<std::string>{"lsjson TANDEMIX:alpha", "lsjson TANDEMIX:alpha",
+                                                                "deletefile TANDEMIX:alpha/file.txt",
+                                                                "purge TANDEMIX:alpha/dir"}));
+  EXPECT_EQ(objects(), without(kObjects, {"file.txt", "dir/a.txt", "dir/sub/b.txt"}));
+  EXPECT_EQ(copy_log().find(secret()), std::string::npos);
+  EXPECT_EQ(all_arguments().find(secret()), std::string::npos);
+}
+
 // The page's request naming a folder in `directoryPaths`, with a file inside it: one purge and
 // no look-up; the progress counts the requested paths on the drive folder.
 TEST_F(ObjectDeleteStorageTest, ARequestWithItsFolderListPurgesWithoutALookUp) {

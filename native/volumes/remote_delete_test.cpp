@@ -1,6 +1,6 @@
-// Deleting on the servers behind the program's rclone drives: ftp-srv and `rclone serve webdav`
-// on 127.0.0.1 through the real rclone (counted by a wrapper), and fakes of rclone for the
-// failure paths.
+// Deleting on the servers behind the program's rclone drives: ftp-srv, `rclone serve webdav`,
+// smbd and vsftpd (explicit and implicit TLS) on 127.0.0.1 through the real rclone (counted by a
+// wrapper), and fakes of rclone for the failure paths.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "volumes/delete_test_support.h"
 #include "volumes/remote_delete.h"
 #include "../../tests/support/drive_record.h"
+#include "../../tests/support/drive_servers.h"
 #include "../../tests/support/loopback_servers.h"
 
 namespace tandemix::volumes {
@@ -121,6 +122,42 @@ TEST_F(RemoteDeleteTest, RefusalsComeBeforeAnyRun) {
   EXPECT_EQ(remove(ftp_spec, other, {other + "/../x"}), "Ungültiger Netzlaufwerkspfad");
   EXPECT_TRUE(runs().empty());
 }
+
+struct Server {
+  const char* name;
+  RemoteProtocol protocol;
+};
+
+class ServerDeleteTest : public RemoteDeleteTest, public ::testing::WithParamInterface<Server> {};
+
+// A folder and a file at the top of the drive, each one rclone run; what is left stays, and
+// nothing else appears on the server.
+TEST_P(ServerDeleteTest, AFolderAndAFileGoFromTheServerAndTheRestStays) {
+  const std::string reason = test_support::drive_servers_unavailable();
+  if (!reason.empty()) GTEST_SKIP() << reason;
+  test_support::DriveServer server(GetParam().protocol, tmp_.path(), "ann", "s3cret pw");
+  ASSERT_TRUE(server.ok()) << server.log();
+  make_files(server.files() + "/dir/sub", 3);
+  write_file(server.files() + "/top.txt");
+  write_file(server.files() + "/keep");
+  const std::string drive = add_drive(server.spec(), obscured("s3cret pw"));
+  make_files(drive + "/dir", 0);  // as the mount shows them
+  write_file(drive + "/top.txt");
+  count_runs();
+  ASSERT_EQ(remove(server.spec(), drive, {drive + "/dir", drive + "/top.txt"}), std::nullopt)
+      << read_text(volumes() + "/remote-delete.log");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(server.files())) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"keep"});
+  EXPECT_EQ(runs().size(), 2u);
+  EXPECT_EQ(events_.deleted_paths, (std::vector<std::string>{drive + "/dir", drive + "/top.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerDeleteTest,
+                         ::testing::Values(Server{"smb", RemoteProtocol::Smb},
+                                           Server{"ftpsExplicit", RemoteProtocol::FtpsExplicit},
+                                           Server{"ftpsImplicit", RemoteProtocol::FtpsImplicit}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class FakeRcloneDeleteTest : public RemoteDeleteTest {
  protected:

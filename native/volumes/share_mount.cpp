@@ -54,6 +54,8 @@ Result<std::string> mount_share(const CheckedShareUrl& share, const DesktopMount
     case DesktopMountEnd::GenericFailure:
       // A plain web server answers GVfs's WebDAV questions with a bare failure.
       if (share.url.scheme == "http" || share.url.scheme == "https") return mount_error("err.mount.notWebdav");
+      // GVfs's SMB backend reports a refused or absent server only in the failure's text.
+      if (share.url.scheme == "smb" || share.url.scheme == "cifs") return mount_error("err.mount.unreachable");
       return mount_error("err.mount.failed");
     case DesktopMountEnd::TimedOut:
       return mount_error("err.mount.timeout");

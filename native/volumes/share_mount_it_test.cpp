@@ -20,6 +20,7 @@
 #include "../../tests/support/gvfs_session.h"
 #include "../../tests/support/loopback_servers.h"
 #include "../../tests/support/main_loop.h"
+#include "../../tests/support/smb_server.h"
 #include "../../tests/support/temp_folder.h"
 
 namespace tandemix::volumes {
@@ -227,6 +228,46 @@ TEST(ShareMountIt, AnFtpShareAnswersItsFolder) {
   const std::string folder = mount("ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/", test_hooks(&login));
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.rfind(gvfs_folder("ftp:host=127.0.0.1,port=" + std::to_string(ftp.port())), 0), 0u) << folder;
+}
+
+// An SMB share by address, served by smbd: the sign-in is asked once, a wrong password again,
+// and the share's files can be read, written, renamed and deleted through its folder.
+TEST(ShareMountIt, AnSmbShareMountsWithTheSignInAndItsFilesCanBeChanged) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run smbd";
+  TX_RERUN_IN_GVFS_SESSION();
+  TempFolder dir;
+  BackgroundServer smb = test_support::serve_smbd(dir / "samba", "Share", dir / "share", "ann", "s3cret pw");
+  ASSERT_TRUE(smb.ok()) << smb.log();
+  std::ofstream(dir / "share/there.txt") << "there";
+  const std::string url = "smb://127.0.0.1:" + std::to_string(smb.port()) + "/Share";
+
+  SignIn wrong{std::make_pair(std::string("ann"), std::string("wrong"))};
+  EXPECT_EQ(mount(url, test_hooks(&wrong)), "err.mount.failed");
+  EXPECT_EQ(wrong.asked, 2);
+
+  SignIn login{std::make_pair(std::string("ann"), std::string("s3cret pw"))};
+  const std::string folder = mount(url, test_hooks(&login));
+  EXPECT_EQ(login.asked, 1);
+  ASSERT_EQ(folder, gvfs_folder("smb-share:port=" + std::to_string(smb.port()) + ",server=127.0.0.1,share=share"));
+  std::ifstream there(folder + "/there.txt");
+  std::string text;
+  there >> text;
+  EXPECT_EQ(text, "there");
+  std::ofstream(folder + "/new.txt") << "new";
+  std::error_code ec;
+  std::filesystem::rename(folder + "/there.txt", folder + "/renamed.txt", ec);
+  EXPECT_FALSE(ec) << ec.message();
+  std::filesystem::remove(folder + "/new.txt", ec);
+  EXPECT_FALSE(ec) << ec.message();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "share")) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"renamed.txt"});
+  ASSERT_EQ(test_support::gio_mount({"-u", folder}), "");
+
+  const int closed = test_support::free_tcp_port();
+  SignIn nobody;
+  EXPECT_EQ(mount("smb://127.0.0.1:" + std::to_string(closed) + "/Share", test_hooks(&nobody)),
+            "err.mount.unreachable");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "volumes/volume_list.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +54,7 @@ class VolumeListTest : public ::testing::Test {
 // and share folders are volumes, a share is network and named as GVfs names it, own drives
 // follow, and the sort keeps a volume before an own drive of the same name.
 TEST_F(VolumeListTest, MountPointsSharesAndOwnDrivesSortedByName) {
+  if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
   TX_RERUN_IN_GVFS_SESSION();
   const std::string user = hide_volume_roots();
   ASSERT_NE(user, "");

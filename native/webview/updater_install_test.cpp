@@ -53,6 +53,7 @@ TEST_F(ReplaceFileTest, RefusesTargetsThatAreNoProgramFile) {
 
 TEST_F(ReplaceFileTest, LeavesTheOldProgramWhenTheFolderIsNotWritable) {
   // The folder belongs to root and is read-only for others; the replacement runs as nobody.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
   ::chmod(dir.path().c_str(), 0755);
   pid_t pid = ::fork();
   if (pid == 0) {

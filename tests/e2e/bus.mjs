@@ -2,12 +2,14 @@
 // a menu item activates them.
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
+import { endsWithThisProcess } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Starts a private session bus; answers { address, stop }. */
 export async function startBus() {
   const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address"], { stdio: ["ignore", "pipe", "ignore"] });
+  endsWithThisProcess(daemon);
   let text = "";
   daemon.stdout.setEncoding("utf8");
   while (!text.includes("\n")) {

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshHome, gioTrash, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
+import { freshHome, gioTrash, rootOnly, saveScreenshot, startProgram, waitFor } from "./harness.mjs";
 import { keys } from "./xkeys.mjs";
 import { recordedCalls } from "./fake_log.mjs";
 
@@ -53,7 +53,7 @@ const waitRows = (session, want) =>
 const undoEnabled = (session) =>
   session.execute(() => [...document.querySelectorAll(".toolbar button")].find((b) => b.textContent.trim() === "↶")?.disabled === false);
 
-test("Delete asks and Ctrl+Z brings it back; Shift asks nothing; the protected file goes as administrator", async () => {
+test("Delete asks and Ctrl+Z brings it back; Shift asks nothing; the protected file goes as administrator", { skip: rootOnly("chattr +i needs root") }, async () => {
   const home = freshHome();
   const programs = join(home, "programs");
   mkdirSync(programs);

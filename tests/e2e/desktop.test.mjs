@@ -125,7 +125,8 @@ test("menu actions reach the pages of every window, new windows open from the me
     }
 
     // With another program's window focused, every window gets it.
-    other = spawn("xterm", ["-title", "tx-other"], { stdio: "ignore" });
+    // Not a terminal: an ordinary user's run (a user namespace) cannot hand a terminal its tty.
+    other = spawn("xmessage", ["-title", "tx-other", "another program"], { stdio: "ignore" });
     for (let i = 0; i < 100; i++) {
       try {
         xdotool("search", "--name", "^tx-other$");
@@ -255,9 +256,17 @@ test("while a copy runs the docks get its progress as the launcher-entry signal,
     await waitForPanes(session);
     await showFolders(session, left, right, "many");
     keys("F5");
-    await waitFor(session, () => document.querySelector(".jobbar") !== null, 30000);
-    await waitFor(session, () => window.__TANDEMIX_STORE__.appStore.job === null, 60000);
-    assert.equal(readdirSync(join(right, "many")).length, 200, "the copy is complete");
+    // The copy may end before its bar is drawn: its end is all 200 files there and no job.
+    const copied = () => {
+      try {
+        return readdirSync(join(right, "many")).length;
+      } catch {
+        return 0; // the folder is not made yet
+      }
+    };
+    for (let i = 0; i < 600 && copied() < 200; i++) await sleep(100);
+    await waitFor(session, () => window.__TANDEMIX_STORE__.appStore.job === null && document.querySelector(".jobbar") === null, 60000);
+    assert.equal(copied(), 200, "the copy is complete");
     for (let i = 0; i < 100 && watch.signals().at(-1)?.properties["progress-visible"] !== "false"; i++) await sleep(100);
 
     const signals = watch.signals();

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { showFolders, startProgram, stopProgram, waitFor, waitForPanes } from "./harness.mjs";
+import { rootOnly, showFolders, startProgram, stopProgram, waitFor, waitForPanes } from "./harness.mjs";
 import { clickAt } from "./pointer.mjs";
 
 // The loop devices holding the file; none when it does not exist yet.
@@ -30,7 +30,7 @@ async function chooseFromMenu(session, name, item) {
   await session.execute((item) => [...document.querySelectorAll(".ctx-menu .ctx-item")].find((e) => e.textContent === item).click(), item);
 }
 
-test("a .dmg attaches from the pane's menu, lists its files, and ejects", { skip: process.getuid() !== 0 && "loop devices need root" }, async () => {
+test("a .dmg attaches from the pane's menu, lists its files, and ejects", { skip: rootOnly("loop devices need root") }, async () => {
   const program = await startProgram({ env: { DBUS_SYSTEM_BUS_ADDRESS: "unix:path=/nonexistent/system_bus_socket" } });
   const { session, home } = program;
   const image = join(home, "Archiv.dmg");

@@ -13,6 +13,37 @@ const root = resolve(new URL("../..", import.meta.url).pathname);
 export const programPath = process.env.TANDEMIX_PROGRAM ?? join(root, "build", "tandemix");
 export const artifacts = join(root, "test-artifacts");
 
+// Processes a test starts that must not outlive this test process. A test that fails before its
+// own stop would otherwise leave them running (the runner ends a file's process once its tests
+// are done, see tests/e2e/run); whatever is still running then is killed here.
+const endAtExit = new Map();
+process.on("exit", () => {
+  for (const target of endAtExit.values()) {
+    try {
+      process.kill(target, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+});
+
+/** Kills `child` when this process ends; with `group`, its process group (it was started detached). */
+export function endsWithThisProcess(child, { group = false } = {}) {
+  if (child.pid === undefined) return child;
+  endAtExit.set(child, group ? -child.pid : child.pid);
+  child.once("exit", () => endAtExit.delete(child));
+  return child;
+}
+
+/**
+ * For a test's `skip` option: false when the run has the machine's root, else `reason`. As an
+ * ordinary user the run is root only inside its user namespace (see run), which cannot attach
+ * loop devices, change another user's files or set inode flags.
+ */
+export function rootOnly(reason) {
+  return process.env.TANDEMIX_E2E_ORDINARY_USER === "1" || process.getuid() !== 0 ? reason : false;
+}
+
 export function freePort() {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
@@ -90,6 +121,7 @@ export async function startProgram(options = {}) {
     stdio: ["ignore", logFd, logFd],
     detached: true,
   });
+  endsWithThisProcess(driver, { group: true });
   closeSync(logFd);
   const driverLog = () => {
     try {

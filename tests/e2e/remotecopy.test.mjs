@@ -11,9 +11,9 @@ import { writeBigFile } from "./big_files.mjs";
 import { freshHome, startProgram, showFolders, waitFor, waitForPanes } from "./harness.mjs";
 import { keyringStarter } from "./keyring.mjs";
 import { startSftpServer, startWebdavServer } from "./servers.mjs";
+import { percentsUntilDone } from "./job_progress.mjs";
 import { keys } from "./xkeys.mjs";
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const until = (session, predicate, ms = 30000, ...args) => waitFor(session, predicate, ms, ...args);
 const password = "s3cret 'pw'";
 
@@ -81,19 +81,6 @@ async function withDrive(protocol, body) {
     server.stop();
     rmSync(dir, { recursive: true, force: true });
   }
-}
-
-// The job's percentages while it runs, until it has ended.
-async function percentsUntilDone(session) {
-  await until(session, () => window.__TANDEMIX_STORE__.appStore.job !== null);
-  const seen = [];
-  for (let i = 0; i < 6000; i++) {
-    const job = await session.execute(() => window.__TANDEMIX_STORE__.appStore.job);
-    if (!job) break;
-    if (typeof job.transferPercent === "number") seen.push(job.transferPercent);
-    await sleep(20);
-  }
-  return seen;
 }
 
 const dialogTexts = (session) => session.execute(() => [...document.querySelectorAll(".modal")].map((m) => m.textContent));

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { chmodSync, closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freePort, freshHome, portAccepts, programPath, startProgram, waitFor } from "./harness.mjs";
+import { endsWithThisProcess, freePort, freshHome, portAccepts, programPath, startProgram, waitFor } from "./harness.mjs";
 import { centreOf, clickAt } from "./pointer.mjs";
 import { keys } from "./xkeys.mjs";
 
@@ -25,6 +25,7 @@ async function startDavServer(dir, user = "", pass = "") {
     env: { ...process.env, RCLONE_USER: user, RCLONE_PASS: pass, RCLONE_CONFIG: "" },
     stdio: ["ignore", log, log],
   });
+  endsWithThisProcess(server);
   closeSync(log);
   for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
   return { port, stop: () => server.kill("SIGKILL") };

@@ -10,7 +10,7 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { userInfo } from "node:os";
 import { join } from "node:path";
 import { startBus } from "./bus.mjs";
-import { freshHome, saveScreenshot, startProgram, stopProgram, waitFor } from "./harness.mjs";
+import { freshHome, rootOnly, saveScreenshot, startProgram, stopProgram, waitFor } from "./harness.mjs";
 import { clickAt } from "./pointer.mjs";
 
 const english = { GTK_THEME: undefined, LANG: "C.UTF-8", LC_ALL: undefined, LANGUAGE: undefined };
@@ -30,7 +30,7 @@ const rowPoint = (session, label, part = null) =>
     part,
   );
 
-test("a USB stick: listed under Volumes, opened by a click, ejected by its button", async () => {
+test("a USB stick: listed under Volumes, opened by a click, ejected by its button", { skip: rootOnly("loop devices need root") }, async () => {
   const user = userInfo().username;
   const home = freshHome();
   execFileSync("mount", ["-t", "tmpfs", "-o", "size=1m", "none", "/media"]);
@@ -41,7 +41,7 @@ test("a USB stick: listed under Volumes, opened by a click, ejected by its butto
     const image = join(home, "stick.img");
     mkdirSync(stick, { recursive: true });
     execFileSync("truncate", ["-s", "16M", image]);
-    execFileSync("mkfs.ext4", ["-q", "-L", "USBSTICK", image]);
+    execFileSync("/sbin/mkfs.ext4", ["-q", "-L", "USBSTICK", image]);
     execFileSync("mount", ["-o", "loop", image, stick]);
     writeFileSync(join(stick, "hello.txt"), "hello");
 

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { chmodSync, closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freePort, freshHome, portAccepts, startProgram, stopProgram, waitFor, waitForPanes } from "./harness.mjs";
+import { endsWithThisProcess, freePort, freshHome, portAccepts, rootOnly, startProgram, stopProgram, waitFor, waitForPanes } from "./harness.mjs";
 import { keyringStarter } from "./keyring.mjs";
 import { keys } from "./xkeys.mjs";
 
@@ -23,6 +23,7 @@ async function startWebDavServer(dir, password) {
     env: { ...process.env, RCLONE_USER: "ann", RCLONE_PASS: password, RCLONE_CONFIG: "" },
     stdio: ["ignore", log, log],
   });
+  endsWithThisProcess(server);
   closeSync(log);
   for (let i = 0; i < 200 && !(await portAccepts(port)); i++) await sleep(50);
   return { port, files, stop: () => server.kill("SIGKILL") };
@@ -43,7 +44,7 @@ function recordingCurl(dir) {
   chmodSync(path, 0o755);
 }
 
-test("F5 onto a mounted WebDAV volume uploads straight to its server", async () => {
+test("F5 onto a mounted WebDAV volume uploads straight to its server", { skip: rootOnly("davfs2 mounts need root") }, async () => {
   const dir = mkdtempSync("/tmp/tandemix-e2e-webdav-");
   const password = 'pw "dav"';
   const server = await startWebDavServer(dir, password);

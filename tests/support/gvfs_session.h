@@ -12,6 +12,7 @@
 //   }
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -41,6 +42,8 @@ inline std::string rerun_in_gvfs_session(const std::string& test_name, bool keyr
   const std::string runtime = home / "run";
   ::mkdir(runtime.c_str(), 0700);
   std::vector<std::string> command = {"/usr/bin/unshare", "--mount", "--propagation", "private"};
+  // An ordinary user may mount (FUSE included) in a mount namespace of a user namespace of its own.
+  if (geteuid() != 0) command.push_back("--map-root-user");
   if (own_network) command.push_back("--net");
   command.insert(command.end(), {"/usr/bin/dbus-run-session", "--"});
   if (keyring) {

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -178,6 +179,19 @@ class BackgroundServer {
   std::string log_;
   bool ok_ = false;
 };
+
+// Says on standard error how long `name` took to start (or that it did not), from `begun`.
+inline void print_start_time(const std::string& name, const BackgroundServer& server,
+                             std::chrono::steady_clock::time_point begun) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count();
+  if (server.ok()) {
+    std::fprintf(stderr, "%s on 127.0.0.1:%d started in %lld ms\n", name.c_str(), server.port(),
+                 static_cast<long long>(ms));
+  } else {
+    std::fprintf(stderr, "%s did not start within %lld ms\n", name.c_str(), static_cast<long long>(ms));
+  }
+}
 
 inline bool run_quietly(const std::string& program, std::vector<std::string> args) {
   ChildRequest request;

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -57,8 +58,24 @@ inline std::string mount_namespace_id() {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+// Marks the running test skipped with `why`; the test goes on, and a failure still fails it.
+inline void skip_test(const std::string& why) { GTEST_SKIP() << why; }
+
+// The reason a test run printed for skipping its one test (the line after "…: Skipped"); none
+// when it did not skip.
+inline std::optional<std::string> skip_reason(const std::string& out) {
+  if (out.find("[  SKIPPED ] 1 test") == std::string::npos) return std::nullopt;
+  const std::string marker = ": Skipped\n";
+  const size_t at = out.find(marker);
+  if (at == std::string::npos) return std::string();
+  const size_t start = at + marker.size();
+  const std::string line = out.substr(start, out.find('\n', start) - start);
+  return line.rfind("[  SKIPPED ]", 0) == 0 ? std::string() : line;
+}
+
 // Runs `launcher` with this test program, the filter for `test_name` and the environment
-// changes; answers "" when exactly that one test passed, else what was printed.
+// changes; answers "" when exactly that one test passed, else what was printed. When the test
+// skipped there (a step this user cannot take), the running test skips with its reason.
 inline std::string rerun_test(std::vector<std::string> launcher, const std::string& test_name,
                               std::vector<std::pair<std::string, std::optional<std::string>>> env) {
   char self[PATH_MAX];
@@ -76,7 +93,18 @@ inline std::string rerun_test(std::vector<std::string> launcher, const std::stri
   if (!outcome) return launcher.front() + ": " + outcome.error().text();
   if (outcome.value().succeeded() &&
       outcome.value().out.find("[  PASSED  ] 1 test") != std::string::npos) {
+    // What the test said about its servers (their start times) shows in the run's own output.
+    std::istringstream lines(outcome.value().out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("server: ", 0) == 0) std::cout << line << std::endl;
+    }
     return "";
+  }
+  if (outcome.value().succeeded()) {
+    if (auto why = skip_reason(outcome.value().out)) {
+      skip_test(*why);
+      return "";
+    }
   }
   return outcome.value().out + outcome.value().err;
 }
