@@ -17,6 +17,7 @@
 #include "jobs/file_calls.h"
 #include "jobs/file_copy.h"
 #include "jobs/file_folders.h"
+#include "volumes/gvfs_links.h"
 
 namespace tandemix {
 
@@ -155,6 +156,14 @@ CopyOutcome copy_link(const std::string& source, const std::string& destination,
   }
   Result<std::string> target = read_link(source);
   if (!target.ok()) return target.error();
+  // GVfs's FUSE folder makes the link but answers an error; GVfs itself answers truly.
+  if (volumes::is_in_gvfs_share(destination)) {
+    Status made = volumes::make_gvfs_link(target.value(), destination);
+    if (!made.ok()) return made.error();
+    ++context.files_done;
+    report_item_progress(context, source);
+    return false;
+  }
   if (file_calls().symlink(target.value().c_str(), destination.c_str()) == 0) {
     ++context.files_done;
     report_item_progress(context, source);

@@ -7,9 +7,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 
 #include "core/path_text.h"
 #include "volumes/delete_folders.h"
+#include "volumes/gvfs_links.h"
 #include "volumes/removal_workers.h"
 
 namespace tandemix::volumes {
@@ -103,6 +105,26 @@ Status remove_one(const DeleteEntryRef& entry, bool as_folder, DeleteProgress& p
   return removed;
 }
 
+Status remove_link_through_gvfs(const std::string& path, DeleteProgress& progress) {
+  Status removed = remove_gvfs_link(path);
+  if (removed) add_deleted_entry(progress, path);
+  return removed;
+}
+
+// On a GVfs share: removes the folder's links through GVfs (its FUSE folder would show a folder
+// link as the folder it points to, and the delete would empty that), and answers their names,
+// which the folder's own listing must then pass over.
+Result<std::unordered_set<std::string>> remove_gvfs_links_in(const std::string& folder, DeleteProgress& progress) {
+  Result<std::unordered_set<std::string>> links = gvfs_link_names(folder);
+  if (!links) return links.error();
+  for (const std::string& name : links.value()) {
+    if (progress.cancelled()) return delete_cancelled_error();
+    Status removed = remove_link_through_gvfs(join_path(folder, name), progress);
+    if (!removed) return removed.error();
+  }
+  return links;
+}
+
 struct StackEntry {
   FolderFd parent;
   std::string name;
@@ -142,6 +164,13 @@ Status remove_files_parallel(const std::vector<DeleteEntryRef>& files, DeletePro
 
 Status delete_nfs_tree(const std::string& path, DeleteProgress& progress) {
   report_delete_path(progress, path);
+  // A link on a GVfs share looks like what it points to (or missing) through the FUSE folder.
+  const bool on_gvfs_share = is_in_gvfs_share(path);
+  if (on_gvfs_share) {
+    const Result<bool> link = is_gvfs_link(path);
+    if (!link) return link.error().kind == IoErrorKind::NotFound ? ok_status() : Status(link.error());
+    if (link.value()) return remove_link_through_gvfs(path, progress);
+  }
   Result<RequestedEntry> requested = open_requested_entry(path);
   if (!requested) {
     if (requested.error().kind == IoErrorKind::NotFound) return ok_status();
@@ -188,9 +217,16 @@ Status delete_nfs_tree(const std::string& path, DeleteProgress& progress) {
     Result<std::vector<ListedEntry>> listed = list_folder(fd, ref.path);
     if (!listed) return listed.error();
     if (progress.cancelled()) return delete_cancelled_error();
+    std::unordered_set<std::string> links;
+    if (on_gvfs_share) {
+      Result<std::unordered_set<std::string>> removed = remove_gvfs_links_in(ref.path, progress);
+      if (!removed) return removed.error();
+      links = std::move(removed.value());
+    }
     std::vector<DeleteEntryRef> files;
     std::vector<std::string> subfolders;
     for (const ListedEntry& child : listed.value()) {
+      if (links.count(child.name) > 0) continue;
       if (child.is_folder) {
         subfolders.push_back(child.name);
       } else {

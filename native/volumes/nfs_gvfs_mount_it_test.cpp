@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../../tests/support/gvfs_session.h"
-#include "../../tests/support/main_loop.h"
+#include "../../tests/support/nfs_gvfs_share.h"
 #include "../../tests/support/nfs_server.h"
 #include "../../tests/support/temp_folder.h"
 #include "volumes/own_desktop_mounts.h"
@@ -25,25 +25,8 @@ namespace fs = std::filesystem;
 using test_support::NfsServer;
 using test_support::TempFolder;
 
-NfsSpec request(const std::string& path) {
-  NfsSpec s;
-  s.host = "127.0.0.1";
-  s.path = path;
-  s.security = NfsSecurity::Sys;
-  s.allow_insecure = true;
-  return s;
-}
-
-// mount_nfs_through_gvfs as the NFS dialog's command calls it: from a thread beside the main
-// loop, without a sign-in (NFS has none). The folder, or the error key.
-std::string mount(const NfsSpec& spec) {
-  DesktopMountHooks hooks;
-  hooks.post_to_main = test_support::post_to_main_context;
-  hooks.deadline = std::chrono::seconds(60);
-  std::optional<Result<std::string>> folder;
-  test_support::beside_main_loop([&] { folder.emplace(mount_nfs_through_gvfs(spec, hooks)); });
-  return folder->ok() ? folder->value() : "error: " + folder->error().text();
-}
+NfsSpec request(const std::string& path) { return test_support::nfs_share_request(path); }
+std::string mount(const NfsSpec& spec) { return test_support::mount_nfs_share(spec); }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
