@@ -1,7 +1,6 @@
 #include "volumes/eject_volume.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "remote/own_mount.h"
 #include "remote/path_components.h"
 #include "volumes/mount_table.h"
+#include "volumes/share_mounts.h"
 #include "volumes/volume_roots.h"
 #include "volumes/webdav_text.h"
 
@@ -57,10 +57,7 @@ Status kernel_unmount(const std::string& path, bool fuse) {
 // GVfs answers the unmount before its FUSE folder has gone; the eject is done when the share's
 // folder is, so that what the sidebar lists next no longer shows it connected.
 void wait_for_share_folder_to_go(const std::string& folder) {
-  struct stat st {};
-  for (int i = 0; i < 40 && stat(folder.c_str(), &st) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  for (int i = 0; i < 40 && is_directory(folder); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 }  // namespace

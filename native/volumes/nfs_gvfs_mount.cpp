@@ -17,16 +17,12 @@
 #include "volumes/nfs_plan.h"
 #include "volumes/own_desktop_mounts.h"
 #include "volumes/share_mount.h"
+#include "volumes/share_mounts.h"
 
 namespace tandemix::volumes {
 namespace {
 
 IoError key(std::string text) { return IoError::own(IoErrorKind::Other, std::move(text)); }
-
-bool is_directory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The key of a failed mount: GVfs passes libnfs's own words on, read as mount.nfs's are.
 std::string failure_key(const DesktopMountOutcome& outcome) {

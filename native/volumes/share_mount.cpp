@@ -13,11 +13,6 @@ namespace {
 
 IoError mount_error(const char* key) { return IoError::own(IoErrorKind::Other, key); }
 
-bool is_directory(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 std::string desktop_uri_for(const CheckedShareUrl& share) {

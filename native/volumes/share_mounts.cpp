@@ -13,11 +13,6 @@ std::string_view without_trailing_slashes(std::string_view text) {
   return text;
 }
 
-bool is_directory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The last non-empty "/"-separated segment of the URL's part after "://", cut at "?" or "#".
 std::optional<std::string_view> last_segment(std::string_view url) {
   const std::size_t scheme_end = url.find("://");
@@ -57,6 +52,11 @@ std::optional<std::string> find_mount_for_url(std::string_view url, const MountS
 
 std::optional<std::string> find_mount_for_url(std::string_view url) {
   return find_mount_for_url(url, read_mount_sources(), volume_roots());
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace tandemix::volumes

@@ -21,4 +21,7 @@ std::optional<std::string> find_mount_for_url(std::string_view url, const MountS
 // The same with this system's mounts and volume roots as they are now.
 std::optional<std::string> find_mount_for_url(std::string_view url);
 
+// True when the path is a folder, links followed (a share's folder in GVfs's FUSE tree, a mount point).
+bool is_directory(const std::string& path);
+
 }  // namespace tandemix::volumes
