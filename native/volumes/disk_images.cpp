@@ -28,6 +28,10 @@ constexpr const char* kUnknownFileSystem = "Das Dateisystem des Images kann dies
 constexpr const char* kNoLoopDevice = "Kein freies Loop-Gerät verfügbar";
 constexpr const char* kNoPermission = "Keine Berechtigung, Disk-Images einzubinden";
 constexpr const char* kNotAttached = "Image ist nicht gemountet";
+constexpr const char* kStillAttached =
+    "Das Loop-Gerät des Images wird noch von einem anderen Programm benutzt und wird frei, sobald es dieses schließt";
+// How long a detached loop device may stay held by another program (udev probing it).
+constexpr std::chrono::seconds kDetachWait{5};
 // How long udisks may take to find the file system of a fresh loop device.
 constexpr std::chrono::seconds kProbeWait{10};
 
@@ -162,11 +166,12 @@ Status root_delete(const std::string& device) {
 }
 
 Status delete_loop(Way way, const std::string& device) {
-  if (way == Way::Udisks) {
-    Status deleted = udisks_delete_loop(device);
-    return deleted ? deleted : Status(udisks_error(deleted.error()));
-  }
-  return root_delete(device);
+  Status deleted = way == Way::Udisks ? udisks_delete_loop(device) : root_delete(device);
+  if (!deleted) return way == Way::Udisks ? Status(udisks_error(deleted.error())) : deleted;
+  // A detach while something else holds the device is only promised; the image's file is free
+  // (and its raw copy removable) once the kernel has really let go.
+  if (!wait_until_detached(device, kDetachWait)) return own_error(kStillAttached);
+  return ok_status();
 }
 
 // Mounts the file system of an attached loop device.

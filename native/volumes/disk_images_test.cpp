@@ -1,5 +1,6 @@
 #include "volumes/disk_images.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "../../tests/support/disk_image_files.h"
 #include "../../tests/support/rerun_test.h"
@@ -130,6 +132,29 @@ TEST_F(DiskImagesTest, AnImageIsFoundThroughALinkAndRemountedWhenItsMountWasUndo
   EXPECT_EQ(loops_of_test().size(), 1u);
   ASSERT_TRUE(detach_dmg(image("link.dmg")));
   EXPECT_TRUE(loops_of_test().empty());
+}
+
+// A desktop's udev opens every new loop device to probe it, and the kernel then only promises the
+// detach: the image counts as detached once its file is really free.
+TEST_F(DiskImagesTest, ADetachWaitsForAnotherProgramThatHoldsTheDevice) {
+  SKIP_UNLESS_ROOT();
+  TX_RERUN_IN_PRIVATE_MOUNT_NAMESPACE();
+  ASSERT_EQ(make_ext4_image(image("plain.dmg"), files()), "");
+  Result<std::string> point = mount_dmg(image("plain.dmg"));
+  ASSERT_TRUE(point) << point.error().text();
+  ASSERT_EQ(loops_of_test().size(), 1u);
+  const int held = open(loops_of_test().front().device.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  std::thread prober([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    close(held);
+  });
+  const Status detached = detach_dmg(image("plain.dmg"));
+  const bool free_when_answered = loops_of_test().empty();
+  prober.join();
+  ASSERT_TRUE(detached) << detached.error().text();
+  EXPECT_TRUE(free_when_answered);
+  EXPECT_FALSE(fs::exists(point.value()));
 }
 
 // Every refusal says why, and leaves no loop device, no mount folder and no raw copy behind.

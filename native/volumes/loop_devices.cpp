@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace tandemix::volumes {
 namespace {
@@ -49,6 +50,18 @@ std::vector<LoopDevice> attached_loop_devices(const std::string& sys_block) {
   std::vector<LoopDevice> devices;
   for (auto& [number, device] : found) devices.push_back(std::move(device));
   return devices;
+}
+
+bool wait_until_detached(const std::string& device, std::chrono::milliseconds limit, const std::string& sys_block) {
+  const std::string name = device.substr(device.rfind('/') + 1);
+  const fs::path backing = fs::path(sys_block) / name / "loop" / "backing_file";
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::error_code ec;
+    if (!fs::exists(backing, ec)) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace tandemix::volumes

@@ -1,6 +1,7 @@
 #pragma once
 // The kernel's loop devices and the files behind them, as /sys/block shows them to every user.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,11 @@ struct LoopDevice {
 // Every loop device with a file attached, in the order of their numbers; `sys_block` is the
 // folder that lists the block devices.
 std::vector<LoopDevice> attached_loop_devices(const std::string& sys_block = "/sys/block");
+
+// Waits until the loop device has no file attached, at most `limit`; false when it still has.
+// The kernel answers a detach at once but keeps the file while anyone (a desktop's udev probing
+// the new device) holds the device open, and lets go when the last one closes.
+bool wait_until_detached(const std::string& device, std::chrono::milliseconds limit,
+                         const std::string& sys_block = "/sys/block");
 
 }  // namespace tandemix::volumes
