@@ -19,8 +19,8 @@ CopyRoutes program_copy_routes() {
     const Result<std::optional<std::string>> password = remote::read_remote_password(match->spec);
     return SftpDrive{match->mount_path, remote::remote_spec_json(match->spec), !password || password.value().has_value()};
   };
-  routes.find_rclone_remote_mount = remote::find_rclone_remote_mount;
-  routes.find_object_storage_mount = remote::find_object_storage_mount;
+  routes.find_rclone_remote_mount = [](const std::string& path) { return remote::find_rclone_remote_mount(path); };
+  routes.find_object_storage_mount = [](const std::string& path) { return remote::find_object_storage_mount(path); };
   routes.read_webdav_mounts = volumes::read_webdav_mounts;
   routes.webdav_login_stored = [](const WebDavMount& volume, CopyContext& context) {
     return webdav_login_stored(volume, context.webdav_logins);

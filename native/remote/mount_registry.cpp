@@ -61,18 +61,21 @@ std::vector<MountRecord> copy_mount_records() {
 
 std::optional<MountRecord> find_deepest_drive(const std::string& path,
                                               const std::function<bool(const MountRecord&)>& counts) {
-  std::vector<MountRecord> candidates;
-  for (MountRecord& r : copy_mount_records()) {
-    if (counts(r)) candidates.push_back(std::move(r));
+  return find_deepest_drive(path, copy_mount_records(), counts);
+}
+
+std::optional<MountRecord> find_deepest_drive(const std::string& path, const std::vector<MountRecord>& records,
+                                              const std::function<bool(const MountRecord&)>& counts) {
+  std::optional<std::string> normalized;  // formed only once a record counts
+  const MountRecord* best = nullptr;
+  for (const MountRecord& r : records) {
+    if (!counts(r)) continue;
+    if (!normalized) normalized = normalize_path(path);
+    if (!path_starts_with(*normalized, normalize_path(r.mount_path))) continue;
+    if (!best || r.mount_path.size() >= best->mount_path.size()) best = &r;
   }
-  if (candidates.empty()) return std::nullopt;
-  const std::string normalized = normalize_path(path);
-  std::optional<MountRecord> best;
-  for (MountRecord& r : candidates) {
-    if (!path_starts_with(normalized, normalize_path(r.mount_path))) continue;
-    if (!best || r.mount_path.size() >= best->mount_path.size()) best = std::move(r);
-  }
-  return best;
+  if (!best) return std::nullopt;
+  return *best;
 }
 
 Status unmount_path(const std::string& path, std::optional<std::chrono::milliseconds> limit) {

@@ -78,6 +78,9 @@ std::vector<MountRecord> copy_mount_records();
 // that counts, the path is not even normalised. Resolved after the lock is released.
 std::optional<MountRecord> find_deepest_drive(const std::string& path,
                                               const std::function<bool(const MountRecord&)>& counts);
+// The same among `records`, a copy the caller took with copy_mount_records.
+std::optional<MountRecord> find_deepest_drive(const std::string& path, const std::vector<MountRecord>& records,
+                                              const std::function<bool(const MountRecord&)>& counts);
 
 // Unmounts the folder: nothing to do when it is not a mount point; else umount, and when that
 // fails fusermount3 -u (the drives served through FUSE). Fails with own message

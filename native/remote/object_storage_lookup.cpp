@@ -38,17 +38,20 @@ std::optional<ParentAndName> parent_and_name(const ObjectStorageMount& mount) {
 }  // namespace
 
 std::optional<ObjectStorageMount> find_object_storage_mount(const std::string& path) {
-  std::vector<MountRecord> drives;
-  for (MountRecord& r : copy_mount_records()) {
-    if (r.object_storage) drives.push_back(std::move(r));
-  }
-  if (drives.empty()) return std::nullopt;
-  // Resolved without the registry lock: a hanging drive blocks this look-up only.
-  const std::string canonical = canonical_or_unchanged(path);
-  for (const MountRecord& r : drives) {
+  return find_object_storage_mount(path, copy_mount_records());
+}
+
+std::optional<ObjectStorageMount> find_object_storage_mount(const std::string& path,
+                                                            const std::vector<MountRecord>& records) {
+  // Resolved without the registry lock: a hanging drive blocks this look-up only. Without an
+  // object-storage drive nothing touches the disk.
+  std::optional<std::string> canonical;
+  for (const MountRecord& r : records) {
+    if (!r.object_storage) continue;
+    if (!canonical) canonical = canonical_or_unchanged(path);
     const std::string mount = canonical_or_unchanged(r.mount_path);
-    if (path_starts_with(canonical, mount)) {
-      return ObjectStorageMount{r.descriptor, mount, canonical, *r.object_storage};
+    if (path_starts_with(*canonical, mount)) {
+      return ObjectStorageMount{r.descriptor, mount, *canonical, *r.object_storage};
     }
   }
   return std::nullopt;
@@ -80,13 +83,17 @@ Result<std::string> object_storage_rclone_path(const ObjectStorageMount& mount) 
 std::optional<Result<std::vector<RemoteEntry>>> list_object_storage_dir(const std::string& folder) {
   const std::optional<ObjectStorageMount> mount = find_object_storage_mount(folder);
   if (!mount) return std::nullopt;
+  return list_object_storage_dir(*mount);
+}
+
+Result<std::vector<RemoteEntry>> list_object_storage_dir(const ObjectStorageMount& mount) {
   using Answer = Result<std::vector<RemoteEntry>>;
-  const Result<std::string> secret = load_object_storage_secret(mount->profile.id);
+  const Result<std::string> secret = load_object_storage_secret(mount.profile.id);
   if (!secret) return Answer(secret.error());
-  const Result<std::string> target = object_storage_rclone_path(*mount);
+  const Result<std::string> target = object_storage_rclone_path(mount);
   if (!target) return Answer(target.error());
   const Result<ChildOutcome> run = run_object_storage_rclone(
-      mount->profile, secret.value(),
+      mount.profile, secret.value(),
       {"lsjson", "--no-mimetype", "--contimeout", "15s", "--timeout", "2m", "--retries", "2", target.value()});
   if (!run) return Answer(run.error());
   if (!run.value().succeeded()) return Answer(failure(object_storage_failure_message(run.value().err, secret.value())));
@@ -95,7 +102,7 @@ std::optional<Result<std::vector<RemoteEntry>>> list_object_storage_dir(const st
   std::vector<RemoteEntry> entries;
   entries.reserve(listed.value().size());
   for (const RcloneListEntry& e : listed.value()) {
-    entries.push_back(RemoteEntry{e.name, join_path(mount->path, e.path),
+    entries.push_back(RemoteEntry{e.name, join_path(mount.path, e.path),
                                   static_cast<uint64_t>(std::max<int64_t>(0, e.size)),
                                   parse_rfc3339_secs(e.mod_time), e.is_dir});
   }
@@ -124,7 +131,11 @@ std::optional<Result<std::optional<RemoteEntry>>> stat_object_storage_path(const
 std::optional<Result<bool>> object_storage_path_exists(const std::string& path) {
   const auto mount = find_object_storage_mount(path);
   if (!mount) return std::nullopt;
-  const auto where = parent_and_name(*mount);
+  return object_storage_path_exists(*mount);
+}
+
+Result<bool> object_storage_path_exists(const ObjectStorageMount& mount) {
+  const auto where = parent_and_name(mount);
   if (!where) return Result<bool>(true);
   const auto listing = list_object_storage_dir(where->parent);
   if (!listing) return Result<bool>(false);

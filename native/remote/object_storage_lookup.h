@@ -11,6 +11,7 @@
 
 #include "core/remote_entry.h"
 #include "platform/io_error.h"
+#include "remote/mount_registry.h"
 #include "remote/object_storage_profile.h"
 
 namespace tandemix::remote {
@@ -26,6 +27,9 @@ struct ObjectStorageMount {
 // The first registered object-storage drive (in registration order) at or below whose mount
 // folder the path lies; none without touching the disk when no such drive is registered.
 std::optional<ObjectStorageMount> find_object_storage_mount(const std::string& path);
+// The same among `records`, a copy taken with copy_mount_records.
+std::optional<ObjectStorageMount> find_object_storage_mount(const std::string& path,
+                                                            const std::vector<MountRecord>& records);
 
 // Whether the path lies on a registered object-storage drive.
 bool is_object_storage_path(const std::string& path);
@@ -38,6 +42,8 @@ Result<std::string> object_storage_rclone_path(const ObjectStorageMount& mount);
 
 // The entries of a folder on an object-storage drive, in the storage's order.
 std::optional<Result<std::vector<RemoteEntry>>> list_object_storage_dir(const std::string& folder);
+// The same for the folder `mount.path` on the drive already found.
+Result<std::vector<RemoteEntry>> list_object_storage_dir(const ObjectStorageMount& mount);
 
 // The entry at the path on its drive; a result of none means not found (the drive folder itself
 // included).
@@ -45,6 +51,8 @@ std::optional<Result<std::optional<RemoteEntry>>> stat_object_storage_path(const
 
 // Whether something exists at the path on its object-storage drive (the drive folder always does).
 std::optional<Result<bool>> object_storage_path_exists(const std::string& path);
+// The same for `mount.path` on the drive already found.
+Result<bool> object_storage_path_exists(const ObjectStorageMount& mount);
 
 // Descriptor -> (folder path below the drive root -> creation time in Unix seconds), as the
 // program recorded when it created folders on object storage; empty when there is no usable file.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "remote/mount_registry.h"
 #include "remote/remote_spec.h"
 
 namespace tandemix::remote {
@@ -19,5 +20,7 @@ struct RemoteMountMatch {
 // later of equally long ones); none for SFTP, object-storage and NFS drives. Paths are resolved
 // after the registry lock is released.
 std::optional<RemoteMountMatch> find_rclone_remote_mount(const std::string& path);
+// The match for a drive served by rclone; none for a record of another kind.
+std::optional<RemoteMountMatch> rclone_remote_match(const MountRecord& record);
 
 }  // namespace tandemix::remote

@@ -38,11 +38,4 @@ std::string remote_mounts_json(const std::vector<RemoteMountInfo>& mounts) {
   return json_text(list);
 }
 
-std::optional<SftpMountMatch> find_sftp_mount(const std::string& path) {
-  auto drive = find_deepest_drive(
-      path, [](const MountRecord& r) { return r.spec && r.spec->protocol == RemoteProtocol::Sftp; });
-  if (!drive) return std::nullopt;
-  return SftpMountMatch{drive->mount_path, *drive->spec};
-}
-
 }  // namespace tandemix::remote

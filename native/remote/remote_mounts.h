@@ -1,6 +1,5 @@
 #pragma once
-// The program's own drives as the page and the volume list see them, and the SFTP drive that
-// holds a path.
+// The program's own drives as the page and the volume list see them.
 
 #include <optional>
 #include <string>
@@ -25,15 +24,5 @@ std::vector<RemoteMountInfo> list_remote_mounts();
 // The JSON array of the command `remote_mounts`: objects with the keys path, homePath (null
 // when absent), label and descriptor, in that order; paths in their reversible text form.
 std::string remote_mounts_json(const std::vector<RemoteMountInfo>& mounts);
-
-// The SFTP drive holding a path: its folder as registered, and a copy of its server description.
-struct SftpMountMatch {
-  std::string mount_path;
-  RemoteSpec spec;
-};
-
-// The deepest SFTP drive whose normalised folder holds the normalised path (the later of equally
-// long ones); none when there is no such drive.
-std::optional<SftpMountMatch> find_sftp_mount(const std::string& path);
 
 }  // namespace tandemix::remote

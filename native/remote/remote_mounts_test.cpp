@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../tests/support/drive_record.h"
 #include "../../tests/support/rerun_test.h"
 #include "../../tests/support/scoped_env.h"
 #include "../../tests/support/temp_folder.h"
 #include "remote/mount_registry.h"
 #include "remote/own_mount.h"
 #include "remote/rclone_remote_lookup.h"
+#include "remote/sftp_mount_lookup.h"
 
 namespace tandemix::remote {
 namespace {
@@ -32,24 +34,7 @@ class DriveRegistryTest : public ::testing::Test {
 
   // A drive of `protocol` (none: NFS) or, with `object`, an object-storage drive at `folder`.
   std::string add(const std::string& folder, std::optional<RemoteProtocol> protocol, bool object = false) {
-    MountRecord r;
-    r.mount_path = folder;
-    fs::create_directories(folder);
-    r.label = fs::path(folder).filename();
-    if (protocol) {
-      r.spec.emplace();
-      r.spec->protocol = *protocol;
-      r.spec->host = r.label;
-      r.descriptor = remote_descriptor(*r.spec);
-    } else if (object) {
-      r.object_storage = [] { remote::ObjectStorageProfile p; p.id = "p1"; return p; }();
-      r.home_path = folder;
-      r.descriptor = "s3://p1";
-    } else {
-      r.descriptor = "nfs://h/export";
-    }
-    lock_mount_registry().records().push_back(std::move(r));
-    return folder;
+    return test_support::register_kind_record(folder, protocol, object);
   }
 
   TempFolder tmp_;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "remote/mount_registry.h"
 #include "remote/remote_spec.h"
 
 namespace tandemix::remote {
@@ -16,5 +17,7 @@ struct SftpMountMatch {
 // The deepest SFTP drive whose normalised folder holds the normalised path (the later of equally
 // long ones); none when no SFTP drive is registered.
 std::optional<SftpMountMatch> find_sftp_mount(const std::string& path);
+// The match for an SFTP drive; none for a record of another kind.
+std::optional<SftpMountMatch> sftp_mount_match(const MountRecord& record);
 
 }  // namespace tandemix::remote
