@@ -5,6 +5,7 @@
 #include "browse/local_listing.h"
 #include "browse/remote_entries.h"
 #include "browse/webdav_repair.h"
+#include "drives/resolve_drive.h"
 #include "remote/keychain.h"
 #include "remote/object_storage_lookup.h"
 #include "remote/rclone_list.h"
@@ -51,19 +52,21 @@ Result<std::vector<RemoteEntry>> list_remote_dir_rclone(const std::string& folde
 
 Result<DirListing> list_dir(const std::string& path, bool show_hidden) {
   const std::string expanded = expand_tilde(path);
+  const drives::Drive drive = drives::resolve_drive(expanded);
 
   // Object storage: its answer is final; the placeholder folder on disk is always empty.
-  if (auto objects = remote::list_object_storage_dir(expanded)) {
-    if (!objects->ok()) return objects->error();
+  if (const auto* mount = drive.object_storage()) {
+    auto objects = remote::list_object_storage_dir(*mount);
+    if (!objects.ok()) return objects.error();
     DirListing listing;
-    listing.entries = object_entries_to_dir_entries(objects->value(), show_hidden,
-                                                    object_dir_times_for_path(expanded));
+    listing.entries = object_entries_to_dir_entries(objects.value(), show_hidden,
+                                                    object_dir_times_for_path(*mount));
     return listing;
   }
 
   // The program's own remote drive: straight from the server, else from the mounted folder.
-  if (const auto drive = remote::find_rclone_remote_mount(expanded)) {
-    auto entries = list_remote_dir_rclone(expanded, *drive);
+  if (const auto* server = drive.rclone_server()) {
+    auto entries = list_remote_dir_rclone(expanded, *server);
     if (entries.ok()) {
       DirListing listing;
       listing.entries = remote_entries_to_dir_entries(entries.value(), show_hidden);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "drives/resolve_drive.h"
 #include "remote/mount_registry.h"
 #include "remote/object_storage_lookup.h"
 #include "remote/path_components.h"
@@ -30,13 +31,6 @@ std::string object_storage_root(const std::string& path, const remote::ObjectSto
   return found.mount_path;
 }
 
-// Stage 3: the deepest of the program's own server drives holding the path.
-std::optional<std::string> remote_drive_root(const std::string& path) {
-  auto drive = remote::find_deepest_drive(path, [](const remote::MountRecord& r) { return r.spec.has_value(); });
-  if (!drive) return std::nullopt;
-  return drive->mount_path;
-}
-
 // Stage 4: the longest WebDAV mount point at or above the path.
 std::optional<std::string> webdav_root(const std::string& path, const volumes::MountTable& mounts) {
   std::optional<std::string> best;
@@ -51,10 +45,10 @@ std::optional<std::string> webdav_root(const std::string& path, const volumes::M
 std::optional<std::string> root_of(const std::string& path,
                                    const std::function<volumes::MountTable()>& mount_table) {
   const std::string expanded = expand_tilde(path);
-  if (const auto found = remote::find_object_storage_mount(expanded)) {
-    return object_storage_root(expanded, *found);
-  }
-  if (auto root = remote_drive_root(expanded)) return *root;
+  const drives::Drive drive = drives::resolve_drive(expanded);
+  if (const auto* found = drive.object_storage()) return object_storage_root(expanded, *found);
+  // Stage 3: the program's own server drive holding the path.
+  if (drive.rclone_server() || drive.sftp_server()) return drive.root();
   if (auto root = webdav_root(expanded, mount_table())) return *root;
   return std::nullopt;
 }
@@ -63,8 +57,10 @@ std::optional<std::string> root_of(const std::string& path,
 
 bool path_exists(const std::string& path) {
   const std::string expanded = expand_tilde(path);
-  if (const auto answer = remote::object_storage_path_exists(expanded)) {
-    return answer->ok() && answer->value();
+  const drives::Drive drive = drives::resolve_drive(expanded);
+  if (const auto* mount = drive.object_storage()) {
+    const Result<bool> answer = remote::object_storage_path_exists(*mount);
+    return answer.ok() && answer.value();
   }
   struct stat st {};
   return !has_nul_byte(expanded) && stat(expanded.c_str(), &st) == 0;

@@ -1,6 +1,7 @@
 #include "browse/remote_entries.h"
 
 #include "core/entry_kinds.h"
+#include "drives/resolve_drive.h"
 #include "remote/object_storage_lookup.h"
 #include "remote/path_components.h"
 
@@ -63,12 +64,17 @@ FolderTimes direct_child_times(const std::map<std::string, int64_t>& drive_times
 }
 
 FolderTimes object_dir_times_for_path(const std::string& path) {
-  const auto mount = remote::find_object_storage_mount(path);
+  const drives::Drive drive = drives::resolve_drive(path);
+  const auto* mount = drive.object_storage();
   if (!mount) return {};
-  const auto relative = remote::relative_path_below(mount->path, mount->mount_path);
+  return object_dir_times_for_path(*mount);
+}
+
+FolderTimes object_dir_times_for_path(const remote::ObjectStorageMount& mount) {
+  const auto relative = remote::relative_path_below(mount.path, mount.mount_path);
   const std::string prefix = relative ? *relative + "/" : std::string();
   const remote::ObjectDirectoryTimes all = remote::load_object_directory_times();
-  const auto drive = all.find(mount->descriptor);
+  const auto drive = all.find(mount.descriptor);
   if (drive == all.end()) return {};
   return direct_child_times(drive->second, prefix);
 }

@@ -8,6 +8,7 @@
 
 #include "browse/dir_entry.h"
 #include "core/remote_entry.h"
+#include "remote/object_storage_lookup.h"
 
 namespace tandemix {
 
@@ -27,6 +28,8 @@ std::vector<DirEntry> object_entries_to_dir_entries(const std::vector<RemoteEntr
 // The recorded creation times of the direct child folders of `path` on its object-storage
 // drive; empty when the path lies on none.
 FolderTimes object_dir_times_for_path(const std::string& path);
+// The same for the folder `mount.path` on the drive already found.
+FolderTimes object_dir_times_for_path(const remote::ObjectStorageMount& mount);
 
 // The child folders of the folder `prefix` ("" at the drive root, else "a/b/") among one drive's
 // recorded folder times; deeper folders are left out.
