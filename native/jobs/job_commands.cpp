@@ -5,6 +5,7 @@
 #include "core/job_manager.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
+#include "drives/resolve_drive.h"
 #include "jobs/copy_journal.h"
 #include "jobs/copy_routes.h"
 #include "jobs/job_item.h"
@@ -34,10 +35,9 @@ Result<bool> exists_on_remote_drive(const std::string& destination, const remote
 }
 
 Result<bool> destination_exists(const std::string& destination) {
-  if (auto on_objects = remote::object_storage_path_exists(destination)) return *on_objects;
-  if (auto drive = remote::find_rclone_remote_mount(destination)) {
-    return exists_on_remote_drive(destination, *drive);
-  }
+  const drives::Drive drive = drives::resolve_drive(destination);
+  if (const auto* mount = drive.object_storage()) return remote::object_storage_path_exists(*mount);
+  if (const auto* server = drive.rclone_server()) return exists_on_remote_drive(destination, *server);
   return exists_no_follow(destination);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/path_functions.h"
 #include "core/path_text.h"
+#include "drives/resolve_drive.h"
 #include "jobs/ignore_patterns.h"
 #include "jobs/sync_cancel.h"
 #include "remote/keychain.h"
@@ -157,15 +158,15 @@ bool is_excluded_for_listing(std::string_view rel, const std::vector<std::string
 }
 
 bool is_listed_drive(const std::string& root) {
-  return remote::find_object_storage_mount(root).has_value() || remote::find_rclone_remote_mount(root).has_value();
+  const drives::Drive drive = drives::resolve_drive(root);
+  return drive.object_storage() || drive.rclone_server();
 }
 
 Result<TreeMap> list_tree_entries(const std::string& root, const std::vector<std::string>& patterns,
                                   bool missing_is_empty) {
-  if (const auto mount = remote::find_object_storage_mount(root)) return list_object_storage(*mount, patterns, missing_is_empty);
-  if (const auto drive = remote::find_rclone_remote_mount(root)) {
-    return list_rclone_drive(root, *drive, patterns, missing_is_empty);
-  }
+  const drives::Drive drive = drives::resolve_drive(root);
+  if (const auto* mount = drive.object_storage()) return list_object_storage(*mount, patterns, missing_is_empty);
+  if (const auto* server = drive.rclone_server()) return list_rclone_drive(root, *server, patterns, missing_is_empty);
   TreeMap map;
   if (missing_is_empty) {
     struct stat meta {};

@@ -11,6 +11,7 @@
 
 #include "bridge/clipboard_text.h"
 #include "core/error_text.h"
+#include "drives/resolve_drive.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/child_process.h"
@@ -88,7 +89,8 @@ CommandResult open_default_command(const CommandArgs& args, const CommandContext
   // A file on an object-storage drive is fetched into the object-open cache first (the drive
   // folder holds no files); the copy is opened instead.
   std::string target = path;
-  if (const auto mount = remote::find_object_storage_mount(path)) {
+  const drives::Drive drive = drives::resolve_drive(path);
+  if (const auto* mount = drive.object_storage()) {
     auto fetched = fetch_for_opening(*mount);
     if (!fetched) return CommandError{fetched.error().text()};
     target = fetched.value();
