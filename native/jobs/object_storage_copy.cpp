@@ -12,6 +12,7 @@
 
 #include "core/path_functions.h"
 #include "core/path_text.h"
+#include "drives/resolve_drive.h"
 #include "jobs/copy_entry.h"
 #include "jobs/copy_errors.h"
 #include "jobs/file_copy.h"
@@ -181,13 +182,14 @@ Result<ObjectStorageMount> remap_s3(const ObjectStorageTransferRequest& request,
   }
   std::string path = *mount_path;
   for (const std::string& name : rest) path = join_path(path, name);
-  std::optional<ObjectStorageMount> found = remote::find_object_storage_mount(path);
+  const drives::Drive drive = drives::resolve_drive(path);
+  const ObjectStorageMount* found = drive.object_storage();
   if (!found) {
     append_object_storage_copy_log(kOutsideMount);
     return failure(kNotOurs);
   }
   append_object_storage_copy_log("S3 mount registration restored for direct copy");
-  return std::move(*found);
+  return *found;
 }
 
 class ObjectStorageJob {
@@ -202,7 +204,7 @@ class ObjectStorageJob {
     const std::string& object_side = download_ ? source : destination;
     const std::string& local_side = download_ ? destination : source;
     // A copy between two places on object storage would read the drive's empty folder.
-    if (remote::is_object_storage_path(local_side)) {
+    if (drives::resolve_drive(local_side).kind() == drives::DriveKind::ObjectStorage) {
       return Status(failure(source + ": Kopieren innerhalb von Objekt-Speicher ist nicht möglich"));
     }
     if (download_) {
@@ -218,7 +220,9 @@ class ObjectStorageJob {
       return Abandoned{};
     }
     const std::string expected = remote::protocol_text(request_.profile.protocol) + "://" + request_.profile.id;
-    std::optional<ObjectStorageMount> found = remote::find_object_storage_mount(object_side);
+    const drives::Drive object_drive = drives::resolve_drive(object_side);
+    std::optional<ObjectStorageMount> found;
+    if (const ObjectStorageMount* on_drive = object_drive.object_storage()) found = *on_drive;
     if (!found) {
       if (request_.profile.protocol == remote::ObjectStorageProtocol::Swift) {
         append_object_storage_copy_log("rejected: source or destination is not an active object-storage path");
@@ -328,7 +332,8 @@ class ObjectStorageJob {
       CopyContext& context;
       ~ClearTarget() { context.webdav_target.reset(); }
     } clear{context_};
-    const std::optional<ObjectStorageMount> mount = remote::find_object_storage_mount(source);
+    const drives::Drive source_drive = drives::resolve_drive(source);
+    const ObjectStorageMount* mount = source_drive.object_storage();
     if (!mount) return Status(failure("Objekt-Speicherquelle ist nicht aktiv"));
     const auto kind = remote::object_storage_entry_stat(source);
     if (!kind) return Status(failure("Objekt-Speicherpfad ist nicht aktiv"));

@@ -112,12 +112,16 @@ Result<std::vector<RemoteEntry>> list_object_storage_dir(const ObjectStorageMoun
 std::optional<Result<std::optional<RemoteEntry>>> stat_object_storage_path(const std::string& path) {
   const auto mount = find_object_storage_mount(path);
   if (!mount) return std::nullopt;
+  return stat_object_storage_path(*mount);
+}
+
+Result<std::optional<RemoteEntry>> stat_object_storage_path(const ObjectStorageMount& mount) {
   using Answer = Result<std::optional<RemoteEntry>>;
-  const auto split = split_last_component(mount->path);
-  if (!split && !path_equals(mount->path, mount->mount_path)) {
-    return Answer(std::optional<RemoteEntry>(RemoteEntry{"", mount->mount_path, 0, 0, true}));
+  const auto split = split_last_component(mount.path);
+  if (!split && !path_equals(mount.path, mount.mount_path)) {
+    return Answer(std::optional<RemoteEntry>(RemoteEntry{"", mount.mount_path, 0, 0, true}));
   }
-  const auto where = parent_and_name(*mount);
+  const auto where = parent_and_name(mount);
   if (!where) return Answer(std::optional<RemoteEntry>());  // the drive folder: its parent is local
   const auto listing = list_object_storage_dir(where->parent);
   if (!listing) return Answer(std::optional<RemoteEntry>());

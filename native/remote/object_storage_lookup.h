@@ -48,6 +48,8 @@ Result<std::vector<RemoteEntry>> list_object_storage_dir(const ObjectStorageMoun
 // The entry at the path on its drive; a result of none means not found (the drive folder itself
 // included).
 std::optional<Result<std::optional<RemoteEntry>>> stat_object_storage_path(const std::string& path);
+// The same for `mount.path` on the drive already found.
+Result<std::optional<RemoteEntry>> stat_object_storage_path(const ObjectStorageMount& mount);
 
 // Whether something exists at the path on its object-storage drive (the drive folder always does).
 std::optional<Result<bool>> object_storage_path_exists(const std::string& path);
