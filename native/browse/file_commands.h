@@ -15,9 +15,10 @@ CommandResult rename_path_command(const CommandArgs& args, const CommandContext&
 CommandResult create_symlink_command(const CommandArgs& args, const CommandContext& context);
 // create_finder_alias {target, linkPath} -> null, or the refusal or osascript's failure.
 CommandResult create_finder_alias_command(const CommandArgs& args, const CommandContext& context);
-// zip_create {srcs, dst} -> null, or the error text.
+// zip_create {srcs, dst, jobId?} -> null, or the error text. With a jobId the run is a job:
+// cancel_job stops it (answer null, nothing left) and it sends "job-progress" with a final event.
 CommandResult zip_create_command(const CommandArgs& args, const CommandContext& context);
-// zip_extract {src, dstDir} -> null, or the error text.
+// zip_extract {src, dstDir, jobId?} -> null, or the error text; a jobId as for zip_create.
 CommandResult zip_extract_command(const CommandArgs& args, const CommandContext& context);
 
 }  // namespace tandemix

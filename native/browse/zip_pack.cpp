@@ -13,6 +13,7 @@
 #include "browse/delete_checks.h"
 #include "platform/write_all.h"
 #include "browse/zip_errors.h"
+#include "browse/zip_progress.h"
 #include "browse/zip_sources.h"
 #include "browse/zip_temp.h"
 #include "core/file_functions.h"
@@ -35,8 +36,8 @@ constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 class Packer {
  public:
   // `own` is the archive's temporary file, left out when a source folder holds it.
-  Packer(zip_t* archive, PackFailure& failure, const struct stat& own)
-      : archive_(archive), failure_(failure), own_(own) {}
+  Packer(zip_t* archive, PackFailure& failure, const struct stat& own, ZipProgress& progress)
+      : archive_(archive), failure_(failure), own_(own), progress_(progress) {}
 
   // Adds the source as its own entry, and a folder with everything below it.
   std::optional<std::string> add_source(const std::string& path, const std::string& entry_name) {
@@ -58,6 +59,10 @@ class Packer {
     if (!dir) return walk_error(folder, errno);
     std::optional<std::string> failed;
     while (!failed) {
+      if (progress_.cancelled()) {
+        failed = std::string(kZipCancelledText);
+        break;
+      }
       errno = 0;
       const dirent* entry = readdir(dir);
       if (!entry) {
@@ -94,13 +99,14 @@ class Packer {
 
   std::optional<std::string> add_file(const std::string& path, const std::string& entry_name, std::uint64_t size) {
     if (size > kLargestPlainEntry) return std::string("Large file option has not been set");
-    zip_source_t* source = lazy_file_source(archive_, path, size, failure_);
+    zip_source_t* source = lazy_file_source(archive_, path, size, failure_, progress_);
     if (!source) return zip_error_text(*zip_get_error(archive_));
     const zip_int64_t index = zip_file_add(archive_, entry_name.c_str(), source, name_encoding(entry_name));
     if (index < 0) {
       zip_source_free(source);
       return writer_error(entry_name);
     }
+    progress_.add_total(path);
     return finish_entry(index, kFileMode, ZIP_CM_DEFLATE);
   }
 
@@ -129,11 +135,12 @@ class Packer {
   zip_t* archive_;
   PackFailure& failure_;
   struct stat own_;
+  ZipProgress& progress_;
   std::size_t entries_ = 0;
 };
 
 // Writes the archive of the sources into the open temporary file.
-std::optional<std::string> pack_into(int fd, const std::vector<std::string>& srcs) {
+std::optional<std::string> pack_into(int fd, const std::vector<std::string>& srcs, ZipProgress& progress) {
   PackFailure failure;
   zip_error_t error;
   zip_error_init(&error);
@@ -148,8 +155,12 @@ std::optional<std::string> pack_into(int fd, const std::vector<std::string>& src
   zip_error_fini(&error);
   struct stat own {};
   fstat(fd, &own);
-  Packer packer(archive, failure, own);
+  Packer packer(archive, failure, own, progress);
   for (const std::string& given : srcs) {
+    if (progress.cancelled()) {
+      zip_discard(archive);
+      return std::string(kZipCancelledText);
+    }
     const std::string path = expand_tilde(given);
     const std::optional<PathSplit> split = split_last_component(path);
     if (!split) {
@@ -167,7 +178,9 @@ std::optional<std::string> pack_into(int fd, const std::vector<std::string>& src
     return std::nullopt;
   }
   if (zip_close(archive) != 0) {
-    std::string text = failure.text.value_or(zip_error_text(*zip_get_error(archive)));
+    // The file sources stop at their next chunk once the flag is set, which fails the close.
+    std::string text = progress.cancelled() ? std::string(kZipCancelledText)
+                                            : failure.text.value_or(zip_error_text(*zip_get_error(archive)));
     zip_discard(archive);
     return text;
   }
@@ -186,6 +199,12 @@ bool any_source_exists(const std::vector<std::string>& srcs) {
 }  // namespace
 
 std::optional<std::string> zip_create(const std::vector<std::string>& srcs, const std::string& given_dst) {
+  ZipProgress unfollowed;
+  return zip_create(srcs, given_dst, unfollowed);
+}
+
+std::optional<std::string> zip_create(const std::vector<std::string>& srcs, const std::string& given_dst,
+                                      ZipProgress& progress) {
   const std::string dst = expand_tilde(given_dst);
   if (exists_no_follow(dst)) return "Ziel existiert bereits: " + show_nul_bytes(dst);
   const std::optional<PathSplit> split = split_last_component(dst);
@@ -198,8 +217,9 @@ std::optional<std::string> zip_create(const std::vector<std::string>& srcs, cons
     return fd < 0 ? errno : 0;
   });
   if (!temp) return temp.error().text();
-  std::optional<std::string> failed = pack_into(fd, srcs);
+  std::optional<std::string> failed = pack_into(fd, srcs, progress);
   if (close(fd) != 0 && !failed) failed = os_error_text(errno);
+  if (!failed && progress.cancelled()) failed = std::string(kZipCancelledText);
   if (!failed) {
     const Status moved = rename_no_replace(temp.value(), dst);
     if (!moved) failed = moved.error().text();

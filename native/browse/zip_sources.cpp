@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "browse/zip_progress.h"
 #include "platform/write_all.h"
 #include "platform/io_error.h"
 
@@ -74,9 +75,16 @@ struct FileState {
   std::string path;
   std::uint64_t size;
   PackFailure* failure;
+  ZipProgress* progress;
   int fd = -1;
+  bool read_to_end = false;
   zip_error_t error;
 };
+
+zip_int64_t cancelled(zip_error_t& error) {
+  zip_error_set(&error, ZIP_ER_CANCELLED, 0);
+  return -1;
+}
 
 zip_int64_t file_callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
   auto& s = *static_cast<FileState*>(state);
@@ -84,18 +92,25 @@ zip_int64_t file_callback(void* state, void* data, zip_uint64_t len, zip_source_
     case ZIP_SOURCE_SUPPORTS:
       return ZIP_SOURCE_SUPPORTS_READABLE;
     case ZIP_SOURCE_OPEN:
+      if (s.progress->cancelled()) return cancelled(s.error);
       s.fd = open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
       if (s.fd < 0) return fail(s.error, *s.failure, ZIP_ER_OPEN, errno);
+      s.progress->start_file(s.path, s.size);
       return 0;
     case ZIP_SOURCE_READ:
+      if (s.progress->cancelled()) return cancelled(s.error);
       while (true) {
         const ssize_t n = read(s.fd, data, len);
+        if (n > 0) s.progress->add_bytes(static_cast<std::uint64_t>(n));
+        if (n == 0) s.read_to_end = true;
         if (n >= 0) return n;
         if (errno != EINTR) return fail(s.error, *s.failure, ZIP_ER_READ, errno);
       }
     case ZIP_SOURCE_CLOSE:
       if (s.fd >= 0) close(s.fd);
       s.fd = -1;
+      if (s.read_to_end) s.progress->end_file(true);
+      s.read_to_end = false;
       return 0;
     case ZIP_SOURCE_STAT: {
       auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
@@ -142,8 +157,9 @@ zip_source_t* archive_file_sink(int fd, PackFailure& failure, zip_error_t* error
   });
 }
 
-zip_source_t* lazy_file_source(zip_t* archive, std::string path, std::uint64_t size, PackFailure& failure) {
-  return function_source(new FileState{std::move(path), size, &failure, -1, {}}, file_callback,
+zip_source_t* lazy_file_source(zip_t* archive, std::string path, std::uint64_t size, PackFailure& failure,
+                               ZipProgress& progress) {
+  return function_source(new FileState{std::move(path), size, &failure, &progress, -1, false, {}}, file_callback,
                          [&](zip_source_callback callback, void* state) {
                            return zip_source_function(archive, callback, state);
                          });

@@ -12,6 +12,8 @@
 
 namespace tandemix {
 
+class ZipProgress;
+
 // The first system failure any source of one run met, as the system's text; libzip's own error
 // would hide it behind its generic words.
 struct PackFailure {
@@ -25,7 +27,10 @@ struct PackFailure {
 zip_source_t* archive_file_sink(int fd, PackFailure& failure, zip_error_t* error);
 
 // A source for the file at `path` of `size` bytes, opened when libzip starts reading it and
-// closed when it is done; owned by libzip once added.
-zip_source_t* lazy_file_source(zip_t* archive, std::string path, std::uint64_t size, PackFailure& failure);
+// closed when it is done; owned by libzip once added. It reports its bytes to `progress` and
+// fails (ZIP_ER_CANCELLED) at its next chunk once the run's flag is set; `progress` must outlive
+// the source.
+zip_source_t* lazy_file_source(zip_t* archive, std::string path, std::uint64_t size, PackFailure& failure,
+                               ZipProgress& progress);
 
 }  // namespace tandemix

@@ -14,6 +14,7 @@
 #include "platform/free_space.h"
 #include "platform/write_all.h"
 #include "browse/zip_errors.h"
+#include "browse/zip_progress.h"
 #include "browse/zip_temp.h"
 #include "core/error_text.h"
 #include "core/file_functions.h"
@@ -48,9 +49,11 @@ bool is_enclosed(std::string_view name) {
   return true;
 }
 
-// Copies one entry into a new file, never past the size its directory declares.
+// Copies one entry into a new file, never past the size its directory declares; stops at the
+// next chunk once the run's flag is set.
 std::optional<std::string> write_entry(zip_t* archive, zip_uint64_t index, std::uint64_t declared,
-                                       const std::string& target, std::vector<char>& buffer) {
+                                       const std::string& target, std::vector<char>& buffer,
+                                       ZipProgress& progress) {
   const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return os_error_text(errno);
   std::optional<std::string> failed;
@@ -58,6 +61,10 @@ std::optional<std::string> write_entry(zip_t* archive, zip_uint64_t index, std::
   if (!entry) failed = zip_error_text(*zip_get_error(archive));
   std::uint64_t written = 0;
   while (!failed) {
+    if (progress.cancelled()) {
+      failed = std::string(kZipCancelledText);
+      break;
+    }
     const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
     if (n < 0) {
       failed = zip_error_text(*zip_file_get_error(entry.get()));
@@ -70,15 +77,20 @@ std::optional<std::string> write_entry(zip_t* archive, zip_uint64_t index, std::
       failed = os_error_text(errno);
     } else {
       written += static_cast<std::uint64_t>(n);
+      progress.add_bytes(static_cast<std::uint64_t>(n));
     }
   }
   if (close(fd) != 0 && !failed) failed = os_error_text(errno);
   return failed;
 }
 
+bool names_folder(std::string_view name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+
 // Checks every entry before anything is written: a method the reader knows, no encryption, and
-// the declared sizes' total within the limit. Gives that total in `total`.
-std::optional<std::string> check_entries(zip_t* archive, zip_uint64_t count, std::uint64_t& total) {
+// the declared sizes' total within the limit. Gives that total in `total` and the number of
+// entries that are not folders in `files`.
+std::optional<std::string> check_entries(zip_t* archive, zip_uint64_t count, std::uint64_t& total,
+                                         std::uint64_t& files) {
   for (zip_uint64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -90,6 +102,7 @@ std::optional<std::string> check_entries(zip_t* archive, zip_uint64_t count, std
       return zip_error_text(ZIP_ER_COMPNOTSUPP, 0);
     }
     if (auto refused = add_declared_size(total, (st.valid & ZIP_STAT_SIZE) ? st.size : 0)) return refused;
+    if (!(st.valid & ZIP_STAT_NAME) || !names_folder(st.name)) ++files;
   }
   return std::nullopt;
 }
@@ -105,17 +118,19 @@ std::optional<std::string> check_free_space(const std::string& folder, std::uint
 }
 
 // Unpacks every entry of the open archive into the folder.
-std::optional<std::string> unpack_into(zip_t* archive, const std::string& folder) {
+std::optional<std::string> unpack_into(zip_t* archive, const std::string& folder, ZipProgress& progress) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return zip_error_text(*zip_get_error(archive));
   if (static_cast<std::uint64_t>(count) > kZipMaxEntries) {
     return "ZIP enthält zu viele Einträge (maximal " + std::to_string(kZipMaxEntries) + ")";
   }
-  std::uint64_t total = 0;
-  if (auto refused = check_entries(archive, static_cast<zip_uint64_t>(count), total)) return refused;
+  std::uint64_t total = 0, files = 0;
+  if (auto refused = check_entries(archive, static_cast<zip_uint64_t>(count), total, files)) return refused;
   if (auto refused = check_free_space(folder, total)) return refused;
+  progress.set_total(files);
   std::vector<char> buffer(kCopyBuffer);
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    if (progress.cancelled()) return std::string(kZipCancelledText);
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &st) != 0) return zip_error_text(*zip_get_error(archive));
@@ -124,16 +139,25 @@ std::optional<std::string> unpack_into(zip_t* archive, const std::string& folder
     const char* raw = zip_get_name(archive, i, ZIP_FL_ENC_RAW);
     if (!raw) return zip_error_text(*zip_get_error(archive));
     const std::string name = raw;
-    if (!is_enclosed(name)) continue;
+    const bool folder_entry = names_folder(name);
+    if (!is_enclosed(name)) {
+      if (!folder_entry) progress.end_file(false);
+      continue;
+    }
     const std::string target = join_path(folder, name);
-    if (name.back() == '/' || name.back() == '\\') {
+    if (folder_entry) {
       if (const Status made = create_folders(target); !made) return made.error().text();
       continue;
     }
     const std::optional<PathSplit> split = split_last_component(target);
-    if (!split) continue;
+    if (!split) {
+      progress.end_file(false);
+      continue;
+    }
     if (const Status made = create_folders(std::string(split->parent)); !made) return made.error().text();
-    if (auto failed = write_entry(archive, i, declared, target, buffer)) return failed;
+    progress.start_file(name, declared);
+    if (auto failed = write_entry(archive, i, declared, target, buffer, progress)) return failed;
+    progress.end_file(true);
   }
   return std::nullopt;
 }
@@ -151,6 +175,12 @@ std::optional<std::string> add_declared_size(std::uint64_t& total, std::uint64_t
 }
 
 std::optional<std::string> zip_extract(const std::string& given_src, const std::string& given_dst) {
+  ZipProgress unfollowed;
+  return zip_extract(given_src, given_dst, unfollowed);
+}
+
+std::optional<std::string> zip_extract(const std::string& given_src, const std::string& given_dst,
+                                       ZipProgress& progress) {
   const std::string src = expand_tilde(given_src), dst = expand_tilde(given_dst);
   if (has_nul_byte(src) || has_nul_byte(dst)) return nul_byte_error().text();
   if (exists_no_follow(dst)) return "Ziel existiert bereits: " + dst;
@@ -175,9 +205,10 @@ std::optional<std::string> zip_extract(const std::string& given_src, const std::
       close(fd);
       failed = zip_error_text(code, 0);  // zip_fdopen keeps no system error
     } else {
-      failed = unpack_into(archive.get(), temp.value());
+      failed = unpack_into(archive.get(), temp.value(), progress);
     }
   }
+  if (!failed && progress.cancelled()) failed = std::string(kZipCancelledText);
   if (!failed) {
     const Status moved = rename_no_replace(temp.value(), dst);
     if (!moved) failed = moved.error().text();

@@ -10,6 +10,8 @@
 
 namespace tandemix {
 
+class ZipProgress;
+
 inline constexpr std::uint64_t kZipMaxEntries = 100000;
 inline constexpr std::uint64_t kZipMaxUnpackedBytes = 20ull << 30;
 // Room left over on the target volume after unpacking, so that other programs writing there do
@@ -22,6 +24,11 @@ inline constexpr std::uint64_t kZipFreeSpaceReserve = 64ull << 20;
 // plus kZipFreeSpaceReserve exceed the volume's free space is refused before anything is written
 // ("err.zip.noSpace"\x1f<MiB needed>\x1f<MiB free>). None on success, else the error text; on failure the target does not exist and the temporary folder is gone.
 std::optional<std::string> zip_extract(const std::string& src, const std::string& dst_dir);
+
+// The same as a run that `progress` follows: it reports the files as it unpacks them and stops
+// at the next entry or chunk once its flag is set, answering kZipCancelledText with neither the
+// target nor the temporary folder left (parents it made stay, as on a failure).
+std::optional<std::string> zip_extract(const std::string& src, const std::string& dst_dir, ZipProgress& progress);
 
 // The running total of declared sizes with the next entry added; the error text when it
 // overflows or passes the limit.

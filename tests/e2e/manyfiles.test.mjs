@@ -1,8 +1,9 @@
 // A copy of a folder of many small files, started with F5 in the real program: the job bar's
 // count moves while it runs, and Cancel ends it at once without leaving a partial file under a
-// final name.
+// final name. Packing such a folder with Ctrl+E shows in the same bar and its Cancel leaves nothing.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { randomBytes } from "node:crypto";
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { freshHome, startProgram, stopProgram as stop, showFolders, waitFor, waitForPanes } from "./harness.mjs";
@@ -23,17 +24,28 @@ function makeFolder(folder) {
   }
 }
 
-test("F5 of 20,000 files: the count moves, Cancel at 1 s ends the job within a second, nothing partial", async () => {
+// The program with the folder "many" (filled by `fill`) selected in the left pane and an empty
+// folder in the right one.
+async function startOnMany(fill) {
   const home = freshHome();
   const left = join(home, "left");
   const right = join(home, "right");
-  makeFolder(join(left, "many"));
+  fill(join(left, "many"));
   mkdirSync(right);
   const program = await startProgram({ home });
-  const { session } = program;
   try {
-    await waitForPanes(session);
-    await showFolders(session, left, right, "many");
+    await waitForPanes(program.session);
+    await showFolders(program.session, left, right, "many");
+  } catch (error) {
+    await stop(program);
+    throw error;
+  }
+  return { program, session: program.session, left, right };
+}
+
+test("F5 of 20,000 files: the count moves, Cancel at 1 s ends the job within a second, nothing partial", async () => {
+  const { program, session, left, right } = await startOnMany(makeFolder);
+  try {
     // The page keeps the job's events and samples the bar's text on its own clock.
     await session.executeAsync(async () => {
       window.__events = [];
@@ -81,6 +93,43 @@ test("F5 of 20,000 files: the count moves, Cancel at 1 s ends the job within a s
     // Stopped: nothing arrives any more.
     await sleep(1000);
     assert.equal(readdirSync(join(right, "many")).length, names.length);
+  } finally {
+    await stop(program);
+  }
+});
+
+test("Ctrl+E of a big folder shows in the job bar, and its Cancel stops the packing and leaves nothing", async () => {
+  // Incompressible content keeps the packing busy for seconds, long after the first event.
+  const files = 4000;
+  const { program, session, left } = await startOnMany((folder) => {
+    mkdirSync(folder, { recursive: true });
+    for (let i = 0; i < files; i++) writeFileSync(join(folder, `f${i}.bin`), randomBytes(32 * 1024));
+  });
+  try {
+    // The page clicks the bar's Cancel at the run's first event: by then the native run is
+    // registered, so the click reaches it however slow the machine is.
+    await session.executeAsync(async () => {
+      window.__events = [];
+      window.__bar = null;
+      await window.__TANDEMIX__.listen("job-progress", (e) => {
+        window.__events.push(e.payload);
+        if (window.__bar === null && !e.payload.finished) {
+          window.__bar = document.querySelector(".jobbar .prog")?.textContent ?? "";
+          [...document.querySelectorAll(".jobbar button")].pop().click();
+        }
+      });
+    });
+    keys("ctrl+e");
+    await waitFor(session, () => window.__events.some((e) => e.finished), 60000);
+    await waitFor(session, () => window.__TANDEMIX_STORE__.appStore.job === null, 30000);
+    const { events, bar } = await session.execute(() => ({ events: window.__events, bar: window.__bar }));
+    assert.ok(bar.length > 0, "the job bar showed the packing");
+    const last = events[events.length - 1];
+    assert.deepEqual([last.finished, last.cancelled, last.error], [true, true, null], JSON.stringify(last));
+    assert.ok(Math.max(...events.map((e) => e.filesDone)) < files, "every file was packed before the cancel took effect");
+    await sleep(500);
+    assert.deepEqual(await session.execute(() => [...document.querySelectorAll(".modal h2")].map((h) => h.textContent)), [], "no error dialog");
+    assert.deepEqual(readdirSync(left), ["many"], "no archive and no temporary file");
   } finally {
     await stop(program);
   }

@@ -224,7 +224,28 @@ describe("ZIP", () => {
     [["a.txt", "b.txt", "c.txt"], [0, 1, 2], [], { srcs: ["/z/a.txt", "/z/b.txt", "/z/c.txt"], dst: "/z/archiv.zip" }],
     [["a.zip", "b.txt"], [0, 1], ["archiv.zip"], { srcs: ["/z/a.zip", "/z/b.txt"], dst: "/z/archiv 2.zip" }],
   ])("%j selected %j beside %j calls %j", async (names, select, taken, call) => {
-    expect(await run(names, select, taken)).toEqual([call]);
+    expect(await run(names, select, taken)).toEqual([{ ...call, jobId: expect.stringMatching(/^job-/) }]);
+  });
+
+  it.each([
+    ["packing", ["docs/"], "zip_create"],
+    ["unpacking", ["x.zip"], "zip_extract"],
+  ])("%s shows in the job bar and its Cancel stops the run without an error", async (_, names, command) => {
+    K.shell.folder("/z", names);
+    await K.store.navigateTo("left", "/z");
+    K.shell.on(command, () => null); // the answer of a cancelled run
+    const held = K.shell.hold(command);
+    const done = F.zipOrExtract();
+    await held.reached();
+    const [{ jobId }] = K.shell.callsOf(command);
+    expect(K.store.appStore.job).toMatchObject({ id: jobId, kind: "copy" });
+    expect(document.querySelector(".jobbar")).not.toBeNull();
+    clickButton(K.i18n.translate("common.cancel"));
+    await settle();
+    expect(K.shell.callsOf("cancel_job")).toEqual([{ jobId }]);
+    held.release();
+    await done;
+    expect([openDialogs(), K.store.appStore.job, K.control.wasCancelled(String(jobId))]).toEqual([[], null, false]);
   });
 
   it("shows failures under their own titles", async () => {

@@ -1,6 +1,7 @@
 // The page's file operations on the active pane: new folder and file, rename in place, links into
 // the other pane, duplicates, ZIP packing and unpacking, and pasting files from the clipboard.
 // Each shows its failures itself and never rejects; all but ZIP do nothing while a job runs.
+// ZIP shows in the job bar when the bar is free, and runs unshown while another job holds it.
 import { commandBridge } from "../frame/commandBridge";
 import { errorDialog, promptDialog } from "../frame/modalDialogs";
 import {
@@ -15,7 +16,7 @@ import { appStore, reloadPane, setAppStore } from "../frame/store";
 import { otherPane, type DirEntry, type PaneId } from "../frame/storeTypes";
 import { errorText, translate } from "../i18n";
 import { runCopyMove } from "../jobs/copyMove";
-import { endJob, newJobId, showJob } from "../jobs/jobControl";
+import { endJob, forgetCancel, newJobId, showJob } from "../jobs/jobControl";
 import { selectedOrCursorEntries } from "./paneSelection";
 
 export { selectedOrCursorEntries };
@@ -141,26 +142,39 @@ export async function duplicateSelection(): Promise<void> {
 
 const isZip = (entry: DirEntry) => !entry.isDir && entry.name.toLowerCase().endsWith(".zip");
 
-/** ⌘E: unpacks one selected ZIP file into a free folder beside it, else packs the selection into a free archive. */
+/**
+ * ⌘E: unpacks one selected ZIP file into a free folder beside it, else packs the selection into a free archive.
+ * The run shows in the job bar, whose Cancel stops it (the native side then answers null and leaves nothing).
+ */
 export async function zipOrExtract(): Promise<void> {
   const pane = appStore.active;
   const dir = appStore[pane].cwd;
   const entries = selectedOrCursorEntries(pane);
   if (entries.length === 0) return;
-  if (entries.length === 1 && isZip(entries[0])) {
-    const [archive] = entries;
-    try {
-      const folder = await freeNumberedFolderName(dir, archive.name.slice(0, -4));
-      await commandBridge.zipExtract(archive.path, joinPath(dir, folder));
-    } catch (error) {
-      await errorDialog(translate("jobs.extractFailed", { msg: errorText(error) }));
+  // The bar shows one job: a run started while another holds it goes unshown rather than hide that job's Cancel.
+  const id = appStore.job ? undefined : newJobId();
+  if (id) showJob(id, "copy", 0);
+  try {
+    if (entries.length === 1 && isZip(entries[0])) {
+      const [archive] = entries;
+      try {
+        const folder = await freeNumberedFolderName(dir, archive.name.slice(0, -4));
+        await commandBridge.zipExtract(archive.path, joinPath(dir, folder), id);
+      } catch (error) {
+        await errorDialog(translate("jobs.extractFailed", { msg: errorText(error) }));
+      }
+    } else {
+      try {
+        const name = await freeNumberedFileName(dir, entries.length === 1 ? `${entries[0].name}.zip` : "archiv.zip");
+        await commandBridge.zipCreate(entries.map((e) => e.path), joinPath(dir, name), id);
+      } catch (error) {
+        await errorDialog(translate("jobs.zipFailed", { msg: errorText(error) }));
+      }
     }
-  } else {
-    try {
-      const name = await freeNumberedFileName(dir, entries.length === 1 ? `${entries[0].name}.zip` : "archiv.zip");
-      await commandBridge.zipCreate(entries.map((e) => e.path), joinPath(dir, name));
-    } catch (error) {
-      await errorDialog(translate("jobs.zipFailed", { msg: errorText(error) }));
+  } finally {
+    if (id) {
+      endJob(id);
+      forgetCancel(id);
     }
   }
   await reloadPane(pane);

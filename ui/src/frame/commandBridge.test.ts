@@ -140,6 +140,8 @@ describe("commandBridge", () => {
     ["sends an explicit opt-in", () => commandBridge.mountNetworkUrl("webdav://h", true),
       { url: "webdav://h", allowInsecureLocal: true }],
     ["keeps a null badge label (clears the badge)", () => commandBridge.setDockBadge(null), { label: null }],
+    ["sends a packing's job id", () => commandBridge.zipCreate(["/a"], "/z.zip", "job-3"), { srcs: ["/a"], dst: "/z.zip", jobId: "job-3" }],
+    ["sends an unpacking's job id", () => commandBridge.zipExtract("/z.zip", "/out", "job-4"), { src: "/z.zip", dstDir: "/out", jobId: "job-4" }],
   ])("%s", async (_title, run, sent) => {
     record();
     await run();

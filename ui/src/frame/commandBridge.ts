@@ -129,8 +129,8 @@ export const commandBridge = {
   ) => call<T>("sync_two_way_preview", { previewId, left, right, ignorePatterns, verifyChecksums, maxFileSize }),
 
   // ZIP
-  zipCreate: <T = unknown>(srcs: string[], dst: string) => call<T>("zip_create", { srcs, dst }),
-  zipExtract: <T = unknown>(src: string, dstDir: string) => call<T>("zip_extract", { src, dstDir }),
+  zipCreate: <T = unknown>(srcs: string[], dst: string, jobId?: string) => call<T>("zip_create", { srcs, dst, jobId }),
+  zipExtract: <T = unknown>(src: string, dstDir: string, jobId?: string) => call<T>("zip_extract", { src, dstDir, jobId }),
 
   // Favourites, previews, icons
   loadFavorites: <T = unknown>() => call<T>("load_favorites"),
