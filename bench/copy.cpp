@@ -1,5 +1,5 @@
 // The copy engine (run_copy_job, one item, an event sink that serialises every event as the
-// program does, every file written under a temporary name and renamed into place) against
+// program does, every file written unnamed and linked under its name once complete) against
 // `cp -a` on disk, which keeps what the engine keeps (mode, owner, times, extended attributes):
 // a 1 GiB file (target: at least 0.9 of its throughput) and 20,000 files of 1 to 8 KiB in 200
 // folders (target: at most 1.2x its time). Each: one warm-up round, then five alternating rounds

@@ -207,7 +207,7 @@ try {
   const start = median(starts.map((s) => s.total));
   console.log(`panes: starts to painted rows ${starts.map((s) => Math.round(s.total)).join(", ")} ms; the page's part ${starts.map((s) => Math.round(s.page)).join(", ")} ms`);
   line("start to painted rows", start, "ms", "<= 1000 ms", start <= 1000);
-  line("open 100,000 entries", open, "ms", `<= 2 x ls -lA = ${Math.round(2 * ls)} ms`, open <= 2 * ls);
+  line("open 100,000 entries", open, "ms", `<= ls -lA = ${Math.round(ls)} ms`, open <= ls);
   line("page's share of the opening", page, "ms", "<= 500 ms", page <= 500);
   line("re-sort by name (from time order)", median(fromTime), "ms", "<= 300 ms", median(fromTime) <= 300);
   line("re-sort by name (reversed)", median(reversed), "ms", "<= 300 ms", median(reversed) <= 300);
