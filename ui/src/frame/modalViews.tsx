@@ -2,7 +2,7 @@
 // through the function they are given; `modalDialogs` owns the requests and the waiting callers.
 import { createSignal, onMount, Show, type JSX } from "solid-js";
 import { translate } from "../i18n";
-import type { OpenAlert, OpenConfirm, OpenPrompt } from "./modalDialogs";
+import type { OpenAlert, OpenConfirm, OpenPrompt } from "./modalTypes";
 
 export interface FrameProps {
   title: string;
