@@ -6,7 +6,7 @@ let kit: DialogKit;
 let chooser: typeof import("./protocolChooser");
 
 beforeEach(async () => {
-  kit = await createDialogKit();
+  kit = await createDialogKit({ record: ["openRemoteDialog", "openNfsDialog", "openObjectStorageDialog"] });
   chooser = await import("./protocolChooser");
   const { NetworkProtocolChooser } = await import("./NetworkProtocolChooser");
   await kit.render(NetworkProtocolChooser);
