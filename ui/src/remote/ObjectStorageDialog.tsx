@@ -52,6 +52,7 @@ function ProfileView(props: { p: ObjectStorageProfile }) {
       class="object-profile-modal"
       title={translate(p().name.trim() !== "" ? "object.profile" : "object.add")}
       onCancel={closeObjectStorageDialog}
+      takeFocus
     >
       <p>{translate("object.intro")}</p>
       <div class="object-profile-grid">
