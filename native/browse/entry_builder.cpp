@@ -41,7 +41,7 @@ unsigned dirent_type_bits(unsigned char d_type) {
 std::optional<struct statx> entry_status(int folder_fd, const char* name, const std::string& path) {
   std::optional<struct statx> meta;
   if (folder_fd >= 0) meta = stat_no_follow(folder_fd, name);
-  if (!meta) meta = stat_no_follow(AT_FDCWD, path.c_str());
+  if (!meta && !path.empty()) meta = stat_no_follow(AT_FDCWD, path.c_str());
   return meta;
 }
 

@@ -17,7 +17,8 @@ namespace tandemix {
 unsigned dirent_type_bits(unsigned char d_type);
 
 // The item's own status (never a link's target): by the open folder and the name, else by the
-// full path; none when neither can be read.
+// full path; none when neither can be read. `folder_fd` -1 asks by the path only, an empty path
+// by the folder only (safe on any thread).
 std::optional<struct statx> entry_status(int folder_fd, const char* name, const std::string& path);
 
 // The entry of `name` at `path`: `type` is the folder's report (S_IF* bits, 0 when none), `meta`

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "browse/entry_builder.h"
 #include "core/path_text.h"
+#include "platform/parallel_chunks.h"
 
 namespace tandemix {
 namespace {
@@ -19,11 +21,17 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
-DirEntry build_entry(int dir_fd, const std::string& dir, const dirent* d) {
-  std::string path = join_path(dir, d->d_name);
-  const auto meta = entry_status(dir_fd, d->d_name, path);
-  return build_dir_entry(d->d_name, std::move(path), dirent_type_bits(d->d_type), meta);
-}
+struct NamedItem {
+  std::string name;
+  unsigned char d_type;
+};
+
+// One status call per entry is most of a listing's time, and each waits on the kernel (or a
+// network file system's server): a big folder's statuses are read on a few threads at once. The
+// entries themselves are built on the caller's thread, so that their memory comes from one heap
+// and goes back to it as one (other threads' heaps would keep what a listing freed).
+constexpr std::size_t kStatusThreads = 4;
+constexpr std::size_t kEntriesPerThread = 4096;
 
 }  // namespace
 
@@ -38,6 +46,7 @@ Result<DirListing> list_local_dir(const std::string& dir, bool show_hidden) {
     return IoError::from_errno(err, dir);
   }
   DirListing listing;
+  std::vector<NamedItem> items;
   for (;;) {
     errno = 0;
     const dirent* d = readdir(stream.get());
@@ -51,7 +60,18 @@ Result<DirListing> list_local_dir(const std::string& dir, bool show_hidden) {
       continue;
     }
     if (d->d_name[0] == '.' && !show_hidden) continue;
-    listing.entries.push_back(build_entry(fd, dir, d));
+    items.push_back({d->d_name, d->d_type});
+  }
+  std::vector<std::optional<struct statx>> statuses(items.size());
+  for_each_chunk(items.size(), kStatusThreads, kEntriesPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) statuses[i] = entry_status(fd, items[i].name.c_str(), {});
+  });
+  listing.entries.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::string path = join_path(dir, items[i].name);
+    // By the full path where the folder could not say (the name alone was not enough).
+    if (!statuses[i]) statuses[i] = entry_status(-1, nullptr, path);
+    listing.entries.push_back(build_dir_entry(items[i].name, std::move(path), dirent_type_bits(items[i].d_type), statuses[i]));
   }
   return listing;
 }

@@ -129,6 +129,36 @@ TEST_F(LocalListingTest, HiddenEntriesAreLeftOutUncountedUnlessAsked) {
   for (const DirEntry& e : with.value().entries) EXPECT_EQ(e.hidden, e.name == ".git");
 }
 
+// A big folder's statuses are read on several threads: each entry still gets its own.
+TEST_F(LocalListingTest, EveryEntryOfABigFolderCarriesItsOwnStatus) {
+  const std::string f = dir("big");
+  constexpr int kFiles = 20000;
+  for (int i = 0; i < kFiles; ++i) {
+    // Sizes and times that differ per file and say which file they belong to.
+    const std::string path = f + "/" + std::to_string(i);
+    write_file(path, std::string(static_cast<std::size_t>(i % 97), 'x'));
+    set_times(path, 1000000 + i);
+  }
+  fs::create_directory(f + "/sub");
+  auto listing = list_local_dir(f, true);
+  ASSERT_TRUE(listing.ok());
+  ASSERT_EQ(listing.value().entries.size(), kFiles + 1u);
+  int checked = 0;
+  for (const DirEntry& e : listing.value().entries) {
+    ASSERT_EQ(e.path, f + "/" + e.name);
+    if (e.name == "sub") {
+      EXPECT_TRUE(e.is_dir);
+      continue;
+    }
+    const int i = std::stoi(e.name);
+    ASSERT_EQ(e.size, static_cast<uint64_t>(i % 97)) << e.name;
+    ASSERT_EQ(e.mtime, 1000000 + i) << e.name;
+    EXPECT_FALSE(e.is_dir);
+    ++checked;
+  }
+  EXPECT_EQ(checked, kFiles);
+}
+
 TEST_F(LocalListingTest, EmptyFolderAndTrailingSlash) {
   const std::string f = dir("empty");
   auto listing = list_local_dir(f + "/", true);

@@ -43,14 +43,18 @@ struct KillAt {
 
 // The system's calls, except that the n-th call of the chosen kind ends the process with
 // SIGKILL once it has done its work (data written, times set, file synced).
-FileCalls calls_killed_at(KillAt at) {
+// Where the file system offers unnamed files, a file is written unnamed and linked when complete;
+// elsewhere under a named temporary sibling.
+enum class Way { Unnamed, Named };
+
+FileCalls calls_killed_at(KillAt at, Way way) {
   static std::atomic<int> count{0};
   count = 0;
   const auto after = [at](Point point, auto result) {
     if (point == at.point && result >= 0 && ++count == at.nth) raise(SIGKILL);
     return result;
   };
-  FileCalls calls = system_file_calls();
+  FileCalls calls = way == Way::Named ? copy_test::without_unnamed_files(system_file_calls()) : system_file_calls();
   calls.copy_file_range = [after, real = calls.copy_file_range](int in, int out, size_t n) {
     const ssize_t done = real(in, out, n);
     return done > 0 ? after(Point::Data, done) : done;
@@ -90,10 +94,10 @@ class CopyCrashTest : public ::testing::Test {
 
   // Runs the job in a child that records its journal entry and is killed at `at`; answers the
   // child's pid once it is dead.
-  pid_t run_killed(JobKind kind, const std::string& from, const std::string& to, KillAt at) {
+  pid_t run_killed(JobKind kind, const std::string& from, const std::string& to, KillAt at, Way way = Way::Unnamed) {
     const pid_t child = fork();
     if (child == 0) {
-      ScopedFileCalls killing(calls_killed_at(at));
+      ScopedFileCalls killing(calls_killed_at(at, way));
       const CopyJob job{"crash", kind, {{from, to, false}}, std::nullopt};
       const CopyJournalEntry entry(journal_, destination_roots(job));
       static const CopyRoutes routes;
@@ -167,30 +171,44 @@ class CopyCrashTest : public ::testing::Test {
   const std::string journal_ = scratch_ / "journal";
 };
 
+// Killed while writing, the file is nowhere under its name: unnamed, it is gone with the process;
+// named, a temporary sibling of the dead process stays for the next start's sweep.
+const struct {
+  Way way;
+  const char* what;
+  int left;  // temporary files the dead process leaves
+} kWays[] = {{Way::Unnamed, "unnamed", 0}, {Way::Named, "named sibling", 1}};
+
 TEST_F(CopyCrashTest, OneBigFileKilledMidwayNeverAppearsPartly) {
   const Tree tree{{"big.bin", std::size_t{48} << 20}};
   make_source(tree);
-  const std::string folder = scratch_ / "out";
-  fs::create_directory(folder);
-  const pid_t child = run_killed(JobKind::Copy, src_ + "/big.bin", folder + "/big.bin", {Point::Data, 3});
-  const int left = check_destination(tree, folder, child);
-  EXPECT_EQ(left, 1) << "the partial copy is a temporary file";
-  EXPECT_FALSE(fs::exists(folder + "/big.bin"));
-  expect_sweep_takes_only_the_childs(folder, child, left);
+  for (const auto& w : kWays) {
+    SCOPED_TRACE(w.what);
+    const std::string folder = scratch_ / ("out " + std::string(w.what));
+    fs::create_directory(folder);
+    const pid_t child = run_killed(JobKind::Copy, src_ + "/big.bin", folder + "/big.bin", {Point::Data, 3}, w.way);
+    const int left = check_destination(tree, folder, child);
+    EXPECT_EQ(left, w.left);
+    EXPECT_FALSE(fs::exists(folder + "/big.bin"));
+    expect_sweep_takes_only_the_childs(folder, child, left);
+  }
 }
 
 TEST_F(CopyCrashTest, AFolderOfSmallFilesKilledAtSeveralPoints) {
   Tree tree;
   for (int i = 0; i < 240; ++i) tree["d" + std::to_string(i % 3) + "/f" + std::to_string(i)] = 1000 + 37 * i;
   make_source(tree);
-  for (const KillAt at : {KillAt{Point::Data, 1}, KillAt{Point::Data, 120}, KillAt{Point::Times, 1},
-                          KillAt{Point::Times, 200}}) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(at.point)) + " #" + std::to_string(at.nth));
-    const std::string copy = scratch_ / ("copy-" + std::to_string(static_cast<int>(at.point)) + "-" + std::to_string(at.nth));
-    const pid_t child = run_killed(JobKind::Copy, src_, copy, at);
-    const int left = check_destination(tree, copy, child);
-    EXPECT_EQ(left, 1) << "the file being written is a temporary file";
-    expect_sweep_takes_only_the_childs(copy, child, left);
+  for (const auto& w : kWays) {
+    for (const KillAt at : {KillAt{Point::Data, 1}, KillAt{Point::Data, 120}, KillAt{Point::Times, 1},
+                            KillAt{Point::Times, 200}}) {
+      SCOPED_TRACE(std::string(w.what) + " " + std::to_string(static_cast<int>(at.point)) + " #" + std::to_string(at.nth));
+      const std::string copy = scratch_ / ("copy-" + std::string(w.what) + "-" + std::to_string(static_cast<int>(at.point)) +
+                                           "-" + std::to_string(at.nth));
+      const pid_t child = run_killed(JobKind::Copy, src_, copy, at, w.way);
+      const int left = check_destination(tree, copy, child);
+      EXPECT_EQ(left, w.left) << "only the file being written can be a temporary file";
+      expect_sweep_takes_only_the_childs(copy, child, left);
+    }
   }
 }
 
@@ -198,13 +216,16 @@ TEST_F(CopyCrashTest, ALongNameKilledMidwayLeavesOnlyTheShortenedSibling) {
   const std::string name(255, 'L');
   const Tree tree{{name, std::size_t{24} << 20}};
   make_source(tree);
-  const std::string folder = scratch_ / "out";
-  fs::create_directory(folder);
-  const pid_t child = run_killed(JobKind::Copy, src_ + "/" + name, folder + "/" + name, {Point::Data, 2});
-  const int left = check_destination(tree, folder, child);
-  EXPECT_EQ(left, 1);
-  EXPECT_FALSE(fs::exists(folder + "/" + name));
-  expect_sweep_takes_only_the_childs(folder, child, left);
+  for (const auto& w : kWays) {
+    SCOPED_TRACE(w.what);
+    const std::string folder = scratch_ / ("out " + std::string(w.what));
+    fs::create_directory(folder);
+    const pid_t child = run_killed(JobKind::Copy, src_ + "/" + name, folder + "/" + name, {Point::Data, 2}, w.way);
+    const int left = check_destination(tree, folder, child);
+    EXPECT_EQ(left, w.left);
+    EXPECT_FALSE(fs::exists(folder + "/" + name));
+    expect_sweep_takes_only_the_childs(folder, child, left);
+  }
 }
 
 // Onto a tmpfs: the move copies, syncs and only then removes the source.

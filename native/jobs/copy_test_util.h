@@ -2,6 +2,7 @@
 // Tests only: what the copy tests share: a sink that records every event, a context over a
 // scratch folder, file helpers, and a gate that holds a copy in the middle of a file.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +127,19 @@ inline FileCalls calls_held_after(Hold& hold, std::size_t first_bytes) {
                               int in, int out, size_t length) {
     if (++*calls_made == 2) hold.arrive();
     return real(in, out, *calls_made == 1 ? first_bytes : length);
+  };
+  return calls;
+}
+
+// The calls as a file system without unnamed files answers them (network and FUSE ones mostly):
+// the copy then writes a named temporary sibling.
+inline FileCalls without_unnamed_files(FileCalls calls) {
+  calls.open = [real = calls.open](const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    return real(path, flags, mode);
   };
   return calls;
 }

@@ -66,6 +66,14 @@ Status copy_through_sibling(CopyContext& context, const std::string& src, const 
   const std::string name(split->name);
   if (name.empty()) return IoError::own(IoErrorKind::InvalidInput, "ungültiger Zieldateiname: " + dst, dst);
   const std::string parent(split->parent);
+  // A new file is best written unnamed and linked when complete: one change of the folder
+  // instead of two, which in a folder of many thousands of names is most of a small file's cost.
+  if (!destination_existed && !context.webdav_target) {
+    if (std::optional<Status> done = copy_file_local_unnamed(src, dst, context.cancel, progress)) {
+      if (done->ok() && context.unsynced_files) context.unsynced_files->push_back(dst);
+      return *done;
+    }
+  }
   // The copy creates its file exclusively: a taken name fails at once, and the next is tried.
   for (int i = 0; i < kTempCandidates; ++i) {
     const std::string temp = temp_sibling_name(parent, name, g_temp_counter.fetch_add(1));

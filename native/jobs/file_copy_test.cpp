@@ -42,9 +42,11 @@ class CopyFileIntoPlaceTest : public ::testing::Test {
   }
 
   // The copy held after its first 4 KiB while `during` looks at the folder.
-  Status copy_held(bool existed, const std::function<void()>& during) {
+  enum class Way { Unnamed, Named };  // a new file's: as the file system offers, or as without unnamed files
+  Status copy_held(bool existed, const std::function<void()>& during, Way way = Way::Unnamed) {
     copy_test::Hold hold;
-    ScopedFileCalls scoped(copy_test::calls_held_after(hold, 4096));
+    const FileCalls held = copy_test::calls_held_after(hold, 4096);
+    ScopedFileCalls scoped(way == Way::Named ? copy_test::without_unnamed_files(held) : held);
     Status result = ok_status();
     std::thread copier([&] { result = copy(existed); });
     if (hold.wait_arrived()) during();
@@ -121,14 +123,28 @@ TEST_F(CopyFileIntoPlaceTest, AFolderInTheWayIsRemovedOnceTheCopyIsComplete) {
 }
 
 TEST_F(CopyFileIntoPlaceTest, ANewFileAppearsUnderItsNameOnlyWhenComplete) {
+  // Unnamed where the file system offers it: nothing shows in the folder while it is written.
   bool looked = false;
-  const Status result = copy_held(false, [&] {
+  Status result = copy_held(false, [&] {
+    looked = true;
+    EXPECT_FALSE(exists_entry(dst_));
+    EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"new.txt"}));
+  });
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(outcome(result), "ok");
+  EXPECT_EQ(read_file(dst_), std::string(100000, 'n'));
+  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
+
+  // Elsewhere a temporary sibling of this process, renamed when complete.
+  ASSERT_TRUE(fs::remove(dst_));
+  looked = false;
+  result = copy_held(false, [&] {
     looked = true;
     EXPECT_FALSE(exists_entry(dst_));
     const auto during = names_in(scratch_.path());
     ASSERT_EQ(during.size(), 2u);
     EXPECT_EQ(internal_temp_pid(during[0]), static_cast<std::uint32_t>(getpid())) << during[0];
-  });
+  }, Way::Named);
   EXPECT_TRUE(looked);
   EXPECT_EQ(outcome(result), "ok");
   EXPECT_EQ(read_file(dst_), std::string(100000, 'n'));

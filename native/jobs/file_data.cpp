@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/path_text.h"
@@ -45,6 +47,10 @@ class Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
 
@@ -165,42 +171,51 @@ struct Attempt {
   bool sizes_differ = false;  // after a successful copy
 };
 
-// One copy of data and metadata, as the system's file copy makes it.
-Attempt copy_once(const std::string& src, const std::string& dst, Metadata level,
-                  const CancelFlag& cancel, FileProgressState* progress) {
-  const FileCalls& calls = file_calls();
+// Data and metadata from the open source (`st` its status when opened) into the open new file.
+Attempt fill_new_file(int in, const struct stat& st, int out, const std::string& src, const std::string& dst,
+                      Metadata level, const CancelFlag& cancel, FileProgressState* progress) {
   Attempt attempt;
-  Fd in(calls.open(src.c_str(), O_RDONLY | O_CLOEXEC, 0));
-  if (!in.ok()) {
-    attempt.status = errno_error(src);
-    return attempt;
-  }
-  struct stat st {};
-  if (fstat(in.get(), &st) != 0) {
-    attempt.status = errno_error(src);
-    return attempt;
-  }
-  if (progress) progress->note_source_size(static_cast<std::uint64_t>(st.st_size));
-  Fd out(calls.open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (st.st_mode & 0777) | S_IWUSR));
-  if (!out.ok()) {
-    attempt.status = errno_error(dst);
-    return attempt;
-  }
   attempt.created = true;
-  attempt.status = copy_data(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), dst, cancel, progress);
+  attempt.status = copy_data(in, out, static_cast<std::uint64_t>(st.st_size), dst, cancel, progress);
   if (attempt.status.ok() && level == Metadata::All) {
-    attempt.status = copy_xattrs(in.get(), out.get(), src, dst);
+    attempt.status = copy_xattrs(in, out, src, dst);
   }
   struct stat written {}, after_src {};
-  if (attempt.status.ok() && fstat(out.get(), &written) != 0) attempt.status = errno_error(dst);
-  if (attempt.status.ok()) attempt.status = copy_posix_info(out.get(), st, written, dst);
+  if (attempt.status.ok() && fstat(out, &written) != 0) attempt.status = errno_error(dst);
+  if (attempt.status.ok()) attempt.status = copy_posix_info(out, st, written, dst);
   if (!attempt.status.ok()) return attempt;
-  if (fstat(in.get(), &after_src) != 0) {
+  if (fstat(in, &after_src) != 0) {
     attempt.status = errno_error(src);
   } else {
     attempt.sizes_differ = written.st_size != after_src.st_size;
   }
   return attempt;
+}
+
+// The source opened for reading, with its status; the error as an attempt's status.
+Status open_source(const std::string& src, Fd& in, struct stat& st, FileProgressState* progress) {
+  in = Fd(file_calls().open(src.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  if (!in.ok() || fstat(in.get(), &st) != 0) return errno_error(src);
+  if (progress) progress->note_source_size(static_cast<std::uint64_t>(st.st_size));
+  return ok_status();
+}
+
+mode_t new_file_mode(const struct stat& st) { return (st.st_mode & 0777) | S_IWUSR; }
+
+// One copy of data and metadata, as the system's file copy makes it.
+Attempt copy_once(const std::string& src, const std::string& dst, Metadata level,
+                  const CancelFlag& cancel, FileProgressState* progress) {
+  Attempt attempt;
+  Fd in(-1);
+  struct stat st {};
+  attempt.status = open_source(src, in, st, progress);
+  if (!attempt.status.ok()) return attempt;
+  Fd out(file_calls().open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode(st)));
+  if (!out.ok()) {
+    attempt.status = errno_error(dst);
+    return attempt;
+  }
+  return fill_new_file(in.get(), st, out.get(), src, dst, level, cancel, progress);
 }
 
 bool refused(const Status& status) {
@@ -280,6 +295,30 @@ Status copy_chain(const std::string& src, const std::string& dst, const CancelFl
 }
 
 }  // namespace
+
+std::optional<Status> copy_file_local_unnamed(const std::string& src, const std::string& dst,
+                                             const CancelFlag& cancel, FileProgressState* progress) {
+  if (has_nul_byte(src) || has_nul_byte(dst)) return Status(nul_byte_error());
+  const auto split = split_last_component(dst);
+  if (!split || split->name.empty()) return std::nullopt;
+  const std::string parent = split->parent.empty() ? std::string(".") : std::string(split->parent);
+  set_progress_source(progress, std::nullopt);
+  Fd in(-1);
+  struct stat st {};
+  if (Status opened = open_source(src, in, st, progress); !opened.ok()) return opened;
+  Fd out(file_calls().open(parent.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, new_file_mode(st)));
+  // A file system without unnamed files (network and FUSE ones mostly): the named way.
+  if (!out.ok()) return std::nullopt;
+  const Attempt attempt = fill_new_file(in.get(), st, out.get(), src, dst, Metadata::All, cancel, progress);
+  if (attempt.status.ok() && attempt.sizes_differ) return std::nullopt;
+  if (refused(attempt.status)) return std::nullopt;
+  if (!attempt.status.ok()) return attempt.status;  // the unnamed file goes with its descriptor
+  // Only a complete file gets a name; one taken meanwhile is kept and the link fails with EEXIST.
+  const std::string self = "/proc/self/fd/" + std::to_string(out.get());
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, dst.c_str(), AT_SYMLINK_FOLLOW) == 0) return ok_status();
+  if (errno == EEXIST) return Status(IoError::from_errno(EEXIST, dst));
+  return std::nullopt;  // no /proc, or a file system that links no unnamed file
+}
 
 Status copy_buffered_verified(const std::string& src, const std::string& dst,
                               const CancelFlag& cancel, FileProgressState* progress) {

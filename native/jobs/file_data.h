@@ -3,6 +3,7 @@
 // (without extended attributes, then a verified buffered copy), the size check and the retries
 // after transient network errors.
 
+#include <optional>
 #include <string>
 
 #include "core/cancel_flag.h"
@@ -21,6 +22,14 @@ class FileProgressState;
 // ends it with the "cancelled" error. On any failure nothing it created is left at dst.
 Status copy_file_local(const std::string& src, const std::string& dst, const CancelFlag& cancel,
                        FileProgressState* progress);
+
+// Copies src, data and all metadata as copy_file_local, into a new unnamed file in dst's folder
+// and gives it dst's name only once it is complete, so that a crash leaves nothing at all. A
+// name taken meanwhile keeps what is there and fails with EEXIST; cancelled and the errors of the
+// data are answered as they are. None when the folder's file system offers no unnamed files or
+// refuses a step of them (metadata, the link): the caller then copies the named way.
+std::optional<Status> copy_file_local_unnamed(const std::string& src, const std::string& dst,
+                                             const CancelFlag& cancel, FileProgressState* progress);
 
 // Copies src to dst (created exclusively, mode 0666 before the umask) in 1 MiB blocks, counting
 // them into `progress`, syncs dst and checks that the bytes copied and dst's size both equal
