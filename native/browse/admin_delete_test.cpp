@@ -206,7 +206,9 @@ TEST_F(AdminDelete, ADriveMountedInsideTheItemIsLeftAsItIsAndNamed) {
   EXPECT_EQ(error->substr(0, head.size()), head) << *error;
   EXPECT_TRUE(exists_no_follow(drive + "/kept.txt"));
   EXPECT_TRUE(exists_no_follow(drive + "/locked.txt"));
-  if (locked) EXPECT_TRUE(is_protected(drive + "/locked.txt"));  // its flag was not cleared
+  if (locked) {
+    EXPECT_TRUE(is_protected(drive + "/locked.txt"));  // its flag was not cleared
+  }
   EXPECT_FALSE(exists_no_follow(item + "/own.txt"));
   EXPECT_FALSE(exists_no_follow(item + "/sub/own too.txt"));
   EXPECT_FALSE(exists_no_follow(tree_ + "/other.txt"));

@@ -1,15 +1,11 @@
 #include "browse/favorites.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
 #include "browse/make_folders.h"
-#include "platform/write_all.h"
-#include "browse/zip_temp.h"
 #include "core/command_args.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
@@ -17,6 +13,7 @@
 #include "platform/app_dirs.h"
 #include "platform/json_read.h"
 #include "platform/json_write.h"
+#include "platform/replace_file.h"
 #include "platform/text.h"
 #include "platform/user_dirs.h"
 
@@ -25,44 +22,6 @@ namespace {
 
 constexpr std::string_view kFileName = "favorites.json";
 constexpr std::string_view kDamagedSuffix = ".damaged";
-
-// One descriptor, closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now; false with errno set when the close reports a failure.
-  bool close_checked() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-Result<std::string> read_whole_file(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return IoError::from_errno(errno, path);
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return IoError::from_errno(errno, path);
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
 
 IoError reader_error(std::string message) {
   return IoError::own(IoErrorKind::InvalidInput, std::move(message));
@@ -94,43 +53,15 @@ Result<std::vector<Favorite>> parse_favorites(std::string_view bytes) {
   return favorites_from_json(*value);
 }
 
-std::string folder_of(const std::string& file) {
-  const std::optional<PathSplit> split = split_last_component(file);
-  return split ? std::string(split->parent) : std::string(".");
-}
-
 // A file that no longer loads is kept beside the new one (replacing an older copy).
 Status keep_damaged_file(const std::string& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return ok_status();
-  const Result<std::string> bytes = read_whole_file(file);
+  const Result<std::string> bytes = read_file_bytes(file);
   if (bytes.ok() && parse_favorites(bytes.value()).ok()) return ok_status();
   const std::string kept = file + std::string(kDamagedSuffix);
   if (::rename(file.c_str(), kept.c_str()) != 0) return IoError::from_errno(errno, file);
   return ok_status();
-}
-
-// Writes `text` under a temporary name beside `file`, made durable, with `mode`; the temporary
-// file is gone again on failure.
-Result<std::string> write_temporary(const std::string& file, std::string_view text, std::optional<mode_t> mode) {
-  const std::string folder = folder_of(file);
-  int opened = -1;
-  const Result<std::string> temp = create_zip_temp(folder, kFileName, [&](const std::string& path) {
-    opened = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    return opened < 0 ? errno : 0;
-  });
-  if (!temp) return temp.error();
-  Fd fd(opened);
-  const auto fail = [&](int err) {
-    fd.reset();
-    ::unlink(temp.value().c_str());
-    return IoError::from_errno(err, file);
-  };
-  if (mode && ::fchmod(fd.get(), *mode) != 0) return fail(errno);
-  if (!write_all(fd.get(), text.data(), text.size())) return fail(errno);
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (!fd.close_checked()) return fail(errno);
-  return temp.value();
 }
 
 }  // namespace
@@ -170,7 +101,7 @@ Result<std::vector<Favorite>> load_favorites() {
     if (!home) return IoError::own(IoErrorKind::NotFound, "Home-Verzeichnis nicht gefunden");
     return default_favorites(*home);
   }
-  const Result<std::string> bytes = read_whole_file(file.value());
+  const Result<std::string> bytes = read_file_bytes(file.value());
   if (!bytes) return bytes.error();
   return parse_favorites(bytes.value());
 }
@@ -179,21 +110,7 @@ Status save_favorites(const std::vector<Favorite>& favorites) {
   const Result<std::string> file = favorites_file_path();
   if (!file) return file.error();
   if (Status kept = keep_damaged_file(file.value()); !kept) return kept.error();
-  // A new file gets 0666 before the umask; a replaced one keeps its permission bits.
-  std::optional<mode_t> mode;
-  struct stat st {};
-  if (::stat(file.value().c_str(), &st) == 0) mode = st.st_mode & 07777;
-  const Result<std::string> temp = write_temporary(file.value(), favorites_text(favorites), mode);
-  if (!temp) return temp.error();
-  if (::rename(temp.value().c_str(), file.value().c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.value().c_str());
-    return IoError::from_errno(err, file.value());
-  }
-  // The new list is in place; syncing the folder only makes the rename itself durable sooner.
-  Fd folder(::open(folder_of(file.value()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
-  return ok_status();
+  return replace_file_contents(file.value(), favorites_text(favorites));
 }
 
 nlohmann::ordered_json favorites_json(const std::vector<Favorite>& favorites) {

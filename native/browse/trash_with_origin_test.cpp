@@ -75,7 +75,9 @@ TEST_F(TrashWithOriginTest, TheItemTakesItsOriginalNameAndPathAndAClashGetsANumb
   // The desktop's own tool (through its Trash service on a bus of its own) reads the record.
   Result<ChildRequest> gio = request_for(Program::Gio);
   if (!gio || !fs::exists("/usr/bin/dbus-run-session")) GTEST_SKIP() << "gio or dbus-run-session missing";
-  ChildRequest list{"/usr/bin/dbus-run-session", {"--", gio.value().program, "trash", "--list"}};
+  ChildRequest list;
+  list.program = "/usr/bin/dbus-run-session";
+  list.args = {"--", gio.value().program, "trash", "--list"};
   list.env = {{"HOME", test_support::trash_home().home()}, {"XDG_DATA_HOME", test_support::trash_home().data_home()}};
   list.timeout = std::chrono::seconds(30);
   const Result<ChildOutcome> listed = run_child(list);

@@ -25,15 +25,8 @@ struct WebDavFileInfo {
 // File name (decoded) -> its values; folders are not in it.
 using WebDavFiles = std::unordered_map<std::string, WebDavFileInfo>;
 
-// In a lower-cased text, the index of the next "<" from `start` that opens (or, with
-// `closing`, closes) a tag whose local name (after the last ":") is exactly `local_name`.
-std::optional<size_t> find_xml_tag(std::string_view lower, size_t start, std::string_view local_name,
-                                   bool closing);
-
-// The five predefined entities and numeric references replaced; anything else stays as written.
-std::string decode_xml_references(std::string_view text);
-
-// The files of a depth-1 PROPFIND answer body.
+// The files of a depth-1 PROPFIND answer body (the last response of a name wins); none when the
+// body cannot be read.
 WebDavFiles parse_propfind_files(std::string_view body);
 
 // True when some entry that is neither a folder nor a link has no size or no time.

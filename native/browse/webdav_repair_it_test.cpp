@@ -40,24 +40,40 @@ std::string davfs_line(const std::string& point, const std::string& url) {
   return "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:50 / " + point + " rw - fuse " + url + " rw\n";
 }
 
-TEST(WebDavRepairRoute, APlaceholderGetsTheServersSizeAndTime) {
-  TX_RERUN_IN_KEYRING_SESSION();
+// A ten-byte file of time 1600000000 on the server, and what a mount shows before it read the
+// file: an empty placeholder of time 0.
+void add_placeholder(const std::string& server_root, const std::string& volume, const std::string& name) {
+  std::ofstream(server_root + "/" + name) << "0123456789";
+  const timeval times[2] = {{1600000000, 0}, {1600000000, 0}};
+  ::utimes((server_root + "/" + name).c_str(), times);
+  std::ofstream(volume + "/" + name);
+  const timeval unknown[2] = {{0, 0}, {0, 0}};
+  ::utimes((volume + "/" + name).c_str(), unknown);
+}
+
+// An rclone server on 127.0.0.1 serving `server_root`, and the folder `volume` that stands for
+// its mount.
+struct ServedVolume {
   test_support::TempFolder folder;
   const std::string server_root = folder / "server";
   const std::string volume = folder / "volume";
   test_support::BackgroundServer server = test_support::serve_rclone_webdav_http(server_root, kUser, kPassword);
-  ASSERT_TRUE(server.ok()) << server.log();
-  ASSERT_TRUE(store_login(server.port()));
+  std::string mount_line() const {
+    return davfs_line(volume, "http://127.0.0.1:" + std::to_string(server.port()) + "/");
+  }
+};
+
+TEST(WebDavRepairRoute, APlaceholderGetsTheServersSizeAndTime) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  ServedVolume served;
+  const std::string& server_root = served.server_root;
+  const std::string& volume = served.volume;
+  ASSERT_TRUE(served.server.ok()) << served.server.log();
+  ASSERT_TRUE(store_login(served.server.port()));
   fs::create_directories(server_root + "/Ordner A");
   fs::create_directories(volume + "/Ordner A");
-  std::ofstream(server_root + "/Ordner A/doc ä.txt") << "0123456789";
-  const timeval times[2] = {{1600000000, 0}, {1600000000, 0}};
-  ::utimes((server_root + "/Ordner A/doc ä.txt").c_str(), times);
-  // What a mount shows before it read the file: no size, no time.
-  std::ofstream(volume + "/Ordner A/doc ä.txt");
-  const timeval unknown[2] = {{0, 0}, {0, 0}};
-  ::utimes((volume + "/Ordner A/doc ä.txt").c_str(), unknown);
-  ScopedMountInfoOverride mounts(davfs_line(volume, "http://127.0.0.1:" + std::to_string(server.port()) + "/"));
+  add_placeholder(server_root, volume, "Ordner A/doc ä.txt");
+  ScopedMountInfoOverride mounts(served.mount_line());
 
   const auto listing = list_dir(volume + "/Ordner A", false);
   ASSERT_TRUE(listing.ok()) << listing.error().text();
@@ -67,6 +83,27 @@ TEST(WebDavRepairRoute, APlaceholderGetsTheServersSizeAndTime) {
   EXPECT_EQ(doc->mtime, 1600000000);
 
   EXPECT_EQ(navigation_root(volume + "/Ordner A/x"), volume);
+}
+
+TEST(WebDavRepairRoute, FilesNamedLikePropertiesGetTheirSizeAndTime) {
+  TX_RERUN_IN_KEYRING_SESSION();
+  ServedVolume served;
+  ASSERT_TRUE(served.server.ok()) << served.server.log();
+  ASSERT_TRUE(store_login(served.server.port()));
+  fs::create_directories(served.server_root);
+  fs::create_directories(served.volume);
+  const std::vector<std::string> names = {"getcontentlength-notes.txt", "notes-getlastmodified.txt"};
+  for (const std::string& name : names) add_placeholder(served.server_root, served.volume, name);
+  ScopedMountInfoOverride mounts(served.mount_line());
+
+  const auto listing = list_dir(served.volume, false);
+  ASSERT_TRUE(listing.ok()) << listing.error().text();
+  for (const std::string& name : names) {
+    const DirEntry* file = entry_named(listing.value(), name);
+    ASSERT_TRUE(file) << name;
+    EXPECT_EQ(file->size, 10u) << name;
+    EXPECT_EQ(file->mtime, 1600000000) << name;
+  }
 }
 
 TEST(WebDavRepairRoute, ASilentServerLeavesTheListingUnrepaired) {

@@ -6,7 +6,7 @@ namespace tandemix {
 namespace {
 
 // A depth-1 answer as a server sends it: the folder itself, files with escaped and encoded
-// names, one without a length, and a name that appears twice.
+// names, one without a length, names that spell property names, and a name that appears twice.
 constexpr const char* kMultistatus = R"(<?xml version="1.0" encoding="utf-8"?>
 <D:multistatus xmlns:D="DAV:" xmlns:lp1="DAV:">
 <D:response><D:href>/dav/Ordner/</D:href><D:propstat><D:prop>
@@ -17,7 +17,7 @@ constexpr const char* kMultistatus = R"(<?xml version="1.0" encoding="utf-8"?>
   <lp1:getlastmodified>Tue, 15 Nov 1994 12:45:26 GMT</lp1:getlastmodified>
   <lp1:creationdate>2020-01-02T03:04:05Z</lp1:creationdate>
 </D:prop></D:propstat></D:response>
-<d:RESPONSE><d:href>https://host/dav/Ordner/sub%20dir/</d:href><d:propstat><d:prop>
+<d:RESPONSE xmlns:d="DAV:"><d:href>https://host/dav/Ordner/sub%20dir/</d:href><d:propstat><d:prop>
   <d:getcontentlength>99</d:getcontentlength>
 </d:prop></d:propstat></d:RESPONSE>
 <D:response><D:href>/dav/Ordner/no-length.bin</D:href><D:propstat><D:prop>
@@ -27,12 +27,17 @@ constexpr const char* kMultistatus = R"(<?xml version="1.0" encoding="utf-8"?>
   <lp1:getcontentlength>1</lp1:getcontentlength></D:prop></D:propstat></D:response>
 <D:response><D:href>/dav/Ordner/twice.txt</D:href><D:propstat><D:prop>
   <lp1:getcontentlength>2</lp1:getcontentlength></D:prop></D:propstat></D:response>
-<D:response><D:href>/dav/Ordner/unclosed.txt</D:href>
+<D:response><D:href>/dav/Ordner/getcontentlength-notes.txt</D:href><D:propstat><D:prop>
+  <lp1:getcontentlength>11</lp1:getcontentlength>
+  <lp1:getlastmodified>Sunday, 06-Nov-94 08:49:37 GMT</lp1:getlastmodified></D:prop></D:propstat></D:response>
+<D:response><D:href>/dav/Ordner/notes-getlastmodified.txt</D:href><D:propstat><D:prop>
+  <lp1:getcontentlength>22</lp1:getcontentlength>
+  <lp1:getlastmodified>Sun Nov  6 08:49:37 1994</lp1:getlastmodified></D:prop></D:propstat></D:response>
 </D:multistatus>)";
 
 TEST(WebDavRepair, ParsesFilesOfADepthOneAnswer) {
   const WebDavFiles files = parse_propfind_files(kMultistatus);
-  ASSERT_EQ(files.size(), 3u);
+  ASSERT_EQ(files.size(), 5u);
   const WebDavFileInfo& tom = files.at("Tom & Jerry.txt");
   EXPECT_EQ(tom.size, 1234u);
   EXPECT_EQ(tom.modified, 784903526);
@@ -43,24 +48,16 @@ TEST(WebDavRepair, ParsesFilesOfADepthOneAnswer) {
   EXPECT_EQ(files.at("twice.txt").size, 2u);
   EXPECT_EQ(files.count("no-length.bin"), 0u);
   EXPECT_EQ(files.count("Ordner"), 0u);
-  EXPECT_EQ(files.count("unclosed.txt"), 0u);
+  EXPECT_EQ(files.at("getcontentlength-notes.txt").size, 11u);
+  EXPECT_EQ(files.at("getcontentlength-notes.txt").modified, 784111777);
+  EXPECT_EQ(files.at("notes-getlastmodified.txt").size, 22u);
+  EXPECT_EQ(files.at("notes-getlastmodified.txt").modified, 784111777);
 }
 
-TEST(WebDavRepair, FindsTagsByLocalNameOnly) {
-  const std::string lower = "<a:responsex/><x:response-><b:response attr=1></b:response>";
-  EXPECT_EQ(find_xml_tag(lower, 0, "response", false), 27u);
-  EXPECT_EQ(find_xml_tag(lower, 0, "response", true), 46u);
-  EXPECT_EQ(find_xml_tag(lower, 28, "response", false), std::nullopt);
-}
-
-TEST(WebDavRepair, DecodesOnlyWellFormedReferences) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"a&lt;b&gt;c&amp;d&quot;e&apos;f", "a<b>c&d\"e'f"},
-      {"&#228;&#xE4;&#x1F600;", "\xC3\xA4\xC3\xA4\xF0\x9F\x98\x80"},
-      {"&nbsp;&#xD800;&#x110000;&#;&#x;&amp", "&nbsp;&#xD800;&#x110000;&#;&#x;&amp"},
-      {"&&amp;", "&&"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(decode_xml_references(in), out) << in;
+TEST(WebDavRepair, AnAnswerThatIsNotXmlGivesNoFiles) {
+  const std::string cut(kMultistatus, std::string_view(kMultistatus).rfind("</D:multistatus>"));
+  EXPECT_TRUE(parse_propfind_files(cut).empty());
+  EXPECT_TRUE(parse_propfind_files("<html>Bad Gateway</html>").empty());
 }
 
 TEST(WebDavRepair, FillsOnlyMissingValuesOfPlainFiles) {

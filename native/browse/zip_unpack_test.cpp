@@ -204,7 +204,9 @@ TEST_F(ZipExtractTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeWriting) {
     zip_craft::write(archive_, {zip_craft::stored("first.txt", "1"), c.entry});
     const std::string out = volume + "/out";
     EXPECT_EQ(zip_extract(archive_, out), c.answer);
-    if (c.answer) EXPECT_EQ(tree(volume), std::set<std::string>{});
+    if (c.answer) {
+      EXPECT_EQ(tree(volume), std::set<std::string>{});
+    }
     fs::remove_all(out);
   }
   umount2(volume.c_str(), MNT_DETACH);

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "platform/base64.h"
+
 namespace tandemix::config {
 
 const EmbeddedAsset* AssetSet::find(std::string_view key) const {
@@ -23,9 +25,8 @@ std::string sha256_source(std::string_view script) {
   if (sodium_init() < 0) return {};  // the library cannot run at all: no hash rather than a wrong one
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(script.data()), script.size());
-  char encoded[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-  sodium_bin2base64(encoded, sizeof encoded, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
-  return std::string("'sha256-") + encoded + "'";
+  const std::string encoded = base64_encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+  return "'sha256-" + encoded + "'";
 }
 
 }  // namespace tandemix::config

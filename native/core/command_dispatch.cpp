@@ -10,13 +10,6 @@ namespace tandemix {
 
 namespace {
 
-CommandResult run_body(const CommandRow& row, const CommandArgs& args, const CommandContext& context) {
-  if (is_interim(row)) {
-    return CommandError{"Command " + std::string(row.name) + " is not available yet"};
-  }
-  return row.body(args, context);
-}
-
 // Reads the arguments, runs the body and answers. Nothing escapes: an exception from the body
 // (sync or async alike) rejects the call instead of ending the program.
 void answer_call(const CommandRow& row, const Invocation& call) {
@@ -27,7 +20,7 @@ void answer_call(const CommandRow& row, const Invocation& call) {
       call.resolver->reject(std::move(reading.error));
       return;
     }
-    CommandResult result = run_body(row, reading.args, call.context);
+    CommandResult result = row.body(reading.args, call.context);
     if (result.is_unanswered()) {
       // Held until the process ends, so that dropping it does not answer the call.
       new std::shared_ptr<Resolver>(call.resolver);

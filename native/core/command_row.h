@@ -19,11 +19,8 @@ struct CommandRow {
   std::string_view name;
   std::vector<ArgSpec> args;  // read in this order; the first failure answers the call
   CommandMode mode;
-  CommandBody body;                    // empty: not built yet (answers "not available yet")
+  CommandBody body;
   const char* abnormal_end = nullptr;  // fixed answer when the body ends in an exception
 };
-
-// Whether the row's body is still the interim one.
-inline bool is_interim(const CommandRow& row) { return !row.body; }
 
 }  // namespace tandemix

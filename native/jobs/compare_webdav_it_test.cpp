@@ -66,7 +66,10 @@ TEST(CompareWebDav, TheServerDecidesWhatTheTargetHolds) {
   write_file(source + "/sub/inner.txt", "i");
   write_file(source + "/newdir/x.txt", "x");
 
-  auto entries = compare_trees(CompareOptions{source, volume});
+  CompareOptions options;
+  options.source = source;
+  options.target = volume;
+  auto entries = compare_trees(options);
   ASSERT_TRUE(entries.ok()) << entries.error().text();
   std::map<std::string, std::tuple<SyncAction, bool, uint64_t>> found;
   for (const SyncPreviewEntry& e : entries.value()) found[e.rel] = {e.action, e.is_dir, e.size};
@@ -79,7 +82,7 @@ TEST(CompareWebDav, TheServerDecidesWhatTheTargetHolds) {
   EXPECT_EQ(found, expected);
 
   server.stop();
-  entries = compare_trees(CompareOptions{source, volume});
+  entries = compare_trees(options);
   ASSERT_FALSE(entries.ok());
   EXPECT_TRUE(entries.error().text().starts_with("WebDAV-Ziel am Server prüfen fehlgeschlagen: "))
       << entries.error().text();

@@ -192,8 +192,12 @@ TEST_F(CopyFileIntoPlaceTest, LongNamesAreCopiedThroughAShortenedSiblingTheProgr
     EXPECT_EQ(internal_temp_pid(temp), static_cast<std::uint32_t>(getpid()));
     const std::string kept = temp.substr(1, temp.find(".tandemix-" + std::to_string(getpid())) - 1);
     EXPECT_EQ(c.name.rfind(kept, 0), 0u);
-    if (c.name.size() < 200) EXPECT_EQ(kept, c.name);
-    if (is_valid_utf8(c.name)) EXPECT_TRUE(is_valid_utf8(kept));
+    if (c.name.size() < 200) {
+      EXPECT_EQ(kept, c.name);
+    }
+    if (is_valid_utf8(c.name)) {
+      EXPECT_TRUE(is_valid_utf8(kept));
+    }
     const std::string dst = scratch_ / c.name;
     for (const bool existed : {false, true}) {
       EXPECT_EQ(outcome(copy_file_into_place(fixture_.context, src_, dst, existed)), "ok");

@@ -37,7 +37,9 @@ class SftpUploadRouteTest : public remote::testing::RemoteDriveTest {
       ASSERT_TRUE(keys) << keys.error().text();
       ASSERT_TRUE(remote::remote_trust_host("127.0.0.1", server_.port(), keys.value().fingerprints));
     }
-    if (with_password) ASSERT_TRUE(remote::save_remote_password(spec_, "pw 1"));
+    if (with_password) {
+      ASSERT_TRUE(remote::save_remote_password(spec_, "pw 1"));
+    }
     fs::create_directories(drive_);
     fs::create_directories(local_);
     register_drive_record(drive_, spec_, std::nullopt);

@@ -50,7 +50,9 @@ TEST(NetworkPasswords, ChosenByHostPortAndProtocolInARealKeyring) {
   for (const LookupCase& c : cases) {
     const auto found = read_internet_password(c.host, c.port);
     ASSERT_EQ(found.has_value(), c.user.has_value()) << c.what;
-    if (found) EXPECT_EQ(found->user, *c.user) << c.what;
+    if (found) {
+      EXPECT_EQ(found->user, *c.user) << c.what;
+    }
   }
   EXPECT_EQ(read_internet_password("p.test", 8081)->password, "pw\"1");
 }

@@ -46,10 +46,11 @@ Result<std::string> read_file_bytes(const std::string& path) {
   return bytes;
 }
 
-Status replace_file_contents(const std::string& file, std::string_view bytes) {
+Status replace_file_contents(const std::string& file, std::string_view bytes, ReplaceAccess access) {
   const std::string folder = folder_of(file);
   const std::string temp = folder + "/." + name_of(file) + "." + random_hex(6) + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const bool owner_only = access == ReplaceAccess::OwnerOnly;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0666);
   if (fd < 0) return IoError::from_errno(errno, file);
   const auto fail = [&](int err) {
     if (fd >= 0) ::close(fd);
@@ -57,7 +58,7 @@ Status replace_file_contents(const std::string& file, std::string_view bytes) {
     return IoError::from_errno(err, file);
   };
   struct stat st {};
-  if (::stat(file.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
+  if (!owner_only && ::stat(file.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
   if (!write_all(fd, bytes.data(), bytes.size())) return fail(errno);
   if (::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {

@@ -42,6 +42,25 @@ TEST(ReplaceFile, CreatesThenReplacesKeepingThePermissionBits) {
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"settings.json"});
 }
 
+// A list of trusted hosts stays the owner's alone, also where the old file was readable by all.
+TEST(ReplaceFile, OwnerOnlyGivesTheOwnerAloneANewAndAReplacedFile) {
+  TempFolder folder;
+  const std::string file = folder / "known_hosts";
+  const mode_t old_mask = ::umask(022);
+  const auto mode_of = [&] {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  ASSERT_TRUE(replace_file_contents(file, "one", ReplaceAccess::OwnerOnly).ok());
+  EXPECT_EQ(mode_of(), 0600u);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  ASSERT_TRUE(replace_file_contents(file, "two", ReplaceAccess::OwnerOnly).ok());
+  ::umask(old_mask);
+  EXPECT_EQ(mode_of(), 0600u);
+  EXPECT_EQ(read_file_bytes(file).value(), "two");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"known_hosts"});
+}
+
 TEST(ReplaceFile, MissingFolderAndMissingFileFailWithThePath) {
   TempFolder folder;
   const auto written = replace_file_contents(folder / "absent/x.json", "x");

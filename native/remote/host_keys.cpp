@@ -1,11 +1,6 @@
 #include "remote/host_keys.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -13,10 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/path_text.h"
 #include "platform/child_process.h"
-#include "platform/file_counter.h"
 #include "platform/json_write.h"
+#include "platform/replace_file.h"
 #include "platform/text.h"
 #include "remote/known_hosts.h"
 #include "remote/rclone_run.h"
@@ -116,31 +110,6 @@ Result<std::vector<std::string>> known_lines(const std::string& file, const std:
 
 std::uint16_t port_or_default(std::optional<std::uint16_t> port) { return port.value_or(22); }
 
-// Replaces the file with `content` through a 0600 sibling: a crash leaves the old file or the new.
-bool replace_file(const std::string& path, const std::string& content) {
-  const auto split = split_last_component(path);
-  if (!split) return false;
-  const std::string temp = join_path(split->parent, "." + std::string(split->name) + "-" +
-                                                        std::to_string(getpid()) + "-" +
-                                                        std::to_string(next_file_counter()) + ".tmp");
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  const bool ok = written == content.size() && fsync(fd) == 0;
-  close(fd);
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string remote_host_keys_json(const RemoteHostKeys& keys) {
@@ -214,7 +183,8 @@ Status remote_trust_host(const std::string& host, std::optional<std::uint16_t> s
     if (!names_pattern) content += line + "\n";
   }
   for (const std::string& line : scanned.value()) content += line + "\n";
-  if (!replace_file(file.value(), content)) return key("err.remote.noAppDir");
+  // Only this user may read which hosts they trust, also while the new list is written.
+  if (!replace_file_contents(file.value(), content, ReplaceAccess::OwnerOnly)) return key("err.remote.noAppDir");
   return ok_status();
 }
 

@@ -25,7 +25,7 @@ struct Recorder {
 
 std::vector<SftpTransferEntry> files(std::vector<std::uint64_t> sizes) {
   std::vector<SftpTransferEntry> out;
-  for (size_t i = 0; i < sizes.size(); ++i) out.push_back({"/l/" + std::to_string(i), sizes[i]});
+  for (size_t i = 0; i < sizes.size(); ++i) out.push_back({"/l/" + std::to_string(i), sizes[i], ""});
   return out;
 }
 

@@ -29,8 +29,8 @@
 #include "volumes/nfs_commands.h"
 #include "volumes/volume_commands.h"
 
-// Wiring a command. Its row names the body in the fourth column, where `kInterim` stands while
-// the command is not built. A body is a function (or captureless lambda) of the form
+// Wiring a command. Its row names the body in the fourth column. A body is a function (or
+// captureless lambda) of the form
 //
 //   CommandResult list_dir_command(const CommandArgs& args, const CommandContext& ctx);
 //
@@ -47,9 +47,8 @@
 // drive that does not answer): such a body goes in an async row, and the bridge hands its toolkit
 // work to the main thread. An exception leaving a body rejects the call with the
 // row's fixed text (fifth column) or else "command `<name>` failed unexpectedly: <message>".
-// So: replace `kInterim` by the body's name, and delete the command's line from the interim list
-// in command_table_test.cpp; change nothing else in the row. A record's full reader replaces its
-// placeholder in record_readers.cpp (same signature, same "expected ..., found ..." wording).
+// A record argument names its reader in record_readers.cpp (same signature, same
+// "expected ..., found ..." wording as the others).
 
 namespace tandemix {
 
@@ -59,9 +58,6 @@ using namespace arg;
 
 constexpr CommandMode kSync = CommandMode::Sync;
 constexpr CommandMode kAsync = CommandMode::Async;
-// The body of a command that is not built yet: its arguments are read (argument errors are real),
-// then the call is rejected with "Command <name> is not available yet".
-const std::nullptr_t kInterim = nullptr;
 
 std::vector<CommandRow> build_table() {
   return {

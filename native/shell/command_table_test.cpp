@@ -144,15 +144,9 @@ TEST(CommandTable, TasksEndingAbnormallyAnswerTheirFixedKeyWhereOneIsNamed) {
   }
 }
 
-// The commands whose bodies are not wired yet. Wiring a body removes its name here.
-TEST(CommandTable, InterimCommandsAreExactlyThese) {
-  const std::set<std::string> interim = {
-  };
-  std::set<std::string> actual;
-  for (const auto& row : command_table()) {
-    if (is_interim(row)) actual.insert(std::string(row.name));
-  }
-  EXPECT_EQ(actual, interim);
+// A row without a body would answer every call with "failed unexpectedly".
+TEST(CommandTable, EveryRowHasABody) {
+  for (const auto& row : command_table()) EXPECT_TRUE(row.body) << row.name;
 }
 
 TEST(CommandTable, NamesMatchByteForByteOnly) {

@@ -36,8 +36,9 @@ class Bookmarks : public ::testing::Test {
     std::string text = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n";
     int id = 2;
     for (const auto& [point, type, source] : mounts) {
-      text += std::to_string(id++) + " 1 0:" + std::to_string(id) + " / " + point + " rw - " + type + " " +
-              source + " rw\n";
+      // Each mount its own id and its own device (0:id).
+      const std::string n = std::to_string(id++);
+      text += n + " 1 0:" + n + " / " + point + " rw - " + type + " " + source + " rw\n";
     }
     table_.reset();
     table_.emplace(text);

@@ -4,6 +4,7 @@
 #include "remote/path_components.h"
 #include "volumes/mount_table.h"
 #include "volumes/webdav_curl.h"
+#include "volumes/webdav_multistatus.h"
 #include "volumes/webdav_requests.h"
 #include "volumes/webdav_text.h"
 
@@ -177,9 +178,13 @@ Result<WebDavStat> stat_webdav_resource(const std::string& url, const std::strin
   if (status != 207) return status_error(status);
   const std::string output = lossy_utf8(answer.value().output);
   const std::string_view body = std::string_view(output).substr(0, output.rfind(kHttpCodeMarker));
-  const auto size = extract_content_length(body);
-  if (!size) return query_error("WebDAV-Server hat keine Dateigröße bestätigt");
-  return WebDavStat{true, *size, extract_last_modified(body), extract_creation_date(body)};
+  auto responses = read_multistatus(body);
+  if (!responses.ok()) return responses.error();
+  if (responses.value().empty() || !responses.value().front().size) {
+    return query_error("WebDAV-Server hat keine Dateigröße bestätigt");
+  }
+  const PropfindResponse& resource = responses.value().front();
+  return WebDavStat{true, *resource.size, resource.modified, resource.created};
 }
 
 }  // namespace tandemix::volumes

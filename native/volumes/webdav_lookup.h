@@ -88,7 +88,7 @@ Result<PropfindAnswer> send_webdav_propfind(const std::string& url, const std::s
 
 // A depth-0 PROPFIND of one resource: 207 with a size is found, 404 not found, anything else an
 // error ("WebDAV-Serverabfrage fehlgeschlagen (HTTP n)"; 207 without a size: "WebDAV-Server hat
-// keine Dateigröße bestätigt").
+// keine Dateigröße bestätigt"; 207 with a body that is no multistatus: the reader's error).
 Result<WebDavStat> stat_webdav_resource(const std::string& url, const std::string& user,
                                         const std::string& password, const CancelFlag& cancel);
 

@@ -1,6 +1,7 @@
 // Requests against real servers on 127.0.0.1: rclone for what a WebDAV server does, the
 // scripted server for what rclone will not do on demand.
 #include <dirent.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,19 @@ TEST_F(WebDavRequests, StatFoundMissingAndRefused) {
   const auto no_size = stat_webdav_resource(base(script_.port()) + "/nolength.txt", kUser, kPassword, never_);
   ASSERT_FALSE(no_size.ok());
   EXPECT_EQ(no_size.error().text(), "WebDAV-Server hat keine Dateigröße bestätigt");
+}
+
+TEST_F(WebDavRequests, AFileNamedLikeAPropertyKeepsItsSizeAndTime) {
+  const timeval times[2] = {{1600000000, 0}, {1600000000, 0}};
+  for (const char* name : {"getcontentlength-notes.txt", "notes-getlastmodified.txt"}) {
+    std::ofstream(root_ + "/" + name) << "0123456789";
+    ::utimes((root_ + "/" + name).c_str(), times);
+    const auto found = stat_webdav_resource(base(rclone_.port()) + "/" + name, kUser, kPassword, never_);
+    ASSERT_TRUE(found.ok()) << name << ": " << found.error().text();
+    EXPECT_TRUE(found.value().found) << name;
+    EXPECT_EQ(found.value().size, 10u) << name;
+    EXPECT_EQ(found.value().modified, 1600000000) << name;
+  }
 }
 
 TEST_F(WebDavRequests, ALargeDepthOneAnswerComesWhole) {

@@ -1,5 +1,5 @@
 #pragma once
-// Reading values out of a WebDAV PROPFIND answer, and percent-decoding one URL segment.
+// Reading the values of WebDAV properties, and percent-decoding one URL segment.
 // Pure functions on text.
 
 #include <cstdint>
@@ -15,18 +15,16 @@ std::string ascii_lower(std::string_view text);
 // The text without ASCII white space at either end.
 std::string_view trim_ascii_space(std::string_view text);
 
-// The trimmed text between the first ">" after the first occurrence of `name` (both compared in
-// ASCII lower case, so namespace prefixes and letter case do not matter) and the next "<".
-std::optional<std::string> find_xml_element_text(std::string_view xml, std::string_view name);
+// A getcontentlength value as an unsigned 64-bit number (optional leading "+").
+std::optional<uint64_t> parse_content_length(std::string_view text);
 
-// The getcontentlength value as an unsigned 64-bit number (optional leading "+").
-std::optional<uint64_t> extract_content_length(std::string_view xml);
+// An HTTP date as Unix seconds, in any of the three forms HTTP readers accept ("Sun, 06 Nov 1994
+// 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994"); read by curl's
+// date parser, which also takes the variants it knows (numeric zones, missing weekday).
+std::optional<int64_t> parse_http_date(std::string_view text);
 
-// The getlastmodified value, an HTTP date ("Tue, 15 Nov 1994 12:45:26 GMT"), as Unix seconds.
-std::optional<int64_t> extract_last_modified(std::string_view xml);
-
-// The creationdate value, an RFC 3339 time, as Unix seconds (fraction dropped).
-std::optional<int64_t> extract_creation_date(std::string_view xml);
+// A creationdate value, an RFC 3339 time, as Unix seconds (fraction dropped).
+std::optional<int64_t> parse_creation_date(std::string_view text);
 
 // "%XX" sequences replaced by their bytes; the text as received when the result is not UTF-8.
 std::string percent_decode(std::string_view text);

@@ -2,8 +2,11 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "platform/base64.h"
 
 namespace tandemix::webview {
 namespace {
@@ -32,14 +35,9 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 // Decodes standard base64 that must yield exactly `size` bytes.
 bool decode_exact(std::string_view text, unsigned char* out, std::size_t size) {
-  std::vector<unsigned char> buf(text.size());
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(buf.data(), buf.size(), text.data(), text.size(), nullptr, &len, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0)
-    return false;
-  if (end != text.data() + text.size() || len != size) return false;
-  std::copy(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(len), out);
+  const auto bytes = base64_decode(text);
+  if (!bytes || bytes->size() != size) return false;
+  std::copy(bytes->begin(), bytes->end(), out);
   return true;
 }
 
@@ -79,14 +77,9 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {
 
 Result<MinisignPublicKey> decode_minisign_public_key_setting(std::string_view base64_file) {
   if (!ready()) return IoError::own(IoErrorKind::Other, "the signature library cannot be initialised");
-  std::vector<unsigned char> buf(base64_file.size());
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(buf.data(), buf.size(), base64_file.data(), base64_file.size(), "\r\n", &len, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != base64_file.data() + base64_file.size())
-    return invalid("the update public key is not valid base64");
-  return parse_minisign_public_key(std::string_view(reinterpret_cast<const char*>(buf.data()), len));
+  const auto file = base64_decode(base64_file, "\r\n");
+  if (!file) return invalid("the update public key is not valid base64");
+  return parse_minisign_public_key(*file);
 }
 
 Result<MinisignSignature> parse_minisign_signature(std::string_view text) {

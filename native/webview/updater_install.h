@@ -11,9 +11,8 @@ namespace tandemix::webview {
 // The path of the running executable (from /proc/self/exe).
 Result<std::string> running_executable_path();
 
-// Replaces the existing file `target` with `bytes`: written under a temporary name beside it,
-// given the old file's mode, synced, then renamed over it. On failure the old file is untouched
-// and no temporary file is left behind.
+// Replaces the existing regular file `target` with `bytes` (replace_file_contents: the old
+// file's mode kept). On failure the old file is untouched and no temporary file is left behind.
 Status replace_file_atomically(const std::string& target, std::string_view bytes);
 
 }  // namespace tandemix::webview

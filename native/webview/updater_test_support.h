@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base64.h"
 #include "../../tests/support/temp_folder.h"
 
 extern char** environ;
@@ -86,7 +87,7 @@ class MinisignKeys {
   std::string key_path() const { return (dir_.path() / "key.sec").string(); }
   std::string public_key_file() const { return read_file(pub_path()); }
   // The build setting's form: base64 of the whole public-key file.
-  std::string pubkey_setting() const { return base64(public_key_file()); }
+  std::string pubkey_setting() const { return base64_encode(public_key_file()); }
 
   // The signature file text for `bytes`; prehashed unless `legacy`.
   std::string sign(std::string_view bytes, bool legacy = false, const std::string& trusted = "file:tandemix") const {
@@ -98,24 +99,6 @@ class MinisignKeys {
     if (legacy) argv.push_back("-l");
     if (run_program(argv) != 0) return {};
     return read_file(sig);
-  }
-
-  static std::string base64(std::string_view in) {
-    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-      unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
-      for (int s : {18, 12, 6, 0}) out += digits[(v >> s) & 63];
-    }
-    if (i + 1 == in.size()) {
-      unsigned v = (unsigned char)in[i] << 16;
-      out += std::string{digits[(v >> 18) & 63], digits[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == in.size()) {
-      unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8;
-      out += std::string{digits[(v >> 18) & 63], digits[(v >> 12) & 63], digits[(v >> 6) & 63], '='};
-    }
-    return out;
   }
 
  private:

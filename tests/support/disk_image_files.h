@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base64.h"
 #include "platform/child_process.h"
 
 namespace tandemix::test_support {
@@ -55,21 +56,6 @@ inline void put32(std::string& out, std::size_t at, std::uint32_t v) {
 inline void put64(std::string& out, std::size_t at, std::uint64_t v) {
   put32(out, at, static_cast<std::uint32_t>(v >> 32));
   put32(out, at + 4, static_cast<std::uint32_t>(v));
-}
-
-inline std::string base64(const std::string& bytes) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    out += kDigits[(n >> 18) & 63];
-    out += kDigits[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
-  }
-  return out;
 }
 
 }  // namespace udif
@@ -117,7 +103,7 @@ inline std::string make_compressed_image(const std::string& raw, const std::stri
   const std::string plist =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
       "<key>resource-fork</key>\n<dict>\n<key>blkx</key>\n<array>\n<dict>\n"
-      "<key>Data</key>\n<data>" + udif::base64(table) + "</data>\n"
+      "<key>Data</key>\n<data>" + tandemix::base64_encode(table) + "</data>\n"
       "<key>Name</key>\n<string>whole disk</string>\n</dict>\n</array>\n</dict>\n</dict>\n</plist>\n";
   std::string trailer(512, '\0');
   trailer.replace(0, 4, "koly");

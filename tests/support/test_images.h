@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base64.h"
 #include "platform/child_process.h"
 
 namespace tandemix::test_support {
@@ -52,12 +53,10 @@ inline Picture picture_of_bytes(const std::string& bytes) {
 inline Picture picture_of_data_url(const std::string& url) {
   const std::string prefix = "data:image/png;base64,";
   if (url.rfind(prefix, 0) != 0) return Picture{0, 0, 0, 0, 0, "not a PNG data URL: " + url.substr(0, 60)};
-  gsize length = 0;
-  guchar* bytes = g_base64_decode(url.c_str() + prefix.size(), &length);
-  std::string png(reinterpret_cast<char*>(bytes), length);
-  g_free(bytes);
-  if (png.rfind("\x89PNG", 0) != 0) return Picture{0, 0, 0, 0, 0, "not PNG bytes"};
-  return picture_of_bytes(png);
+  const auto png = tandemix::base64_decode(std::string_view(url).substr(prefix.size()));
+  if (!png) return Picture{0, 0, 0, 0, 0, "not valid base64"};
+  if (png->rfind("\x89PNG", 0) != 0) return Picture{0, 0, 0, 0, 0, "not PNG bytes"};
+  return picture_of_bytes(*png);
 }
 
 // The colour of a primary-coloured pixel after lossy coding: its strongest channel, pure.

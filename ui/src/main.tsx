@@ -5,7 +5,6 @@ import { AppShell } from "./frame/AppShell";
 import * as store from "./frame/store";
 import { initTheme } from "./frame/theme";
 import { initLanguage } from "./i18n";
-import "./wiring";
 import "./styles.css";
 
 delegateEvents(["click", "mousedown"]);

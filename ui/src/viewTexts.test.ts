@@ -14,7 +14,7 @@ type Language = "de" | "en";
 interface Page {
   shell: FakeShell;
   store: Store;
-  parts: typeof import("./frame/frameParts").frameParts;
+  flows: Awaited<ReturnType<typeof loadFlows>>;
   theme: typeof import("./frame/theme");
 }
 
@@ -118,8 +118,7 @@ async function loadPage(language: Language): Promise<Page> {
   });
   const i18n = await import("./i18n");
   i18n.setLanguage(language);
-  await import("./wiring");
-  const { frameParts: parts } = await import("./frame/frameParts");
+  const flows = await loadFlows();
   const theme = await import("./frame/theme");
   const web = await import("solid-js/web");
   const { AppShell } = await import("./frame/AppShell");
@@ -128,7 +127,28 @@ async function loadPage(language: Language): Promise<Page> {
   dispose = web.render(() => web.createComponent(AppShell, {}), root);
   await vi.waitFor(() => expect(log).toContain("set_menu_language"));
   await settle();
-  return { shell, store, parts, theme };
+  return { shell, store, flows, theme };
+}
+
+// The flows the cases start, from the modules the page has just loaded.
+async function loadFlows() {
+  return {
+    ...(await import("./jobs/conflictQuestion")),
+    ...(await import("./browse/properties")),
+    ...(await import("./browse/search")),
+    ...(await import("./browse/batchRename")),
+    ...(await import("./jobs/syncFlows")),
+    ...(await import("./browse/fileFlows")),
+    ...(await import("./browse/deleteFlow")),
+    ...(await import("./frame/info/infoState")),
+    ...(await import("./frame/update")),
+    ...(await import("./network/connectToServer")),
+    ...(await import("./network/protocolChooser")),
+    ...(await import("./network/nfsDialogState")),
+    ...(await import("./remote/remoteDialogState")),
+    ...(await import("./remote/objectStorageDialogState")),
+    ...(await import("./jobs/syncProfileFlows")),
+  };
 }
 
 async function settle(): Promise<void> {
@@ -159,48 +179,48 @@ const views: [string, (page: Page) => unknown][] = [
   ["the row menu", () => rightClick(row("notes.txt"), "the row menu")],
   ["the menu of an empty place", () => rightClick(document.querySelector(".pane[data-pane='left'] .table-scroll"), "the empty menu")],
   ["a favourite's menu", () => rightClick(document.querySelector(".sb-item"), "a favourite's menu")],
-  ["the conflict question", ({ parts }) => void parts.askConflict?.(2, ["notes.txt", "photo.png"])],
-  ["the properties", ({ parts }) => void parts.openProperties?.(`${home}/notes.txt`)],
-  ["the search", ({ parts }) => void parts.openSearch?.()],
-  ["batch rename", ({ store, parts }) => {
+  ["the conflict question", ({ flows }) => void flows.askConflict(2, ["notes.txt", "photo.png"])],
+  ["the properties", ({ flows }) => void flows.openProperties(`${home}/notes.txt`)],
+  ["the search", ({ flows }) => void flows.openSearch()],
+  ["batch rename", ({ store, flows }) => {
     store.selectOnly("left", 3);
-    void parts.openBatchRename?.();
+    void flows.openBatchRename();
   }],
-  ["the sync dialog", async ({ store, parts }) => {
+  ["the sync dialog", async ({ store, flows }) => {
     store.setAppStore("syncMode", "merge");
     await store.navigateTo("right", docs);
-    void parts.syncTowards?.("right");
+    void flows.syncTowards("right");
   }],
-  ["the new-folder prompt", ({ parts }) => void parts.createFolderPrompt?.()],
-  ["the new-file prompt", ({ parts }) => void parts.createFilePrompt?.()],
-  ["the trash question", ({ store, parts }) => {
+  ["the new-folder prompt", ({ flows }) => void flows.createFolderPrompt()],
+  ["the new-file prompt", ({ flows }) => void flows.createFilePrompt()],
+  ["the trash question", ({ store, flows }) => {
     store.selectOnly("left", 3);
-    void parts.deleteSelection?.(false);
+    void flows.deleteSelection(false);
   }],
-  ["the about box", ({ parts }) => void parts.openAbout?.()],
-  ["the help", ({ parts }) => void parts.openHelp?.()],
-  ["the licence", ({ parts }) => void parts.openLicense?.()],
-  ["the update offer", ({ parts }) => void parts.checkForUpdates?.(true)],
-  ["connect to server", ({ parts }) => void parts.connectToServer?.()],
-  ["the protocol chooser on S3", async ({ parts }) => {
-    void parts.openNetworkProtocolChooser?.();
+  ["the about box", ({ flows }) => void flows.openAbout()],
+  ["the help", ({ flows }) => void flows.openHelp()],
+  ["the licence", ({ flows }) => void flows.openLicense()],
+  ["the update offer", ({ flows }) => void flows.checkForUpdates(true)],
+  ["connect to server", ({ flows }) => void flows.connectToServer()],
+  ["the protocol chooser on S3", async ({ flows }) => {
+    void flows.openNetworkProtocolChooser();
     await settle();
     const select = document.querySelector<HTMLSelectElement>(".network-storage-modal select")!;
     select.value = "s3";
     select.dispatchEvent(new Event("change", { bubbles: true }));
   }],
-  ["the NFS dialog with Kerberos", ({ parts }) => void parts.openNfsDialog?.({ host: "nas", path: "/export", security: "krb5" })],
-  ["the SFTP dialog", ({ parts }) => void parts.openRemoteDialog?.({ protocol: "sftp" })],
-  ["the SMB dialog", ({ parts }) => void parts.openRemoteDialog?.({ protocol: "smb" })],
-  ["the WebDAV dialog", ({ parts }) => void parts.openRemoteDialog?.({ protocol: "webdav" })],
-  ["the FTP dialog", ({ parts }) => void parts.openRemoteDialog?.({ protocol: "ftp" })],
-  ["the S3 dialog", ({ parts }) => void parts.openObjectStorageDialog?.()],
-  ["a saved S3 profile with its secret in the keyring", async ({ parts }) => {
+  ["the NFS dialog with Kerberos", ({ flows }) => void flows.openNfsDialog({ host: "nas", path: "/export", security: "krb5" })],
+  ["the SFTP dialog", ({ flows }) => void flows.openRemoteDialog({ protocol: "sftp" })],
+  ["the SMB dialog", ({ flows }) => void flows.openRemoteDialog({ protocol: "smb" })],
+  ["the WebDAV dialog", ({ flows }) => void flows.openRemoteDialog({ protocol: "webdav" })],
+  ["the FTP dialog", ({ flows }) => void flows.openRemoteDialog({ protocol: "ftp" })],
+  ["the S3 dialog", ({ flows }) => void flows.openObjectStorageDialog()],
+  ["a saved S3 profile with its secret in the keyring", async ({ flows }) => {
     const { objectStorageProfiles } = await import("./frame/profileStores");
-    void parts.openObjectStorageDialog?.(objectStorageProfiles()[0]);
+    void flows.openObjectStorageDialog(objectStorageProfiles()[0]);
   }],
-  ["the Swift dialog", ({ parts }) => void parts.openObjectStorageDialog?.({ ...newObjectStorageProfile(), protocol: "swift" })],
-  ["a sync profile whose drive is gone", ({ parts }) => void parts.runSyncProfile?.("sync-1-abcdefg")],
+  ["the Swift dialog", ({ flows }) => void flows.openObjectStorageDialog({ ...newObjectStorageProfile(), protocol: "swift" })],
+  ["a sync profile whose drive is gone", ({ flows }) => void flows.runSyncProfile("sync-1-abcdefg")],
   ["a running copy (last: other flows wait for it)", ({ store }) => store.setAppStore("job", { id: "j1", kind: "copy", done: 3, total: 10, filesDone: 2, current: `${home}/a`, transferPercent: 40, indeterminate: false })],
 ];
 

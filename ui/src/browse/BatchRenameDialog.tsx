@@ -1,7 +1,8 @@
 // The batch rename dialog: presets above, the operations beside their live preview, the summary
 // and the buttons below. Shown while a rename target is set; mounted once by the frame.
-import { createMemo, createSignal, Index, onMount, Show } from "solid-js";
+import { createMemo, createSignal, Index, Show } from "solid-js";
 import { held } from "../frame/keys";
+import { DialogFrame } from "../frame/modalViews";
 import { errorText, translate } from "../i18n";
 import { closeBatchRename, executeBatchRename, renameOps, renameTarget, type RenameTarget } from "./batchRename";
 import { RenameOpEditor } from "./RenameOpEditor";
@@ -35,51 +36,46 @@ function RenameView(props: { target: RenameTarget }) {
     if (!busy()) closeBatchRename();
   };
   let box!: HTMLDivElement;
-  onMount(() => box.focus());
-  // Keys end at the box: the window's key handler never acts on the panes behind it.
-  const onKeyDown = (event: KeyboardEvent) => {
-    event.stopPropagation();
-    if (event.key === "Escape") {
-      event.preventDefault();
-      close();
-    } else if (event.key === "Enter" && held(event, "⌘")) {
+  // ⌘Enter renames from anywhere in the box; a plain Enter stays with the field it is typed in.
+  const keepBox = (element: HTMLDivElement) => {
+    box = element;
+    element.addEventListener("keydown", (event) => {
+      if (event.key !== "Enter" || !held(event, "⌘")) return;
       event.preventDefault();
       void run();
-    }
+    });
   };
   return (
-    <div class="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && close()}>
-      <div ref={box} class="modal modal-rename2" role="dialog" aria-modal="true" tabindex="-1" onKeyDown={onKeyDown}>
-        <RenamePresetsBar />
-        <div class="rn-body">
-          <div class="rn-ops">
-            <Index each={renameOps().ops}>
-              {(op, index) => <RenameOpEditor op={op()} index={index} count={renameOps().ops.length} />}
-            </Index>
-          </div>
-          <RenamePreview rows={plan()} />
+    <DialogFrame class="modal-rename2" onCancel={close} takeFocus ref={keepBox}>
+      <RenamePresetsBar />
+      <div class="rn-body">
+        <div class="rn-ops">
+          <Index each={renameOps().ops}>
+            {(op, index) => <RenameOpEditor op={op()} index={index} count={renameOps().ops.length} />}
+          </Index>
         </div>
-        <Show when={failure()}>
-          <div class="rename-error">{failure()}</div>
-        </Show>
-        <div class="rn-footer">
-          <span class="rn-status">
-            {translate(summary().conflicts ? "rn.summaryConflicts" : "rn.summary", {
-              changed: summary().changed,
-              total: summary().total,
-            })}
-          </span>
-          <div class="rn-buttons">
-            <button type="button" disabled={busy()} onClick={close}>
-              {translate("common.cancel")}
-            </button>
-            <button type="button" class="primary" disabled={!runnable()} onClick={() => void run()}>
-              {translate("rn.do")}
-            </button>
-          </div>
+        <RenamePreview rows={plan()} />
+      </div>
+      <Show when={failure()}>
+        <div class="rename-error">{failure()}</div>
+      </Show>
+      <div class="rn-footer">
+        <span class="rn-status">
+          {translate(summary().conflicts ? "rn.summaryConflicts" : "rn.summary", {
+            changed: summary().changed,
+            total: summary().total,
+          })}
+        </span>
+        <div class="rn-buttons">
+          <button type="button" disabled={busy()} onClick={close}>
+            {translate("common.cancel")}
+          </button>
+          <button type="button" class="primary" disabled={!runnable()} onClick={() => void run()}>
+            {translate("rn.do")}
+          </button>
         </div>
       </div>
-    </div>
+    </DialogFrame>
   );
 }
 

@@ -214,7 +214,9 @@ describe("mouse on rows", () => {
 
   it("starts a mouse drag with the selection on a press, keeping a larger selection", async () => {
     const drags: unknown[] = [];
-    kit.parts.frameParts.startMouseDrag = (drag, start) => drags.push([drag.srcPane, drag.items.map((e) => e.name), start]);
+    vi.spyOn(await import("./mouseDrag"), "startMouseDrag").mockImplementation(
+      (drag, start) => void drags.push([drag.srcPane, drag.items.map((e) => e.name), start]),
+    );
     kit.store.selectOnly("left", 0);
     kit.store.toggleSelect("left", 2);
     kit.row("c").dispatchEvent(mouse("mousedown", { clientX: 5, clientY: 6 }));
@@ -244,7 +246,6 @@ describe("mouse on rows", () => {
     const transport = await import("../frame/shell");
     const ops: unknown[] = [];
     transport.setShellForTests({ shell: async (family, op, args) => void ops.push([family, op, args]) });
-    kit.parts.frameParts.startMouseDrag = (await import("./mouseDrag")).startMouseDrag;
     document.elementFromPoint = () => null; // jsdom has no layout
     kit.shell.on("drag_icon_path", () => "/tmp/tandemix_drag.png");
     kit.store.selectOnly("left", 0);

@@ -1,9 +1,9 @@
 // The pane's name filter: typing filters at once, Escape clears it, "🔎" opens the recursive search.
 import { createEffect, on, Show } from "solid-js";
-import { frameParts } from "../frame/frameParts";
 import { appStore, filterFocusRequest, setActivePane, setFilter } from "../frame/store";
 import type { PaneId } from "../frame/storeTypes";
 import { translate } from "../i18n";
+import { openSearch } from "./search";
 
 export function FilterBar(props: { id: PaneId }) {
   let input!: HTMLInputElement;
@@ -30,7 +30,6 @@ export function FilterBar(props: { id: PaneId }) {
       input.blur();
     }
   };
-  const openSearch = () => frameParts.openSearch;
   return (
     <div class="filter-bar">
       <span class="filter-icon">🔍</span>
@@ -54,10 +53,9 @@ export function FilterBar(props: { id: PaneId }) {
       <button
         class="filter-search"
         title={translate("pane.filter.searchRecursive")}
-        disabled={!openSearch()}
         onClick={() => {
           setActivePane(props.id);
-          void openSearch()?.();
+          void openSearch();
         }}
       >
         🔎

@@ -1,7 +1,6 @@
 // The scrolling rows area of a pane: column header, error or warning line, and the rows, drawn
 // virtually above 500 entries. Mouse actions on rows are read here, once for all rows.
 import { createEffect, createMemo, createSignal, For, on, Show } from "solid-js";
-import { frameParts } from "../frame/frameParts";
 import { held } from "../frame/keys";
 import { rawEntries } from "../frame/navigation";
 import { appStore, selectOnly, selectRange, setActivePane, toggleSelect } from "../frame/store";
@@ -9,6 +8,7 @@ import type { DirEntry, PaneId } from "../frame/storeTypes";
 import { translate } from "../i18n";
 import { ColumnHeader } from "./ColumnHeader";
 import { FileRow } from "./FileRow";
+import { startMouseDrag } from "./mouseDrag";
 import { openEntry } from "./paneActions";
 import { PaneErrorLine } from "./PaneErrorLine";
 import { selectedOrCursorEntries } from "./paneSelection";
@@ -84,7 +84,7 @@ export function PaneRows(props: PaneRowsProps) {
     if (held(event, "⌘") || held(event, "⇧")) return;
     if (!isSelected(hit.entry)) selectOnly(props.id, hit.index);
     const items = selectedOrCursorEntries(props.id);
-    if (items.length > 0) frameParts.startMouseDrag?.({ srcPane: props.id, items }, { x: event.clientX, y: event.clientY });
+    if (items.length > 0) startMouseDrag({ srcPane: props.id, items }, { x: event.clientX, y: event.clientY });
   };
   const onClick = (event: MouseEvent) => {
     if (event.button !== 0) return;

@@ -3,6 +3,7 @@
 import { createSignal, onMount, Show, type JSX } from "solid-js";
 import { commandBridge } from "../frame/commandBridge";
 import { displayName } from "../frame/displayName";
+import { DialogFrame } from "../frame/modalViews";
 import { errorText, translate } from "../i18n";
 import { kindText } from "./entryFormat";
 import {
@@ -30,8 +31,6 @@ function PropertiesView(props: { path: string }) {
   const [octal, setOctal] = createSignal("");
   const [busy, setBusy] = createSignal(false);
   const [error, setError] = createSignal<string | null>(null);
-  let box!: HTMLDivElement;
-
   async function load(): Promise<void> {
     try {
       const answer = await commandBridge.getProperties<FileProperties>(props.path);
@@ -63,114 +62,86 @@ function PropertiesView(props: { path: string }) {
     }
   }
 
-  // The dialog's keys are its own: Escape closes it, and the window's key handler sees none.
-  const onKeyDown = (event: KeyboardEvent) => {
-    event.stopPropagation();
-    if (event.key === "Escape") {
-      event.preventDefault();
-      closeProperties();
-    }
-  };
   const onOctalKey = (event: KeyboardEvent) => {
     if (event.key !== "Enter" || event.isComposing) return;
     event.preventDefault();
     void apply();
   };
 
-  onMount(() => {
-    box.focus();
-    void load();
-  });
+  onMount(() => void load());
 
   return (
-    <div
-      class="modal-backdrop"
-      on:mousedown={(event) => {
-        if (event.target === event.currentTarget) closeProperties();
-      }}
-    >
-      <div
-        ref={box}
-        class="modal modal-props"
-        role="dialog"
-        aria-modal="true"
-        aria-label={translate("props.title")}
-        tabindex="-1"
-        on:keydown={onKeyDown}
-        on:keyup={(event) => event.stopPropagation()}
+    <DialogFrame class="modal-props" title={translate("props.title")} onCancel={closeProperties} takeFocus>
+      <Show
+        when={loaded()}
+        fallback={<div class="props-loading">{loadError() ?? translate("common.loading")}</div>}
       >
-        <h2>{translate("props.title")}</h2>
-        <Show
-          when={loaded()}
-          fallback={<div class="props-loading">{loadError() ?? translate("common.loading")}</div>}
-        >
-          {(p) => (
-            <table class="props-table">
-              <tbody>
-                <Row label="props.name">{displayName(p().name)}</Row>
-                <Row label="props.path" mono>
-                  {displayName(p().path)}
+        {(p) => (
+          <table class="props-table">
+            <tbody>
+              <Row label="props.name">{displayName(p().name)}</Row>
+              <Row label="props.path" mono>
+                {displayName(p().path)}
+              </Row>
+              <Row label="props.kind">{kindText(p().kind)}</Row>
+              <Show when={p().isSymlink && p().symlinkTarget !== null}>
+                <Row label="props.symlinkTarget" mono>
+                  {displayName(p().symlinkTarget ?? "")}
                 </Row>
-                <Row label="props.kind">{kindText(p().kind)}</Row>
-                <Show when={p().isSymlink && p().symlinkTarget !== null}>
-                  <Row label="props.symlinkTarget" mono>
-                    {displayName(p().symlinkTarget ?? "")}
-                  </Row>
-                </Show>
-                <Row label="props.size" mono>
-                  {p().size === null ? "—" : formatPropsSize(p().size ?? 0)}
+              </Show>
+              <Row label="props.size" mono>
+                {p().size === null ? "—" : formatPropsSize(p().size ?? 0)}
+              </Row>
+              <Show when={p().isDir}>
+                <Row label="props.content">
+                  {p().fileCount === null || p().dirCount === null
+                    ? "—"
+                    : translate("props.contentCounts", { files: p().fileCount, dirs: p().dirCount })}
                 </Row>
-                <Show when={p().isDir}>
-                  <Row label="props.content">
-                    {p().fileCount === null || p().dirCount === null
-                      ? "—"
-                      : translate("props.contentCounts", { files: p().fileCount, dirs: p().dirCount })}
-                  </Row>
-                </Show>
-                <Show when={p().unreadable > 0}>
-                  <Row class="props-warning">{translate("props.unreadable", { count: p().unreadable })}</Row>
-                </Show>
-                <Row label="props.created" mono>
-                  {formatPropsDate(p().btime)}
-                </Row>
-                <Row label="props.modified" mono>
-                  {formatPropsDate(p().mtime)}
-                </Row>
-                <Row label="props.accessed" mono>
-                  {formatPropsDate(p().atime)}
-                </Row>
-                <Row label="props.owner" mono>
-                  {`${p().owner} (${p().uid})`}
-                </Row>
-                <Row label="props.group" mono>
-                  {`${p().group} (${p().gid})`}
-                </Row>
-                <Row label="props.perms" mono>
-                  <span class="props-mode">{p().modeStr}</span>{" "}
-                  <input
-                    class="props-octal"
-                    type="text"
-                    maxLength={4}
-                    spellcheck={false}
-                    title={translate("props.octalHint")}
-                    value={octal()}
-                    onInput={(event) => setOctal(event.currentTarget.value)}
-                    on:keydown={onOctalKey}
-                  />{" "}
-                  <button class="props-apply" disabled={busy()} onClick={() => void apply()}>
-                    {translate("common.apply")}
-                  </button>
-                </Row>
-                <Show when={error()}>{(message) => <Row class="props-error">{message()}</Row>}</Show>
-              </tbody>
-            </table>
-          )}
-        </Show>
-        <div class="modal-actions">
-          <button onClick={closeProperties}>{translate("common.close")}</button>
-        </div>
+              </Show>
+              <Show when={p().unreadable > 0}>
+                <Row class="props-warning">{translate("props.unreadable", { count: p().unreadable })}</Row>
+              </Show>
+              <Row label="props.created" mono>
+                {formatPropsDate(p().btime)}
+              </Row>
+              <Row label="props.modified" mono>
+                {formatPropsDate(p().mtime)}
+              </Row>
+              <Row label="props.accessed" mono>
+                {formatPropsDate(p().atime)}
+              </Row>
+              <Row label="props.owner" mono>
+                {`${p().owner} (${p().uid})`}
+              </Row>
+              <Row label="props.group" mono>
+                {`${p().group} (${p().gid})`}
+              </Row>
+              <Row label="props.perms" mono>
+                <span class="props-mode">{p().modeStr}</span>{" "}
+                <input
+                  class="props-octal"
+                  type="text"
+                  maxLength={4}
+                  spellcheck={false}
+                  title={translate("props.octalHint")}
+                  value={octal()}
+                  onInput={(event) => setOctal(event.currentTarget.value)}
+                  on:keydown={onOctalKey}
+                />{" "}
+                <button class="props-apply" disabled={busy()} onClick={() => void apply()}>
+                  {translate("common.apply")}
+                </button>
+              </Row>
+              <Show when={error()}>{(message) => <Row class="props-error">{message()}</Row>}</Show>
+            </tbody>
+          </table>
+        )}
+      </Show>
+      <div class="modal-actions">
+        <button onClick={closeProperties}>{translate("common.close")}</button>
       </div>
-    </div>
+    </DialogFrame>
   );
 }
 

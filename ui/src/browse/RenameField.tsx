@@ -1,21 +1,14 @@
 // The in-place name field of the row being renamed. Enter and leaving the field commit, Escape
 // cancels; its keys and clicks stay inside it.
 import { onMount } from "solid-js";
-import { frameParts } from "../frame/frameParts";
 import { selectBase } from "../frame/modalViews";
-import { setAppStore } from "../frame/store";
 import { translate } from "../i18n";
+import { cancelInlineRename, commitInlineRename } from "./fileFlows";
 
 export function RenameField(props: { name: string }) {
   let input!: HTMLInputElement;
-  const commit = () => {
-    if (frameParts.commitInlineRename) void frameParts.commitInlineRename(input.value);
-    else setAppStore("editing", null);
-  };
-  const cancel = () => {
-    if (frameParts.cancelInlineRename) void frameParts.cancelInlineRename();
-    else setAppStore("editing", null);
-  };
+  const commit = () => void commitInlineRename(input.value);
+  const cancel = () => void cancelInlineRename();
   onMount(() =>
     queueMicrotask(() => {
       input.focus();

@@ -63,7 +63,7 @@ export function RenamePresetsBar() {
           title={translate("rn.preset.nameLabel")}
           value={name()}
           onInput={(event) => setName(event.currentTarget.value)}
-          onKeyDown={(event) => {
+          on:keydown={(event) => {
             if (event.key === "Enter" && !event.isComposing) {
               event.preventDefault();
               save();

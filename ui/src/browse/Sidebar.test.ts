@@ -118,7 +118,7 @@ describe("while volumes and drives are not available", () => {
     expect(kit.labels(kit.section("Volumes"))).toEqual(["none"]);
     expect(kit.section("Network")).toEqual([]);
     const add = kit.sidebar().querySelectorAll<HTMLButtonElement>(".sb-add");
-    expect([add[0].disabled, add[1].disabled, add[1].title]).toEqual([false, true, "Add network drive"]);
+    expect([add[0].disabled, add[1].disabled, add[1].title]).toEqual([false, false, "Add network drive"]);
     expect(kit.labels(kit.section("Sync profiles"))).toEqual(["Backup"]);
     await vi.advanceTimersByTimeAsync(15_000);
     expect(count("list_volumes")).toBe(5);
@@ -397,10 +397,9 @@ describe("remote desktop", () => {
 });
 
 describe("sync profiles", () => {
-  it("runs a profile by its id and is disabled while a job runs or without the sync flow", async () => {
+  it("runs a profile by its id and is disabled while a job runs", async () => {
     kit = await createSidebarKit({ stored: { "tandemix:sync-profiles:v1": [{ id: "sync-1", name: "Backup", src: "/a", dst: "/b" }] } });
-    const run = vi.fn();
-    kit.parts.frameParts.runSyncProfile = run;
+    const run = vi.spyOn(await import("../jobs/syncProfileFlows"), "runSyncProfile").mockResolvedValue(undefined);
     await kit.mount();
     const button = () => kit.section("Sync profiles")[0] as HTMLButtonElement;
     expect([button().title, button().disabled, button().classList.contains("sb-sync-profile")]).toEqual(["/a \u2192 /b", false, true]);
@@ -410,9 +409,5 @@ describe("sync profiles", () => {
     expect(button().disabled).toBe(true);
     kit.store.setAppStore("job", null);
     expect(button().disabled).toBe(false);
-    kit.dispose();
-    delete kit.parts.frameParts.runSyncProfile;
-    await kit.mount();
-    expect(button().disabled).toBe(true);
   });
 });

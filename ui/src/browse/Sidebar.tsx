@@ -4,10 +4,10 @@
 import { createEffect, For, on, onCleanup, onMount, Show } from "solid-js";
 import { canonicalPath } from "../frame/navigation";
 import { displayName } from "../frame/displayName";
-import { frameParts } from "../frame/frameParts";
 import { syncProfiles } from "../frame/profileStores";
 import { appStore, mountsVersion } from "../frame/store";
 import { translate } from "../i18n";
+import { runSyncProfile } from "../jobs/syncProfileFlows";
 import { removeFavorite } from "./favoriteEdits";
 import { createNetworkFlows } from "./networkFlows";
 import { createSidebarModel, isNetworkKind, openInActivePane, type SidebarModel } from "./sidebarModel";
@@ -56,7 +56,6 @@ function Volumes(props: { model: SidebarModel }) {
 }
 
 function SyncProfiles() {
-  const run = frameParts.runSyncProfile;
   return (
     <>
       <div class="sb-section">
@@ -67,8 +66,8 @@ function SyncProfiles() {
           <button
             class="sb-item sb-sync-profile"
             title={`${displayName(profile.src)} \u2192 ${displayName(profile.dst)}`}
-            disabled={!!appStore.job || !run}
-            onClick={() => void run?.(profile.id)}
+            disabled={!!appStore.job}
+            onClick={() => void runSyncProfile(profile.id)}
           >
             <span class="sb-icon">{"\u21C4"}</span>
             <span class="sb-label">{profile.name}</span>

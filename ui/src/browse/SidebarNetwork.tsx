@@ -1,6 +1,5 @@
 // The sidebar's network section: its header with "＋" and one row per network drive.
 import { For, Show } from "solid-js";
-import { frameParts } from "../frame/frameParts";
 import {
   nfsProfiles,
   objectStorageProfiles,
@@ -27,12 +26,7 @@ export function SidebarNetwork(props: { model: SidebarModel; flows: NetworkFlows
     <>
       <div class="sb-section">
         <span>{translate("sidebar.network")}</span>
-        <button
-          class="sb-add"
-          title={translate("network.addDrive")}
-          disabled={!frameParts.openNetworkProtocolChooser}
-          onClick={() => flows.addDrive()}
-        >
+        <button class="sb-add" title={translate("network.addDrive")} onClick={() => flows.addDrive()}>
           {"\uFF0B"}
         </button>
       </div>
@@ -66,7 +60,6 @@ export function SidebarNetwork(props: { model: SidebarModel; flows: NetworkFlows
                         classList={{ "sb-remove": button.action === "remove" }}
                         title={button.title}
                         data-action={button.action}
-                        disabled={!flows.available(row, button.action)}
                         onClick={(event) => {
                           event.stopPropagation();
                           void flows.act(row, button.action);

@@ -1,12 +1,11 @@
 // The status, function-key and help bars in jsdom over a fake shell: counts and sizes of the
-// active pane, the buttons' operations and their disabled state, and the shortcut list.
+// active pane, the buttons' operations, and the shortcut list.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadStoreWithFakeShell, type FakeShell, type Store } from "../frame/storeFakeShell";
 import { statusSizeText } from "./statusText";
 
 let shell: FakeShell;
 let store: Store;
-let parts: typeof import("../frame/frameParts");
 let i18n: typeof import("../i18n");
 let dispose = () => {};
 
@@ -18,7 +17,6 @@ async function mountBars(language: "de" | "en" = "en") {
   ({ shell, store } = await loadStoreWithFakeShell());
   i18n = await import("../i18n");
   i18n.setLanguage(language);
-  parts = await import("../frame/frameParts");
   const web = await import("solid-js/web");
   const { StatusBar } = await import("./StatusBar");
   const { FunctionKeyBar } = await import("./FunctionKeyBar");
@@ -98,38 +96,34 @@ describe("function-key bar", () => {
     await store.navigateTo("right", "/home/u/empty");
   });
 
-  it("shows eleven buttons with their keys, labels and tooltips; flows not built are disabled", () => {
-    expect(buttons().map((b) => [b.querySelector("b")!.textContent, b.textContent, b.title, b.disabled])).toEqual([
-      ["F1", "F1 Help", "Help / shortcuts (F1)", false],
-      ["F2", "F2 Rename", "Rename (F2)", true],
-      ["F3", "F3 Preview", "Quick Look (F3 / Space)", false],
-      ["F5", "F5 Copy", "Copy to other pane (F5)", true],
-      ["F6", "F6 Move", "Move to other pane (F6)", true],
-      ["F7", "F7 New folder", "New folder (F7)", true],
-      ["F8", "F8 Delete", "Move to Trash (F8 / Shift+F8 no prompt)", true],
-      ["Ctrl+E", "Ctrl+E ZIP", "ZIP pack / unpack (Ctrl+E)", true],
-      ["Ctrl+Shift+R", "Ctrl+Shift+R Refresh", "Refresh (Ctrl+Shift+R)", false],
-      ["Super+T", "Super+T Terminal", "Open Terminal here", false],
-      ["Ctrl+.", "Ctrl+. Hidden", "Hidden files (Ctrl+.)", false],
+  it("shows eleven buttons with their keys, labels and tooltips", () => {
+    expect(buttons().map((b) => [b.querySelector("b")!.textContent, b.textContent, b.title])).toEqual([
+      ["F1", "F1 Help", "Help / shortcuts (F1)"],
+      ["F2", "F2 Rename", "Rename (F2)"],
+      ["F3", "F3 Preview", "Quick Look (F3 / Space)"],
+      ["F5", "F5 Copy", "Copy to other pane (F5)"],
+      ["F6", "F6 Move", "Move to other pane (F6)"],
+      ["F7", "F7 New folder", "New folder (F7)"],
+      ["F8", "F8 Delete", "Move to Trash (F8 / Shift+F8 no prompt)"],
+      ["Ctrl+E", "Ctrl+E ZIP", "ZIP pack / unpack (Ctrl+E)"],
+      ["Ctrl+Shift+R", "Ctrl+Shift+R Refresh", "Refresh (Ctrl+Shift+R)"],
+      ["Super+T", "Super+T Terminal", "Open Terminal here"],
+      ["Ctrl+.", "Ctrl+. Hidden", "Hidden files (Ctrl+.)"],
     ]);
     expect(buttons().filter((b) => b.classList.contains("danger")).map((b) => b.dataset.key)).toEqual(["F8"]);
   });
 
-  it("starts the wired flows: delete with or without Shift, copy and move, rename, new folder, ZIP", async () => {
+  it("starts the flows: delete with or without Shift, copy and move, rename, new folder, ZIP", async () => {
     const calls: unknown[][] = [];
-    const record = (name: string) => (...args: unknown[]) => void calls.push([name, ...args]);
-    Object.assign(parts.frameParts, {
-      deleteSelection: record("delete"),
-      copyMoveToOtherPane: record("copyMove"),
-      startInlineRename: record("rename"),
-      createFolderPrompt: record("newFolder"),
-      zipOrExtract: record("zip"),
-    });
-    dispose();
-    const web = await import("solid-js/web");
-    const { FunctionKeyBar } = await import("./FunctionKeyBar");
-    document.body.innerHTML = "";
-    dispose = web.render(() => web.createComponent(FunctionKeyBar, {}), document.body);
+    const record = (module: object, flow: string, name: string) =>
+      vi.spyOn(module as Record<string, (...args: unknown[]) => unknown>, flow).mockImplementation((...args: unknown[]) => void calls.push([name, ...args]));
+    const deletes = await import("./deleteFlow");
+    const files = await import("./fileFlows");
+    record(deletes, "deleteSelection", "delete");
+    record(await import("../jobs/copyMove"), "copyMoveToOtherPane", "copyMove");
+    record(files, "startInlineRename", "rename");
+    record(files, "createFolderPrompt", "newFolder");
+    record(files, "zipOrExtract", "zip");
     expect(buttons().map((b) => b.disabled)).toEqual(Array(11).fill(false));
     button("F8").dispatchEvent(new MouseEvent("click", { bubbles: true }));
     button("F8").dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }));

@@ -341,7 +341,6 @@ describe("the dialog", () => {
 describe("keys of the window", () => {
   it("Ctrl+R opens the dialog, Ctrl+Shift+R reloads, and nothing opens during a job", async () => {
     await openFolder(["a", "b"]);
-    await import("../wiring");
     const { keyHandler } = await import("../frame/keyHandler");
     const press = (init: KeyboardEventInit) => keyHandler(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
 
@@ -359,7 +358,7 @@ describe("keys of the window", () => {
     expect(engine.renameTarget()!.items.map((e) => e.name)).toEqual(["a", "b"]);
   });
 
-  it("the row menu offers the dialog for two or more entries once it is wired in", async () => {
+  it("the row menu offers the dialog for two or more entries", async () => {
     await openFolder(["a", "b", "c"], ["a", "b"]);
     const { rowMenu } = await import("./paneMenu");
     const multi = () =>
@@ -367,8 +366,6 @@ describe("keys of the window", () => {
         | { label: string; run?: () => void }
         | undefined;
     expect(multi()).toMatchObject({ label: "Batch rename… (2) Ctrl+R" });
-    expect(multi()!.run).toBeUndefined();
-    await import("../wiring");
     multi()!.run!();
     expect(engine.renameTarget()!.items.map((e) => e.name)).toEqual(["a", "b"]);
     store.setAppStore("left", "selected", new Set(["/w/a"]));

@@ -444,8 +444,6 @@ describe("keys and the toolbar's undo", () => {
   }
 
   async function wire() {
-    const { frameParts } = await import("../frame/frameParts");
-    Object.assign(frameParts, { deleteSelection: D.deleteSelection, undoSlot: D.undoSlot, undoLastDelete: D.undoLastDelete });
     const { keyHandler } = await import("../frame/keyHandler");
     document.addEventListener("keydown", keyHandler);
     return () => document.removeEventListener("keydown", keyHandler);

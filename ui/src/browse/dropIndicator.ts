@@ -1,7 +1,7 @@
 // What a drag over the window would do and where: painted by the file panes, set by the mouse
 // drag inside the window and by the frame while files are dragged in from other applications.
 import { createSignal } from "solid-js";
-import type { DropEffect, DropTarget } from "../frame/frameParts";
+import type { DropEffect, DropTarget } from "../frame/transferTypes";
 
 const [dropEffect, setDropEffectSignal] = createSignal<DropEffect | null>(null);
 const [dropTarget, setDropTargetSignal] = createSignal<DropTarget | null>(null);

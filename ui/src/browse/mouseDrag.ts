@@ -2,7 +2,7 @@
 // release would copy or move the rows, Alt turns the drag mode into the other action, Escape
 // abandons it, and leaving the window hands the rows to the system's drag as files.
 import { createSignal } from "solid-js";
-import type { DropEffect, DropTarget, MouseDragRecord } from "../frame/frameParts";
+import type { DropEffect, DropTarget, MouseDragRecord } from "../frame/transferTypes";
 import { held } from "../frame/keys";
 import { appStore } from "../frame/store";
 import type { PaneId } from "../frame/storeTypes";

@@ -2,7 +2,6 @@
 // remove object stores, remote servers, NFS exports, bookmarks and other network volumes. One
 // flow at a time runs under the sidebar's busy mark; the exceptions are named where they apply.
 import { commandBridge } from "../frame/commandBridge";
-import { frameParts, type FrameParts } from "../frame/frameParts";
 import { confirmDialog, errorDialog } from "../frame/modalDialogs";
 import {
   deleteNfsProfile,
@@ -19,6 +18,10 @@ import {
 } from "../frame/profileStores";
 import { leavePath, notifyMountsChanged } from "../frame/store";
 import { errorText, translate } from "../i18n";
+import { openNfsDialog } from "../network/nfsDialogState";
+import { openNetworkProtocolChooser } from "../network/protocolChooser";
+import { openObjectStorageDialog } from "../remote/objectStorageDialogState";
+import { openRemoteDialog } from "../remote/remoteDialogState";
 import { driveHome, driveOf, objectDescriptor, type NetworkAction, type NetworkRow } from "./networkRows";
 import { notice, openInActivePane, type RemoteMountInfo, type SidebarModel } from "./sidebarModel";
 
@@ -48,7 +51,7 @@ const answeredPath = (answer: unknown) => (typeof answer === "string" ? answer :
 
 export type NetworkFlows = ReturnType<typeof createNetworkFlows>;
 
-export function createNetworkFlows(model: SidebarModel, parts: FrameParts = frameParts) {
+export function createNetworkFlows(model: SidebarModel) {
   const drives = () => model.drives();
   const idle = () => model.busy() === null;
 
@@ -102,7 +105,7 @@ export function createNetworkFlows(model: SidebarModel, parts: FrameParts = fram
   }
 
   async function objectAction(profile: ObjectStorageProfile, action: NetworkAction): Promise<void> {
-    if (action === "settings") return void parts.openObjectStorageDialog?.(profile);
+    if (action === "settings") return void openObjectStorageDialog(profile);
     if (!idle()) return;
     const drive = driveOf(drives(), objectDescriptor(profile));
     if (action === "reconnect") {
@@ -151,7 +154,7 @@ export function createNetworkFlows(model: SidebarModel, parts: FrameParts = fram
         // The password stays inside this flow: it is logged, stored and shown nowhere.
         const password = await commandBridge.loadRemotePassword(profile);
         if (typeof password !== "string") {
-          parts.openRemoteDialog?.(remotePrefill(profile));
+          openRemoteDialog(remotePrefill(profile));
           return;
         }
         const appeared = driveOf(drives(), descriptor);
@@ -161,7 +164,7 @@ export function createNetworkFlows(model: SidebarModel, parts: FrameParts = fram
         await model.refreshDevices();
         if (path !== "") void openInActivePane(path, { navigationRoot: path });
       } catch (error) {
-        parts.openRemoteDialog?.(remotePrefill(profile));
+        openRemoteDialog(remotePrefill(profile));
         void errorDialog(errorText(error));
       }
     });
@@ -179,7 +182,7 @@ export function createNetworkFlows(model: SidebarModel, parts: FrameParts = fram
         await model.refreshDevices();
         if (path !== "") void openInActivePane(path);
       } catch (error) {
-        parts.openNfsDialog?.({ ...profile });
+        openNfsDialog({ ...profile });
         void errorDialog(errorText(error));
       }
     });
@@ -192,8 +195,8 @@ export function createNetworkFlows(model: SidebarModel, parts: FrameParts = fram
     const reopen = () => (row.kind === "remote" ? openRemoteDrive(row.profile) : openNfsDrive(row.profile));
     switch (action) {
       case "settings":
-        if (row.kind === "remote") parts.openRemoteDialog?.(remotePrefill(row.profile));
-        else parts.openNfsDialog?.({ ...row.profile });
+        if (row.kind === "remote") openRemoteDialog(remotePrefill(row.profile));
+        else openNfsDialog({ ...row.profile });
         return;
       case "reconnect": {
         if (!idle()) return;
@@ -242,7 +245,7 @@ export function createNetworkFlows(model: SidebarModel, parts: FrameParts = fram
   async function bookmarkAction(row: Extract<NetworkRow, { kind: "bookmark" }>, action: NetworkAction | "click"): Promise<void> {
     const { url, mountPath, connected, name } = row.bookmark;
     if (action === "click" && connected) return openInActivePane(mountPath);
-    if (action === "settings") return void parts.openNetworkProtocolChooser?.(url);
+    if (action === "settings") return void openNetworkProtocolChooser(url);
     if (!idle()) return;
     if (action === "click") return underMark(url, () => mountBookmark(url, mountPath));
     if (action === "reconnect") {
@@ -278,7 +281,9 @@ export function createNetworkFlows(model: SidebarModel, parts: FrameParts = fram
   /** Opens the dialog for one of the program's own drives that no saved profile claims. */
   function editDriveConnection(drive: RemoteMountInfo): void {
     const target = driveConnectionTarget(drive);
-    if (target) parts[target.opener]?.(target.prefill);
+    if (!target) return;
+    const open = target.opener === "openRemoteDialog" ? openRemoteDialog : openNfsDialog;
+    open(target.prefill);
   }
 
   return {
@@ -317,28 +322,9 @@ export function createNetworkFlows(model: SidebarModel, parts: FrameParts = fram
       }
     },
 
-    /** Whether the button can work in this build: the dialog it only opens must be wired in. */
-    available(row: NetworkRow, action: NetworkAction): boolean {
-      if (action !== "settings" && !(row.kind === "volume" && action === "reconnect")) return true;
-      switch (row.kind) {
-        case "object":
-          return !!parts.openObjectStorageDialog;
-        case "remote":
-          return !!parts.openRemoteDialog;
-        case "nfs":
-          return !!parts.openNfsDialog;
-        case "bookmark":
-          return !!parts.openNetworkProtocolChooser;
-        case "volume": {
-          const target = row.drive && driveConnectionTarget(row.drive);
-          return !target || !!parts[target.opener];
-        }
-      }
-    },
-
     /** The "＋" of the header. */
     addDrive(): void {
-      parts.openNetworkProtocolChooser?.();
+      openNetworkProtocolChooser();
     },
   };
 }

@@ -1,6 +1,7 @@
 // The sidebar's network section in jsdom: its rows and what each shows, the flows of every row
 // kind and button, the busy mark with its exceptions, and editDriveConnection.
 import { describe, expect, it, vi } from "vitest";
+import { recordOpeners } from "../network/openerSpies";
 import { createSidebarKit, useSidebarTestTimers, deviceCommands, type SidebarKit } from "./sidebarTestKit";
 
 const object = { id: "object-1", name: "Bucket", protocol: "s3", endpoint: "https://s3.example" };
@@ -24,8 +25,6 @@ let mounted: Set<string>;
 let opened: [string, unknown][];
 let shown: { title: string; message: string; buttons: string[] }[];
 
-const openers = ["openRemoteDialog", "openNfsDialog", "openObjectStorageDialog", "openNetworkProtocolChooser"] as const;
-
 async function startSection(initially: string[]) {
   kit = await createSidebarKit({
     stored: {
@@ -37,7 +36,7 @@ async function startSection(initially: string[]) {
   mounted = new Set(initially);
   opened = [];
   shown = [];
-  for (const name of openers) kit.parts.frameParts[name] = (arg?: unknown) => void opened.push([name, arg]);
+  await recordOpeners(opened);
   const { shell } = kit;
   for (const path of ["/mnt", "/media/u", "/mnt/bucket", "/mnt/bucket/home", "/mnt/files", "/mnt/old", "/mnt/nas", "/mnt/own", "/media/u/office", "/media/u/share"]) {
     shell.folder(path, []);
@@ -152,17 +151,6 @@ describe("rows", () => {
     await kit.store.navigateTo("left", "/media/u/share");
     await kit.settle();
     expect(active()).toEqual(["share"]);
-  });
-
-  it("draw settings buttons and the header's ＋ disabled while their dialogs are not part of the build", async () => {
-    await startSection(["object", "own", "bookmark"]);
-    kit.dispose();
-    for (const name of openers) delete kit.parts.frameParts[name];
-    await kit.mount();
-    const disabled = networkRows().map((r) => [...r.querySelectorAll<HTMLButtonElement>(".sb-eject")].map((b) => b.disabled));
-    expect(disabled[0]).toEqual([true, false, false, false]);
-    expect(disabled.at(-1)).toEqual([true, true, false, false]);
-    expect(kit.sidebar().querySelectorAll<HTMLButtonElement>(".sb-add")[1].disabled).toBe(true);
   });
 });
 
@@ -330,7 +318,7 @@ describe("editDriveConnection", () => {
     const { createNetworkFlows } = await import("./networkFlows");
     const { createSidebarModel } = await import("./sidebarModel");
     const model = createSidebarModel();
-    createNetworkFlows(model, kit.parts.frameParts).editDriveConnection({ path: "/mnt/own", label: "own", descriptor: "", ...drive } as never);
+    createNetworkFlows(model).editDriveConnection({ path: "/mnt/own", label: "own", descriptor: "", ...drive } as never);
     expect(opened).toEqual(expected);
     model.discard();
   });

@@ -1,6 +1,6 @@
 // The bars above a pane's rows in jsdom: the path bar, the tab bar, the filter bar and the column
 // header; and the in-place rename field of a row.
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createPaneKit, mouse, shows, type PaneKit } from "./paneTestKit";
 
 let kit: PaneKit;
@@ -105,7 +105,7 @@ describe("filter bar", () => {
     expect(keys).toEqual([]);
   });
 
-  it("takes the focus with its text selected when asked, and opens the search when wired", async () => {
+  it("takes the focus with its text selected when asked, and opens the search", async () => {
     await open("/home/u/d", []);
     type("abc");
     input().blur();
@@ -115,8 +115,10 @@ describe("filter bar", () => {
     expect(document.activeElement).toBe(input());
     expect([input().selectionStart, input().selectionEnd]).toEqual([0, 3]);
 
-    const search = kit.pane().querySelector<HTMLButtonElement>(".filter-search")!;
-    expect(search.disabled).toBe(true);
+    const openSearch = vi.spyOn(await import("./search"), "openSearch").mockImplementation(() => {});
+    kit.store.setActivePane("right");
+    kit.pane().querySelector<HTMLButtonElement>(".filter-search")!.click();
+    expect([openSearch.mock.calls.length, kit.store.appStore.active]).toEqual([1, "left"]);
   });
 });
 
@@ -136,10 +138,10 @@ describe("inline rename", () => {
     kit.store.setAppStore("showHidden", true);
     await open("/home/u/d", ["a", "notes.tar.gz", ".profile"]);
     const commits: string[] = [];
-    kit.parts.frameParts.commitInlineRename = (name) => {
+    vi.spyOn(await import("./fileFlows"), "commitInlineRename").mockImplementation(async (name) => {
       if (kit.store.appStore.editing) commits.push(name);
       kit.store.setAppStore("editing", null);
-    };
+    });
     kit.store.setAppStore("editing", { pane: "left", idx: 2, path: "/home/u/d/notes.tar.gz" });
     await kit.settle();
     const field = kit.pane().querySelector<HTMLInputElement>(".rename-input")!;

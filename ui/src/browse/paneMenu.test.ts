@@ -45,7 +45,7 @@ describe("the row menu", () => {
     expect(labels()).toContain("Move to Trash");
   });
 
-  it("lists every item in order for one file, with disabled items for flows this build lacks", async () => {
+  it("lists every item in order for one file, none of them disabled", async () => {
     rightClick(kit.row("a.txt"));
     expect(labels()).toEqual([
       "Open", "Open With", "Always Open With", "Quick Look", "─",
@@ -57,10 +57,7 @@ describe("the row menu", () => {
       "Copy", "Paste", "Copy Path", "Open in editor", "Open Terminal here", "Get Info (Ctrl+Alt+I)",
     ]);
     const disabled = items().filter((e) => e.classList.contains("disabled")).map((e) => e.textContent);
-    expect(disabled).toEqual([
-      "Rename", "Duplicate", "Copy → right", "Move → right", "Symlink → right",
-      "New folder", "New file", "Compress as ZIP", "Move to Trash", "Paste", "Get Info (Ctrl+Alt+I)",
-    ]);
+    expect(disabled).toEqual([]);
   });
 
   it.each([
@@ -76,20 +73,17 @@ describe("the row menu", () => {
     for (const label of hidden) expect(labels()).not.toContain(label);
   });
 
-  it("closes before a wired flow acts, passing ⇧ to the deletion", async () => {
+  it("closes before a flow acts, passing ⇧ to the deletion", async () => {
     const seen: unknown[] = [];
-    kit.parts.frameParts.deleteSelection = (skip) => seen.push(["delete", skip, !!menu()]);
-    kit.parts.frameParts.copyMoveToOtherPane = (kind) => seen.push(["copyMove", kind]);
-    kit.parts.frameParts.openProperties = (path) => seen.push(["props", path]);
+    vi.spyOn(await import("./deleteFlow"), "deleteSelection").mockImplementation(async (skip) => void seen.push(["delete", skip, !!menu()]));
+    vi.spyOn(await import("../jobs/copyMove"), "copyMoveToOtherPane").mockImplementation(async (kind) => void seen.push(["copyMove", kind]));
+    vi.spyOn(await import("./properties"), "openProperties").mockImplementation(async (path) => void seen.push(["props", path]));
     rightClick(kit.row("a.txt"));
     item("Move to Trash").dispatchEvent(mouse("click", { shiftKey: true }));
     rightClick(kit.row("a.txt"));
     item("Move → right").click();
     rightClick(kit.row("a.txt"));
     item("Get Info (Ctrl+Alt+I)").click();
-    rightClick(kit.row("a.txt"));
-    item("Rename").click(); // not wired: stays open, does nothing
-    expect(menu()).not.toBeNull();
     expect(seen).toEqual([["delete", true, false], ["copyMove", "move"], ["props", "/home/u/d/a.txt"]]);
   });
 

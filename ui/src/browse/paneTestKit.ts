@@ -8,7 +8,6 @@ import type { PaneId } from "../frame/storeTypes";
 export interface PaneKit {
   shell: FakeShell;
   store: Store;
-  parts: typeof import("../frame/frameParts");
   icons: typeof import("./iconCache");
   drops: typeof import("./dropIndicator");
   /** Renders both panes and the dialog host; answers when they are mounted. */
@@ -58,7 +57,6 @@ export async function createPaneKit(language: "de" | "en" = "en"): Promise<PaneK
   observers = [];
   (globalThis as { ResizeObserver?: unknown }).ResizeObserver = FakeResizeObserver;
   (await import("../i18n")).setLanguage(language);
-  const parts = await import("../frame/frameParts");
   const icons = await import("./iconCache");
   const drops = await import("./dropIndicator");
   let dispose = () => {};
@@ -68,7 +66,6 @@ export async function createPaneKit(language: "de" | "en" = "en"): Promise<PaneK
   const kit: PaneKit = {
     shell,
     store,
-    parts,
     icons,
     drops,
     async mount() {

@@ -39,7 +39,6 @@ export interface SidebarKitOptions {
 export interface SidebarKit {
   shell: FakeShell;
   store: Store;
-  parts: typeof import("../frame/frameParts");
   profiles: typeof import("../frame/profileStores");
   /** The names of the commands called, in order. */
   commands(): string[];
@@ -75,14 +74,12 @@ export async function createSidebarKit(options: SidebarKitOptions = {}): Promise
     return null;
   });
   (await import("../i18n")).setLanguage(options.language ?? "en");
-  const parts = await import("../frame/frameParts");
   const profiles = await import("../frame/profileStores");
   let dispose = () => {};
 
   const kit: SidebarKit = {
     shell,
     store,
-    parts,
     profiles,
     commands: () => shell.calls.map((c) => c.name),
     async mount() {

@@ -1,6 +1,6 @@
 // The frame in jsdom over a fake shell: start-up order and failures, the program's events, the
-// Dock badge, the toolbar, the places of unbuilt views and the teardown.
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+// Dock badge, the toolbar, the file panes' places and the teardown.
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeEvents } from "./frameFakeEvents";
 import { loadStoreWithFakeShell, type FakeShell } from "./storeFakeShell";
 
@@ -8,7 +8,6 @@ let shell: FakeShell;
 let events: FakeEvents;
 let log: string[];
 let store: typeof import("./store");
-let parts: typeof import("./frameParts");
 let i18n: typeof import("../i18n");
 let theme: typeof import("./theme");
 let dispose: (() => void) | undefined;
@@ -28,7 +27,6 @@ async function loadFrame() {
     },
     listen: events.listen,
   });
-  parts = await import("./frameParts");
   i18n = await import("../i18n");
   theme = await import("./theme");
   i18n.setLanguage("de");
@@ -47,6 +45,9 @@ const startedUp = () => vi.waitFor(() => expect(log).toContain("set_menu_languag
 const listens = () => log.filter((entry) => entry.startsWith("listen ")).map((entry) => entry.slice(7));
 const buttons = () => [...document.querySelectorAll<HTMLButtonElement>(".toolbar .tb-glyph")];
 
+// The frame draws every view of the page: the first load compiles them all, which would take its
+// time out of the first test's.
+beforeAll(() => import("./AppShell"), 60_000);
 beforeEach(loadFrame);
 afterEach(() => {
   dispose?.();
@@ -78,8 +79,10 @@ describe("start-up", () => {
       "tandemix://check-updates",
     ]);
     const at = (entry: string) => log.indexOf(entry);
-    expect(at("listen shell://drop")).toBeLessThan(at("home_dir"));
-    expect(at("home_dir")).toBeLessThan(at("list_dir"));
+    // The sidebar asks for home too, for its places; the sequence's own question is the last.
+    const home = log.lastIndexOf("home_dir");
+    expect(at("listen shell://drop")).toBeLessThan(home);
+    expect(home).toBeLessThan(at("list_dir"));
     expect(log.lastIndexOf("list_dir")).toBeLessThan(at("listen tandemix://theme"));
     expect(shell.callsOf("set_menu_language").at(-1)).toEqual({ lang: "de" });
   });
@@ -89,7 +92,7 @@ describe("start-up", () => {
     await mount();
     await startedUp();
     expect([store.appStore.left.cwd, store.appStore.right.cwd, store.appStore.active]).toEqual(["/home/u", "/home/u", "left"]);
-    const places = [...document.querySelectorAll(".panes > .pane .unbuilt-cwd")].map((e) => e.textContent);
+    const places = [...document.querySelectorAll(".panes > .pane .tab.active")].map((e) => e.getAttribute("title"));
     expect(places).toEqual(["/home/u", "/home/u"]);
   });
 
@@ -206,10 +209,10 @@ describe("events of the program", () => {
     expect(buttons()[0].title).toBe("Sidebar (Ctrl+B)");
   });
 
-  it("calls the help and update parts from the menus once they are wired", async () => {
+  it("calls the help and the update check from the menus", async () => {
     const calls: string[] = [];
-    parts.frameParts.openHelp = () => calls.push("help");
-    parts.frameParts.checkForUpdates = async (manual) => void calls.push(`updates ${manual}`);
+    vi.spyOn(await import("./info/infoState"), "openHelp").mockImplementation(() => void calls.push("help"));
+    vi.spyOn(await import("./update"), "checkForUpdates").mockImplementation(async (manual) => void calls.push(`updates ${manual}`));
     await mount();
     await startedUp();
     events.emit("tandemix://help", null);
@@ -248,12 +251,11 @@ describe("toolbar", () => {
     expect(document.querySelectorAll(".toolbar svg[aria-hidden='true']")).toHaveLength(5);
   });
 
-  it("disables exactly the buttons whose action is not wired", async () => {
-    await import("../wiring");
+  it("disables only the undo button while there is no deletion to undo", async () => {
     await mount();
     await startedUp();
     const disabled = buttons().flatMap((b, i) => (b.disabled ? [i + 1] : []));
-    expect(disabled).toEqual([4]);  // undo: its flow is not wired yet
+    expect(disabled).toEqual([4]);
   });
 
   it("switches state and title on presses", async () => {
@@ -293,22 +295,10 @@ describe("toolbar", () => {
   });
 });
 
-describe("places of unbuilt views", () => {
-  it("show one Unbuilt element for each unbuilt visible region", async () => {
-    store.setAppStore({ sidebarVisible: true, previewVisible: true });
+describe("the file panes' places", () => {
+  it("hold the two file panes", async () => {
     await mount();
     await startedUp();
-    const shown = [...document.querySelectorAll(".unbuilt")].map((e) => e.getAttribute("data-component"));
-    const regions = parts.unbuiltParts().filter((name) => (parts.regionNames as readonly string[]).includes(name));
-    const expected = regions.flatMap((name) => (name === "FilePane" ? [name, name] : [name]));
-    expect([...shown].sort()).toEqual([...expected].sort());
-  });
-
-  it("hold the file panes once the page's views are wired in", async () => {
-    await import("../wiring");
-    await mount();
-    await startedUp();
-    expect(document.querySelectorAll("[data-component='FilePane']")).toHaveLength(0);
     const panes = [...document.querySelectorAll<HTMLElement>(".panes > .pane")];
     expect(panes.map((p) => [p.dataset.pane, p.querySelector(".tab.active")!.getAttribute("title")])).toEqual([
       ["left", "/home/u"],
@@ -323,7 +313,7 @@ describe("places of unbuilt views", () => {
     await mount();
     await startedUp();
     expect(document.querySelector(".panes img")).toBeNull();
-    expect(document.querySelector(".pane .unbuilt-cwd")!.textContent).toBe(odd);
+    expect(document.querySelector(".pane .tab.active")!.getAttribute("title")).toBe(odd);
   });
 
   it("shows a byte that is not UTF-8 as a mark but keeps and sends the folder as it came", async () => {
@@ -332,7 +322,7 @@ describe("places of unbuilt views", () => {
     shell.home = home;
     await mount();
     await startedUp();
-    expect(document.querySelector(".pane .unbuilt-cwd")!.textContent).toBe("/home/d\ufffd");
+    expect(document.querySelector(".pane .tab.active")!.getAttribute("title")).toBe("/home/d\ufffd");
     expect(store.appStore.left.cwd).toBe(home);
     expect(store.appStore.left.entries.map((e) => e.path)).toEqual([home + "/a"]);
     expect(shell.callsOf("list_dir").map((args) => args.path)).toContain(home);
@@ -342,7 +332,7 @@ describe("places of unbuilt views", () => {
 describe("teardown", () => {
   it("removes the key handler and stops the undo clean-up", async () => {
     let cleanups = 0;
-    parts.frameParts.runUndoCleanup = async () => void cleanups++;
+    vi.spyOn(await import("../browse/deleteFlow"), "runUndoCleanup").mockImplementation(async () => void cleanups++);
     vi.useFakeTimers();
     await mount();
     await vi.waitFor(() => expect(log).toContain("set_menu_language"));

@@ -1,7 +1,19 @@
 // The application frame of a window: toolbar, panes grid, bars, the dialog layers and the resize
 // grip; it starts the page (see startup.ts) and undoes everything it set up when the page goes.
-import { createSignal, getOwner, onCleanup, onMount, type Component } from "solid-js";
-import { frameParts, type FrameParts } from "./frameParts";
+import { createSignal, getOwner, onCleanup, onMount } from "solid-js";
+import { BatchRenameDialog } from "../browse/BatchRenameDialog";
+import { FunctionKeyBar } from "../browse/FunctionKeyBar";
+import { HelpBar } from "../browse/HelpBar";
+import { PropertiesDialog } from "../browse/PropertiesDialog";
+import { SearchOverlay } from "../browse/SearchOverlay";
+import { StatusBar } from "../browse/StatusBar";
+import { ConflictDialog } from "../jobs/ConflictDialog";
+import { JobBar } from "../jobs/JobBar";
+import { SyncDialog } from "../jobs/SyncDialog";
+import { NetworkProtocolChooser } from "../network/NetworkProtocolChooser";
+import { NfsDialog } from "../network/NfsDialog";
+import { ObjectStorageDialog } from "../remote/ObjectStorageDialog";
+import { RemoteDialog } from "../remote/RemoteDialog";
 import { FrameLifetime } from "./frameLifetime";
 import { sendMenuLanguage } from "./frameEvents";
 import { createSyncCentrePlacer } from "./layout";
@@ -11,33 +23,11 @@ import { reloadBothPanes } from "./store";
 import { runStartup } from "./startup";
 import { onThemeChange, themeSetting } from "./theme";
 import { Toolbar } from "./Toolbar";
-import { Unbuilt } from "./Unbuilt";
+import { AboutDialog } from "./info/AboutDialog";
+import { HelpDialog, LicenseDialog } from "./info/InfoWindows";
 import { languageSetting, onLanguageChange } from "../i18n";
 
 export { hitTestPane } from "./dropHandling";
-
-type LayerName = Extract<
-  keyof FrameParts,
-  | "ConflictDialog"
-  | "BatchRenameDialog"
-  | "SearchOverlay"
-  | "SyncDialog"
-  | "RemoteDialog"
-  | "NfsDialog"
-  | "NetworkProtocolChooser"
-  | "ObjectStorageDialog"
->;
-
-// A missing layer is absent: nothing can open it.
-function Layer(props: { name: LayerName | "PropertiesDialog" | "AboutDialog" | "HelpDialog" | "LicenseDialog" | "JobBar" }) {
-  const View = frameParts[props.name] as Component | undefined;
-  return View ? <View /> : null;
-}
-
-function Bar(props: { name: "StatusBar" | "FunctionKeyBar" | "HelpBar" }) {
-  const View = frameParts[props.name];
-  return View ? <View /> : <Unbuilt name={props.name} />;
-}
 
 export function AppShell() {
   const [theme, setThemeMirror] = createSignal(themeSetting());
@@ -68,7 +58,7 @@ export function AppShell() {
 
   const owner = getOwner();
   onMount(() => {
-    void runStartup({ parts: frameParts, lifetime, owner, placeSyncCentre: placer.place }).catch((error) =>
+    void runStartup({ lifetime, owner, placeSyncCentre: placer.place }).catch((error) =>
       console.error("start-up failed", error),
     );
   });
@@ -85,23 +75,23 @@ export function AppShell() {
         syncCentreRef={(element) => (syncCentre = element)}
       />
       <PanesGrid paneSplitterRef={(element) => (paneSplitter = element)} />
-      <Layer name="JobBar" />
-      <Bar name="StatusBar" />
-      <Bar name="FunctionKeyBar" />
-      <Bar name="HelpBar" />
-      <Layer name="ConflictDialog" />
-      <Layer name="BatchRenameDialog" />
-      <Layer name="SearchOverlay" />
-      <Layer name="SyncDialog" />
-      <Layer name="RemoteDialog" />
-      <Layer name="NfsDialog" />
-      <Layer name="NetworkProtocolChooser" />
-      <Layer name="ObjectStorageDialog" />
+      <JobBar />
+      <StatusBar />
+      <FunctionKeyBar />
+      <HelpBar />
+      <ConflictDialog />
+      <BatchRenameDialog />
+      <SearchOverlay />
+      <SyncDialog />
+      <RemoteDialog />
+      <NfsDialog />
+      <NetworkProtocolChooser />
+      <ObjectStorageDialog />
       <ModalHost />
-      <Layer name="PropertiesDialog" />
-      <Layer name="AboutDialog" />
-      <Layer name="HelpDialog" />
-      <Layer name="LicenseDialog" />
+      <PropertiesDialog />
+      <AboutDialog />
+      <HelpDialog />
+      <LicenseDialog />
       <div class="resize-grip" aria-hidden="true" />
     </div>
   );

@@ -1,31 +1,13 @@
 // The panes grid: sidebar, the two file panes and the preview, with a splitter between each.
 import { createEffect, Show } from "solid-js";
-import { displayName } from "./displayName";
-import { frameParts } from "./frameParts";
+import { FilePane } from "../browse/FilePane";
+import { PreviewPane } from "../browse/PreviewPane";
+import { Sidebar } from "../browse/Sidebar";
 import { panesTemplate, startSplitterDrag, type SplitterKind } from "./layout";
 import { appStore } from "./store";
-import type { PaneId } from "./storeTypes";
-import { Unbuilt } from "./Unbuilt";
 
 export interface PanesGridProps {
   paneSplitterRef: (element: HTMLDivElement) => void;
-}
-
-// Until the file pane is built, its place shows where the pane stands, so start-up can be seen.
-function PanePlace(props: { id: PaneId }) {
-  const FilePane = frameParts.FilePane;
-  if (FilePane) return <FilePane id={props.id} />;
-  return (
-    <Unbuilt name="FilePane" class="pane" pane={props.id}>
-      <div class="unbuilt-cwd">{displayName(appStore[props.id].cwd)}</div>
-      <Show when={appStore[props.id].error}>{(error) => <div class="unbuilt-error">{displayName(error())}</div>}</Show>
-    </Unbuilt>
-  );
-}
-
-function Region(props: { name: "Sidebar" | "PreviewPane" }) {
-  const View = frameParts[props.name];
-  return View ? <View /> : <Unbuilt name={props.name} />;
 }
 
 export function PanesGrid(props: PanesGridProps) {
@@ -52,15 +34,15 @@ export function PanesGrid(props: PanesGridProps) {
       classList={{ "no-sidebar": !appStore.sidebarVisible, "with-preview": appStore.previewVisible }}
     >
       <Show when={appStore.sidebarVisible}>
-        <Region name="Sidebar" />
+        <Sidebar />
         {splitter("sidebar")}
       </Show>
-      <PanePlace id="left" />
+      <FilePane id="left" />
       {splitter("split", props.paneSplitterRef)}
-      <PanePlace id="right" />
+      <FilePane id="right" />
       <Show when={appStore.previewVisible}>
         {splitter("preview")}
-        <Region name="PreviewPane" />
+        <PreviewPane />
       </Show>
     </div>
   );

@@ -1,8 +1,11 @@
 // The window's toolbar: eighteen glyph buttons, a spacer and the sync centre, which the frame
 // places over the splitter between the two panes.
 import { Show, type Accessor } from "solid-js";
+import { undoLastDelete, undoSlot } from "../browse/deleteFlow";
+import { dragMode, toggleDragMode } from "../browse/mouseDrag";
+import { syncTowards } from "../jobs/syncFlows";
 import { commandBridge } from "./commandBridge";
-import { frameParts } from "./frameParts";
+import { openAbout, openHelp, openLicense } from "./info/infoState";
 import { appStore, setAppStore, toggleCompareMode, toggleFollowMode, toggleHidden, togglePreview, toggleSidebar } from "./store";
 import { cycleTheme, themeGlyph, themeLabel, type ThemeSetting } from "./theme";
 import { cycleLanguage, languageGlyph, languageLabel, translate, type LanguageSetting } from "../i18n";
@@ -27,9 +30,8 @@ function openTerminalHere(): void {
 }
 
 export function Toolbar(props: ToolbarProps) {
-  const parts = frameParts;
-  const copyMode = () => (parts.dragMode?.() ?? "move") === "copy";
-  const undoPossible = () => !!parts.undoLastDelete && parts.undoSlot?.() != null;
+  const copyMode = () => dragMode() === "copy";
+  const undoPossible = () => undoSlot() != null;
   const syncTitle = (button: "left" | "right" | "mode") =>
     translate(`toolbar.${appStore.syncMode === "merge" ? "syncMerge" : "syncNav"}.${button}`);
   return (
@@ -47,7 +49,7 @@ export function Toolbar(props: ToolbarProps) {
         class="tb-glyph"
         title={translate("toolbar.undo")}
         disabled={!undoPossible()}
-        onClick={() => ignoreFailure(parts.undoLastDelete?.())}
+        onClick={() => ignoreFailure(undoLastDelete())}
       >
         ↶
       </button>
@@ -81,8 +83,7 @@ export function Toolbar(props: ToolbarProps) {
         class="tb-glyph"
         classList={{ active: copyMode() }}
         title={translate(copyMode() ? "toolbar.dragCopy" : "toolbar.dragMove")}
-        disabled={!parts.toggleDragMode}
-        onClick={() => parts.toggleDragMode?.()}
+        onClick={() => toggleDragMode()}
       >
         <Show when={copyMode()} fallback={<DragMoveIcon />}>
           <DragCopyIcon />
@@ -90,10 +91,10 @@ export function Toolbar(props: ToolbarProps) {
       </button>
       <div class="spacer" />
       <div class="sync-center" ref={props.syncCentreRef}>
-        <button class="tb-glyph" title={syncTitle("left")} disabled={!parts.syncTowards} onClick={() => ignoreFailure(parts.syncTowards?.("left"))}>
+        <button class="tb-glyph" title={syncTitle("left")} onClick={() => ignoreFailure(syncTowards("left"))}>
           ←
         </button>
-        <button class="tb-glyph" title={syncTitle("right")} disabled={!parts.syncTowards} onClick={() => ignoreFailure(parts.syncTowards?.("right"))}>
+        <button class="tb-glyph" title={syncTitle("right")} onClick={() => ignoreFailure(syncTowards("right"))}>
           →
         </button>
         <button
@@ -111,13 +112,13 @@ export function Toolbar(props: ToolbarProps) {
       <button class="tb-glyph" title={translate("toolbar.langTitle", { label: languageLabel(props.language()) })} onClick={() => cycleLanguage()}>
         {languageGlyph(props.language())}
       </button>
-      <button class="tb-glyph" title={translate("toolbar.about")} disabled={!parts.openAbout} onClick={() => ignoreFailure(parts.openAbout?.())}>
+      <button class="tb-glyph" title={translate("toolbar.about")} onClick={() => ignoreFailure(openAbout())}>
         ℹ
       </button>
-      <button class="tb-glyph" title={translate("toolbar.help")} disabled={!parts.openHelp} onClick={() => ignoreFailure(parts.openHelp?.())}>
+      <button class="tb-glyph" title={translate("toolbar.help")} onClick={() => openHelp()}>
         ?
       </button>
-      <button class="tb-glyph" title={translate("toolbar.license")} disabled={!parts.openLicense} onClick={() => ignoreFailure(parts.openLicense?.())}>
+      <button class="tb-glyph" title={translate("toolbar.license")} onClick={() => openLicense()}>
         §
       </button>
     </div>

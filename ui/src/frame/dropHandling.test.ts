@@ -1,14 +1,13 @@
 // Files dropped from other applications: the pane and row under the point, the destination, the
 // items, and that only the hit pane is named for the reload.
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { CopyItem, DropTarget, FrameParts } from "./frameParts";
+import type { CopyItem, DropTarget } from "./transferTypes";
 import { entry } from "./storeFakeShell";
 
 let store: typeof import("./store");
 let drop: typeof import("./dropHandling");
 let copies: { kind: string; items: CopyItem[]; destination: string; panes: string[] }[];
 let indicators: [string, unknown][];
-let parts: FrameParts;
 
 // Two panes in a ".panes" grid after a sidebar; each pane has a folder row (0) and a file row (1).
 function fixture() {
@@ -37,11 +36,12 @@ beforeEach(async () => {
   drop = await import("./dropHandling");
   copies = [];
   indicators = [];
-  parts = {
-    runCopyMove: async (kind, items, destination, panes) => void copies.push({ kind, items, destination, panes }),
-    setDropTarget: (target) => indicators.push(["target", target]),
-    setDropEffect: (effect) => indicators.push(["effect", effect]),
-  };
+  vi.spyOn(await import("../jobs/copyMove"), "runCopyMove").mockImplementation(
+    async (kind, items, destination, panes) => void copies.push({ kind, items: items as CopyItem[], destination, panes: panes ?? [] }),
+  );
+  const dropIndicator = await import("../browse/dropIndicator");
+  vi.spyOn(dropIndicator, "setDropTarget").mockImplementation((target) => void indicators.push(["target", target]));
+  vi.spyOn(dropIndicator, "setDropEffect").mockImplementation((effect) => void indicators.push(["effect", effect]));
   fixture();
 });
 
@@ -78,14 +78,14 @@ describe("a drop from another application", () => {
   ];
   it.each(cases)("%s (%s)", async (_, id, paths, expected) => {
     pointAt(id);
-    await drop.handleShellDrop(payload(paths), parts);
+    await drop.handleShellDrop(payload(paths));
     expect(copies.map(({ destination, panes }) => ({ destination, panes }))).toEqual(expected);
     expect(indicators).toEqual([["target", null], ["effect", null]]);
   });
 
   it("copies the dropped paths as plain files named by their last segment", async () => {
     pointAt("left-1");
-    await drop.handleShellDrop(payload(["/tmp/report.pdf", "/tmp/photos", "/"]), parts);
+    await drop.handleShellDrop(payload(["/tmp/report.pdf", "/tmp/photos", "/"]));
     expect(copies[0].kind).toBe("copy");
     expect(copies[0].items.map(({ path, name, isDir, size, ext }) => [path, name, isDir, size, ext])).toEqual([
       ["/tmp/report.pdf", "report.pdf", false, 0, ""],
@@ -99,7 +99,7 @@ describe("a drop from another application", () => {
     document.elementFromPoint = (x: number, y: number) => (seen.push([x, y]), document.getElementById("left-1"));
     vi.stubGlobal("devicePixelRatio", 2);
     try {
-      drop.handleShellDragOver({ paths: ["/tmp/a"], position: { x: 200, y: 100 } }, parts);
+      drop.handleShellDragOver({ paths: ["/tmp/a"], position: { x: 200, y: 100 } });
     } finally {
       vi.unstubAllGlobals();
     }
@@ -107,17 +107,10 @@ describe("a drop from another application", () => {
     expect(indicators).toEqual([["effect", "copy"], ["target", { pane: "left", folderIdx: null }]]);
   });
 
-  it("hit-tests and clears but copies nothing while copying is not wired", async () => {
-    pointAt("left-0");
-    const { runCopyMove: _, ...withoutCopy } = parts;
-    expect(drop.handleShellDrop(payload(["/tmp/a"]), withoutCopy)).toBeUndefined();
-    expect(indicators).toEqual([["target", null], ["effect", null]]);
-  });
-
   it("ends when the pane shows no folder", async () => {
     store.setAppStore("left", "cwd", "");
     pointAt("left-1");
-    await drop.handleShellDrop(payload(["/tmp/a"]), parts);
+    await drop.handleShellDrop(payload(["/tmp/a"]));
     expect(copies).toEqual([]);
   });
 });

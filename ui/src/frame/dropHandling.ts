@@ -1,8 +1,10 @@
 // Files dragged in from other applications: the shell reports positions in physical pixels; the
 // frame finds the pane (and folder row) under them, shows the drop target and copies on a drop.
+import { setDropEffect, setDropTarget } from "../browse/dropIndicator";
+import { runCopyMove } from "../jobs/copyMove";
 import { appStore } from "./store";
 import type { PaneId } from "./storeTypes";
-import { frameParts, type CopyItem, type DropTarget, type FrameParts } from "./frameParts";
+import type { CopyItem, DropTarget } from "./transferTypes";
 
 export interface ShellDragPayload {
   paths?: string[];
@@ -39,15 +41,15 @@ function targetOf(payload: ShellDragPayload | null | undefined): DropTarget | nu
 }
 
 /** drag-enter and drag-over: shows a copy onto the pane under the pointer. */
-export function handleShellDragOver(payload: ShellDragPayload | null, parts: FrameParts = frameParts): void {
-  parts.setDropEffect?.("copy");
-  parts.setDropTarget?.(targetOf(payload));
+export function handleShellDragOver(payload: ShellDragPayload | null): void {
+  setDropEffect("copy");
+  setDropTarget(targetOf(payload));
 }
 
 /** drag-leave: clears the indicators. */
-export function handleShellDragLeave(parts: FrameParts = frameParts): void {
-  parts.setDropTarget?.(null);
-  parts.setDropEffect?.(null);
+export function handleShellDragLeave(): void {
+  setDropTarget(null);
+  setDropEffect(null);
 }
 
 /** The item a dropped path becomes: a file, named by its last segment. */
@@ -64,12 +66,12 @@ export function dropDestination(target: DropTarget): string {
 }
 
 /** drop: copies the dropped paths into the pane (or folder row) under the pointer. */
-export function handleShellDrop(payload: ShellDragPayload | null, parts: FrameParts = frameParts): Promise<unknown> | undefined {
+export function handleShellDrop(payload: ShellDragPayload | null): Promise<unknown> | undefined {
   const target = targetOf(payload);
-  handleShellDragLeave(parts);
+  handleShellDragLeave();
   if (!target) return undefined;
   const destination = dropDestination(target);
   const paths = Array.isArray(payload?.paths) ? payload!.paths.filter((p) => typeof p === "string" && p !== "") : [];
   if (!destination || paths.length === 0) return undefined;
-  return parts.runCopyMove?.("copy", paths.map(droppedItem), destination, [target.pane]);
+  return runCopyMove("copy", paths.map(droppedItem), destination, [target.pane]);
 }

@@ -164,41 +164,29 @@ describe("keys of the active pane", () => {
     expect(S.appStore.helpVisible).toBe(false);
   });
 
-  it("F5 copies and F6 moves to the other pane through the wired flow, with any modifier", async () => {
-    const parts = (await import("./frameParts")).frameParts;
+  it("F5 copies and F6 moves to the other pane, with any modifier", async () => {
     const kinds: string[] = [];
-    expect(press("F5")).toBe(true); // nothing wired yet: the key still never reloads the page
-    parts.copyMoveToOtherPane = (kind) => kinds.push(kind);
-    try {
-      expect(press("F5")).toBe(true);
-      expect(press("F6", { shiftKey: true })).toBe(true);
-    } finally {
-      delete parts.copyMoveToOtherPane;
-    }
+    vi.spyOn(await import("../jobs/copyMove"), "copyMoveToOtherPane").mockImplementation(async (kind) => void kinds.push(kind));
+    expect(press("F5")).toBe(true);
+    expect(press("F6", { shiftKey: true })).toBe(true);
     expect(kinds).toEqual(["copy", "move"]);
   });
 });
 
 describe("keys of the file operations", () => {
-  it("F2, F7, Ctrl+D, Ctrl+E and Ctrl+V start their wired flows; without Ctrl the letters do not", async () => {
-    const parts = (await import("./frameParts")).frameParts;
+  it("F2, F7, Ctrl+D, Ctrl+E and Ctrl+V start their flows; without Ctrl the letters do not", async () => {
+    const files = await import("../browse/fileFlows");
     const calls: string[] = [];
-    Object.assign(parts, {
-      startInlineRename: () => calls.push("rename"),
-      createFolderPrompt: () => calls.push("folder"),
-      duplicateSelection: () => calls.push("duplicate"),
-      zipOrExtract: () => calls.push("zip"),
-      pasteFromClipboard: (pane: string) => calls.push(`paste ${pane}`),
-    });
-    try {
-      expect([press("F2"), press("F7"), press("d", { ctrlKey: true }), press("e", { ctrlKey: true }), press("v", { ctrlKey: true })]).toEqual([
-        true, true, true, true, true,
-      ]);
-      press("d");
-      press("v", { metaKey: true });
-    } finally {
-      for (const name of ["startInlineRename", "createFolderPrompt", "duplicateSelection", "zipOrExtract", "pasteFromClipboard"] as const) delete parts[name];
-    }
+    vi.spyOn(files, "startInlineRename").mockImplementation(() => void calls.push("rename"));
+    vi.spyOn(files, "createFolderPrompt").mockImplementation(async () => void calls.push("folder"));
+    vi.spyOn(files, "duplicateSelection").mockImplementation(async () => void calls.push("duplicate"));
+    vi.spyOn(files, "zipOrExtract").mockImplementation(async () => void calls.push("zip"));
+    vi.spyOn(files, "pasteFromClipboard").mockImplementation(async (pane) => void calls.push(`paste ${pane}`));
+    expect([press("F2"), press("F7"), press("d", { ctrlKey: true }), press("e", { ctrlKey: true }), press("v", { ctrlKey: true })]).toEqual([
+      true, true, true, true, true,
+    ]);
+    press("d");
+    press("v", { metaKey: true });
     expect(calls).toEqual(["rename", "folder", "duplicate", "zip", "paste left"]);
   });
 });
@@ -237,7 +225,7 @@ describe("keys with ⌘", () => {
   const reloads: [string, string, KeyboardEventInit, number, boolean][] = [
     ["⌘⇧r reloads", "r", { ctrlKey: true, shiftKey: true }, 1, true],
     ["⌘R reloads", "R", { ctrlKey: true, shiftKey: true }, 1, true],
-    ["⌘r is the batch rename's, not a reload", "r", { ctrlKey: true }, 0, false],
+    ["⌘r is the batch rename's, not a reload", "r", { ctrlKey: true }, 0, true],
   ];
 
   it.each(reloads)("%s", async (_, key, init, count, prevented) => {
@@ -286,26 +274,19 @@ describe("keys with ⌘", () => {
     logged.mockRestore();
   });
 
-  it("⌘f and ⌘⇧f open the search, ⌘⌥i the properties of the cursor entry, once they are wired", async () => {
-    const parts = (await import("./frameParts")).frameParts;
-    expect([press("f", { ctrlKey: true }), press("i", { ctrlKey: true, altKey: true })]).toEqual([false, false]);
+  it("⌘f and ⌘⇧f open the search, ⌘⌥i the properties of the cursor entry", async () => {
     const seen: string[] = [];
-    parts.openSearch = () => seen.push("search");
-    parts.openProperties = (path) => seen.push(`properties ${path}`);
-    try {
-      expect(press("f", { ctrlKey: true })).toBe(true);
-      expect(press("F", { ctrlKey: true, shiftKey: true })).toBe(true);
-      S.selectOnly("left", 3);
-      expect(press("i", { ctrlKey: true, altKey: true })).toBe(true);
-      S.setActivePane("right");
-      S.selectOnly("right", 6);
-      press("I", { ctrlKey: true, altKey: true, shiftKey: true });
-      expect(seen).toEqual(["search", "search", "properties /d/banana", "properties /d/cherry"]);
-      expect(S.appStore.previewVisible).toBe(false);
-    } finally {
-      delete parts.openSearch;
-      delete parts.openProperties;
-    }
+    vi.spyOn(await import("../browse/search"), "openSearch").mockImplementation(() => void seen.push("search"));
+    vi.spyOn(await import("../browse/properties"), "openProperties").mockImplementation(async (path) => void seen.push(`properties ${path}`));
+    expect(press("f", { ctrlKey: true })).toBe(true);
+    expect(press("F", { ctrlKey: true, shiftKey: true })).toBe(true);
+    S.selectOnly("left", 3);
+    expect(press("i", { ctrlKey: true, altKey: true })).toBe(true);
+    S.setActivePane("right");
+    S.selectOnly("right", 6);
+    press("I", { ctrlKey: true, altKey: true, shiftKey: true });
+    expect(seen).toEqual(["search", "search", "properties /d/banana", "properties /d/cherry"]);
+    expect(S.appStore.previewVisible).toBe(false);
   });
 
   it("a ⌘ key without a row keeps its default for the application menu", () => {

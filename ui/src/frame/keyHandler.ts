@@ -1,7 +1,19 @@
 // The window's keyboard: one handler that drives the active pane. Keys are looked up in two
 // tables, the keys that act whatever modifiers are held and the ⌘ table; each flow adds its own
 // rows there. Modifiers are read through `held`, so ⌘ is Ctrl on this system.
-import { frameParts } from "./frameParts";
+import { openBatchRename } from "../browse/batchRename";
+import { deleteSelection, undoLastDelete, undoSlot } from "../browse/deleteFlow";
+import {
+  createFolderPrompt,
+  duplicateSelection,
+  pasteFromClipboard,
+  startInlineRename,
+  zipOrExtract,
+} from "../browse/fileFlows";
+import { openProperties } from "../browse/properties";
+import { openSearch } from "../browse/search";
+import { copyMoveToOtherPane } from "../jobs/copyMove";
+import { connectToServer } from "../network/connectToServer";
 import { held } from "./keys";
 import { reloadPane } from "./navigation";
 import { copyPathsToClipboard, goUp, openCursorEntry, openTerminalInPane, quickLookCursor } from "./paneActions";
@@ -54,12 +66,12 @@ export const anyModifierRows: readonly KeyRow[] = [
       setFilter(pane, "");
     },
   },
-  { keys: ["F5"], act: () => void frameParts.copyMoveToOtherPane?.("copy") },
-  { keys: ["F6"], act: () => void frameParts.copyMoveToOtherPane?.("move") },
-  { keys: ["F2"], act: () => void frameParts.startInlineRename?.() },
-  { keys: ["F7"], act: () => void frameParts.createFolderPrompt?.() },
+  { keys: ["F5"], act: () => void copyMoveToOtherPane("copy") },
+  { keys: ["F6"], act: () => void copyMoveToOtherPane("move") },
+  { keys: ["F2"], act: () => void startInlineRename() },
+  { keys: ["F7"], act: () => void createFolderPrompt() },
   // ⇧ only skips the question.
-  { keys: ["F8", "Delete"], act: (_, event) => void frameParts.deleteSelection?.(held(event, "⇧")) },
+  { keys: ["F8", "Delete"], act: (_, event) => void deleteSelection(held(event, "⇧")) },
 ];
 
 /** Keys that act with ⌘ held. */
@@ -67,38 +79,35 @@ export const commandRows: readonly KeyRow[] = [
   { keys: ["."], act: () => void toggleHidden() },
   { keys: ["r"], when: withHeld("⇧"), act: (pane) => void reloadPane(pane) },
   { keys: ["R"], act: (pane) => void reloadPane(pane) },
-  // Without the flow wired the key stays the menu's.
-  { keys: ["r"], when: without("⇧"), act: () => (frameParts.openBatchRename ? void frameParts.openBatchRename() : false) },
+  { keys: ["r"], when: without("⇧"), act: () => void openBatchRename() },
   { keys: ["c", "C"], act: (pane) => void copyPathsToClipboard(pane) },
   { keys: ["b"], act: () => toggleSidebar() },
   { keys: ["i", "I"], when: without("⌥"), act: () => togglePreview() },
   { keys: ["t"], act: (pane) => void newTab(pane) },
   { keys: ["w"], act: (pane) => void closeActiveTab(pane) },
   { keys: ["1", "2", "3", "4", "5", "6", "7", "8", "9"], act: (pane, event) => void switchTab(pane, Number(event.key) - 1) },
-  { keys: ["d", "D"], act: () => void frameParts.duplicateSelection?.() },
-  { keys: ["e", "E"], act: () => void frameParts.zipOrExtract?.() },
-  { keys: ["v", "V"], act: (pane) => void frameParts.pasteFromClipboard?.(pane) },
-  { keys: ["Backspace"], act: (_, event) => void frameParts.deleteSelection?.(held(event, "⇧")) },
+  { keys: ["d", "D"], act: () => void duplicateSelection() },
+  { keys: ["e", "E"], act: () => void zipOrExtract() },
+  { keys: ["v", "V"], act: (pane) => void pasteFromClipboard(pane) },
+  { keys: ["Backspace"], act: (_, event) => void deleteSelection(held(event, "⇧")) },
   {
     // "Z" comes with ⇧ or Caps Lock.
     keys: ["z", "Z"],
     act: () => {
       // Without a deletion to undo, the key keeps its default.
-      if (!frameParts.undoLastDelete || frameParts.undoSlot?.() == null) return false;
-      void frameParts.undoLastDelete();
+      if (undoSlot() == null) return false;
+      void undoLastDelete();
     },
   },
-  // Flows wired in other modules: while one is missing, the key keeps its default.
-  { keys: ["f", "F"], act: () => (frameParts.openSearch ? void frameParts.openSearch() : false) },
-  { keys: ["k", "K"], act: () => (frameParts.connectToServer ? void frameParts.connectToServer() : false) },
+  { keys: ["f", "F"], act: () => void openSearch() },
+  { keys: ["k", "K"], act: () => void connectToServer() },
   {
     keys: ["i", "I"],
     when: withHeld("⌥"),
     act: (pane) => {
-      const open = frameParts.openProperties;
       const entry = appStore[pane].entries[appStore[pane].cursor];
-      if (!open || !entry) return false;
-      void open(entry.path);
+      if (!entry) return false;
+      void openProperties(entry.path);
     },
   },
 ];

@@ -4,35 +4,8 @@
 // cancel answer. Titles, labels and messages are always inserted as text, never as markup.
 import { createSignal, Show, type Accessor } from "solid-js";
 import { translate } from "../i18n";
+import type { AlertRequest, ConfirmRequest, OpenAlert, OpenConfirm, OpenPrompt, PromptRequest } from "./modalTypes";
 import { AlertView, ConfirmView, PromptView } from "./modalViews";
-
-export interface PromptRequest {
-  title: string;
-  label?: string;
-  defaultValue?: string;
-  placeholder?: string;
-  okLabel?: string;
-}
-
-export interface ConfirmRequest {
-  title: string;
-  message?: string;
-  okLabel?: string;
-  cancelLabel?: string;
-  danger?: boolean;
-}
-
-export interface AlertRequest {
-  title: string;
-  message?: string;
-  okLabel?: string;
-  danger?: boolean;
-}
-
-type Filled<T, K extends keyof T> = T & Required<Pick<T, K>>;
-export type OpenPrompt = Filled<PromptRequest, "defaultValue" | "okLabel">;
-export type OpenConfirm = Filled<ConfirmRequest, "okLabel" | "cancelLabel" | "danger">;
-export type OpenAlert = Filled<AlertRequest, "okLabel" | "danger">;
 
 interface DialogSlot<R, A> {
   open: Accessor<R | null>;

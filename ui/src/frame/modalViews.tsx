@@ -2,20 +2,36 @@
 // through the function they are given; `modalDialogs` owns the requests and the waiting callers.
 import { createSignal, onMount, Show, type JSX } from "solid-js";
 import { translate } from "../i18n";
-import type { OpenAlert, OpenConfirm, OpenPrompt } from "./modalDialogs";
+import type { OpenAlert, OpenConfirm, OpenPrompt } from "./modalTypes";
 
 export interface FrameProps {
-  title: string;
+  /** The heading; without it the box has none (its content names it). */
+  title?: string;
+  /** What assistive technology names the box; the title by default. */
+  label?: string;
+  /** Classes beside "modal" that size and lay out this dialog's box. */
+  class?: string;
   /** Enter outside a button; a focused button keeps Enter for itself. Without it Enter is left alone. */
   onEnter?: () => void;
   onCancel: () => void;
+  /** Focuses the box once shown, so that its keys work before anything inside is clicked. */
+  takeFocus?: boolean;
   ref?: (box: HTMLDivElement) => void;
   children: JSX.Element;
 }
 
-/** Backdrop and box. Key events end at the box, so the window's key handler never sees them. */
+/**
+ * Backdrop and box. Key events and mouse presses end at the box, so neither the window's key
+ * handler nor the page's delegated handlers act on what lies behind it; Escape and a press on the
+ * backdrop cancel.
+ */
 export function DialogFrame(props: FrameProps) {
-  const keepKeys = (box: HTMLDivElement) => {
+  let shown!: HTMLDivElement;
+  onMount(() => {
+    if (props.takeFocus) shown.focus();
+  });
+  const keepInside = (box: HTMLDivElement) => {
+    shown = box;
     const stop = (event: Event) => event.stopPropagation();
     box.addEventListener("keydown", (event) => {
       event.stopPropagation();
@@ -29,6 +45,7 @@ export function DialogFrame(props: FrameProps) {
     });
     box.addEventListener("keypress", stop);
     box.addEventListener("keyup", stop);
+    box.addEventListener("mousedown", stop);
     props.ref?.(box);
   };
   const dismissOutside = (backdrop: HTMLDivElement) => {
@@ -38,8 +55,17 @@ export function DialogFrame(props: FrameProps) {
   };
   return (
     <div class="modal-backdrop" ref={dismissOutside}>
-      <div class="modal" role="dialog" aria-modal="true" aria-label={props.title} tabindex="-1" ref={keepKeys}>
-        <h2>{props.title}</h2>
+      <div
+        class={props.class ? `modal ${props.class}` : "modal"}
+        role="dialog"
+        aria-modal="true"
+        aria-label={props.label ?? props.title}
+        tabindex="-1"
+        ref={keepInside}
+      >
+        <Show when={props.title !== undefined}>
+          <h2>{props.title}</h2>
+        </Show>
         {props.children}
       </div>
     </div>
@@ -91,15 +117,8 @@ export function PromptView(props: { request: OpenPrompt; answer: (text: string |
 
 /** A yes/no question: answers true or false. */
 export function ConfirmView(props: { request: OpenConfirm; answer: (yes: boolean) => void }) {
-  let box!: HTMLDivElement;
-  onMount(() => box.focus());
   return (
-    <DialogFrame
-      title={props.request.title}
-      onEnter={() => props.answer(true)}
-      onCancel={() => props.answer(false)}
-      ref={(el) => (box = el)}
-    >
+    <DialogFrame title={props.request.title} onEnter={() => props.answer(true)} onCancel={() => props.answer(false)} takeFocus>
       <Show when={props.request.message !== undefined}>
         {/* Questions hold blank lines of their own ("…\n\nPermanently delete as administrator?"). */}
         <p class="pre-wrap">{props.request.message}</p>
@@ -118,10 +137,8 @@ export function ConfirmView(props: { request: OpenConfirm; answer: (yes: boolean
 
 /** A message with one button: closes on any of its ways out. */
 export function AlertView(props: { request: OpenAlert; close: () => void }) {
-  let box!: HTMLDivElement;
-  onMount(() => box.focus());
   return (
-    <DialogFrame title={props.request.title} onEnter={props.close} onCancel={props.close} ref={(el) => (box = el)}>
+    <DialogFrame title={props.request.title} onEnter={props.close} onCancel={props.close} takeFocus>
       <Show when={props.request.message !== undefined}>
         <p class="pre-wrap">{props.request.message}</p>
       </Show>

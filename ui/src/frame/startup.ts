@@ -2,6 +2,8 @@
 // the sequence goes on, so one missing listener or home folder never leaves the window half
 // started without a word. The failures are shown together in one error dialog at the end.
 import { createEffect, runWithOwner, type Owner } from "solid-js";
+import { runUndoCleanup } from "../browse/deleteFlow";
+import { askConflict } from "../jobs/conflictQuestion";
 import { commandBridge } from "./commandBridge";
 import { handleShellDragLeave, handleShellDragOver, handleShellDrop, type ShellDragPayload } from "./dropHandling";
 import type { FrameLifetime } from "./frameLifetime";
@@ -15,19 +17,19 @@ import {
   sendMenuLanguage,
   type JobProgress,
 } from "./frameEvents";
-import type { FrameParts } from "./frameParts";
+import { openHelp } from "./info/infoState";
 import { keyHandler } from "./keyHandler";
 import { listenPromiseDrop } from "./promiseDrop";
 import { restoreWindowGeometry } from "./windowGeometry";
 import { applyWorkspace, loadWorkspace, startWorkspaceAutosave } from "./workspace";
 import { errorDialog } from "./modalDialogs";
 import { listen, type EventHandler } from "./shell";
+import { checkForUpdates } from "./update";
 import { appStore, applyDeletedPaths, navigateTo, setActivePane } from "./store";
 import type { PaneId } from "./storeTypes";
 import { currentLanguage, errorText } from "../i18n";
 
 export interface StartupContext {
-  parts: FrameParts;
   lifetime: FrameLifetime;
   owner: Owner | null;
   placeSyncCentre: () => void;
@@ -77,7 +79,7 @@ async function whichPanesOpen(home: string): Promise<PaneId> {
 
 /** Runs the mount sequence of a window's page. */
 export async function runStartup(context: StartupContext): Promise<void> {
-  const { parts, lifetime, owner } = context;
+  const { lifetime, owner } = context;
   const failures: string[] = [];
   const step = async (work: () => Promise<void>) => {
     if (lifetime.tornDown) return;
@@ -94,14 +96,10 @@ export async function runStartup(context: StartupContext): Promise<void> {
   window.removeEventListener("keydown", keyHandler);
   windowListener(lifetime, "keydown", keyHandler);
   inBackground("restoring the window geometry", restoreWindowGeometry, lifetime);
-  // The copy flow's conflict question, once wired in; until then a conflict answers "cancel".
-  inBackground("listening for promised drops", () => listenPromiseDrop(parts.askConflict), lifetime);
-  const undoCleanup = parts.runUndoCleanup;
-  if (undoCleanup) {
-    inBackground("the undo clean-up", undoCleanup);
-    const interval = setInterval(() => undoCleanup().catch(() => {}), 60_000);
-    lifetime.keep(() => clearInterval(interval));
-  }
+  inBackground("listening for promised drops", () => listenPromiseDrop(askConflict), lifetime);
+  inBackground("the undo clean-up", runUndoCleanup);
+  const interval = setInterval(() => runUndoCleanup().catch(() => {}), 60_000);
+  lifetime.keep(() => clearInterval(interval));
   runWithOwner(owner, () =>
     createEffect(() => {
       void [appStore.sidebarVisible, appStore.previewVisible, appStore.sidebarWidth, appStore.previewWidth, appStore.paneSplit];
@@ -126,11 +124,11 @@ export async function runStartup(context: StartupContext): Promise<void> {
   const refuse = (event: Event) => event.preventDefault();
   windowListener(lifetime, "dragover", refuse);
   windowListener(lifetime, "drop", refuse);
-  await listenKept<ShellDragPayload>("shell://drag-enter", ({ payload }) => handleShellDragOver(payload, parts));
-  await listenKept<ShellDragPayload>("shell://drag-over", ({ payload }) => handleShellDragOver(payload, parts));
-  await listenKept("shell://drag-leave", () => handleShellDragLeave(parts));
+  await listenKept<ShellDragPayload>("shell://drag-enter", ({ payload }) => handleShellDragOver(payload));
+  await listenKept<ShellDragPayload>("shell://drag-over", ({ payload }) => handleShellDragOver(payload));
+  await listenKept("shell://drag-leave", () => handleShellDragLeave());
   await listenKept<ShellDragPayload>("shell://drop", ({ payload }) => {
-    handleShellDrop(payload, parts)?.catch((error) => console.error("dropped files", error));
+    handleShellDrop(payload)?.catch((error) => console.error("dropped files", error));
   });
 
   // Steps 11–13: the home folder, the saved workspace, both panes.
@@ -152,17 +150,14 @@ export async function runStartup(context: StartupContext): Promise<void> {
   // Step 14: the application menus' items.
   await listenKept("tandemix://theme", ({ payload }) => applyThemeEvent(payload));
   await listenKept("tandemix://lang", ({ payload }) => applyLanguageEvent(payload));
-  await listenKept("tandemix://help", () => parts.openHelp?.());
-  await listenKept("tandemix://check-updates", () => inBackground("the update check", parts.checkForUpdates && (() => parts.checkForUpdates!(true))));
+  await listenKept("tandemix://help", () => openHelp());
+  await listenKept("tandemix://check-updates", () => inBackground("the update check", () => checkForUpdates(true)));
   if (lifetime.tornDown) return;
 
   // Steps 15–16.
   sendMenuLanguage(currentLanguage());
-  if (parts.checkForUpdates) {
-    const check = parts.checkForUpdates;
-    const timer = setTimeout(() => inBackground("the update check", () => check(false)), 3_000);
-    lifetime.keep(() => clearTimeout(timer));
-  }
+  const timer = setTimeout(() => inBackground("the update check", () => checkForUpdates(false)), 3_000);
+  lifetime.keep(() => clearTimeout(timer));
 
   if (failures.length > 0) {
     void errorDialog([...new Set(failures)].join("\n"));

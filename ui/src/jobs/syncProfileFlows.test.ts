@@ -26,9 +26,7 @@ async function load(stored: Record<string, unknown[]>) {
   K = await loadJobs();
   for (const command of ["sync_preview", "sync_two_way_preview"]) K.shell.on(command, () => []);
   for (const command of ["run_job", "move_to_trash", "cancel_job"]) K.shell.on(command, () => null);
-  K.shell.on("list_network_bookmarks", () => {
-    throw "Command list_network_bookmarks is not available yet";
-  });
+  K.shell.on("list_network_bookmarks", () => []);
   await openPanes(K, ["photos/"]);
 }
 

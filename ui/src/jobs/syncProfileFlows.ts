@@ -40,15 +40,9 @@ const offline = (reason: string) => translate("sync.drive.offline", { reason });
 
 const sides = ["src", "dst"] as const;
 
-/** The network bookmarks; while the command is not built yet, none. */
+/** The network bookmarks. */
 async function readBookmarks(): Promise<NetworkBookmark[]> {
-  let answer: unknown;
-  try {
-    answer = await commandBridge.listNetworkBookmarks<unknown>();
-  } catch (error) {
-    if (/not available yet/.test(errorText(error))) return [];
-    throw error;
-  }
+  const answer = await commandBridge.listNetworkBookmarks<unknown>();
   if (!Array.isArray(answer)) return [];
   return answer.filter((b): b is NetworkBookmark => typeof b === "object" && b !== null && typeof b.url === "string");
 }

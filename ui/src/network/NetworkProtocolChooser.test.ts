@@ -6,7 +6,7 @@ let kit: DialogKit;
 let chooser: typeof import("./protocolChooser");
 
 beforeEach(async () => {
-  kit = await createDialogKit();
+  kit = await createDialogKit({ record: ["openRemoteDialog", "openNfsDialog", "openObjectStorageDialog"] });
   chooser = await import("./protocolChooser");
   const { NetworkProtocolChooser } = await import("./NetworkProtocolChooser");
   await kit.render(NetworkProtocolChooser);
@@ -103,5 +103,22 @@ describe("the chooser", () => {
     await kit.settle();
     await kit.press("Cancel");
     expect([box(), kit.opened]).toEqual([null, []]);
+  });
+
+  it("keeps its keys from the window and closes on Escape", async () => {
+    const seen: string[] = [];
+    const listener = (event: KeyboardEvent) => seen.push(event.key);
+    window.addEventListener("keydown", listener);
+    try {
+      chooser.openNetworkProtocolChooser();
+      await kit.settle();
+      for (const key of ["a", "Delete", "F5"]) address()!.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+      expect([seen, box() !== null]).toEqual([[], true]);
+      select().dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+      await kit.settle();
+      expect([seen, box(), kit.opened]).toEqual([[], null, []]);
+    } finally {
+      window.removeEventListener("keydown", listener);
+    }
   });
 });

@@ -31,7 +31,7 @@ describe("connectToServer", () => {
   let flow: typeof import("./connectToServer");
 
   beforeEach(async () => {
-    kit = await createDialogKit();
+    kit = await createDialogKit({ record: ["openRemoteDialog"] });
     flow = await import("./connectToServer");
     await kit.render();
   });
@@ -136,7 +136,6 @@ describe("connectToServer", () => {
 
   it("Ctrl+K opens the prompt, and does nothing while a mount runs or a dialog is open", async () => {
     const { keyHandler } = await import("../frame/keyHandler");
-    kit.parts.frameParts.connectToServer = flow.connectToServer;
     const ctrlK = (key: string) => {
       const event = new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true, cancelable: true });
       keyHandler(event);

@@ -3,11 +3,11 @@
 // mounts, after a danger confirmation to `mount_network_url`.
 import { createSignal } from "solid-js";
 import { commandBridge } from "../frame/commandBridge";
-import { frameParts } from "../frame/frameParts";
 import { confirmDialog, promptDialog } from "../frame/modalDialogs";
 import { parseWebdavAddress } from "../frame/pathUtils";
 import { appStore, navigateTo, notifyMountsChanged } from "../frame/store";
 import { errorText, translate } from "../i18n";
+import { openRemoteDialog } from "../remote/remoteDialogState";
 import { isLocalNetworkHost } from "./localHost";
 
 /** Schemes (as the URL parser reports them) that open the remote-server dialog, with its protocol. */
@@ -83,7 +83,7 @@ export async function connectToServer(): Promise<void> {
   if (protocol !== undefined) {
     const prefill = remotePrefill(url, text, protocol);
     if (!prefill) return void showFailure(translate("err.network.invalidUrl"));
-    frameParts.openRemoteDialog?.(prefill);
+    openRemoteDialog(prefill);
     return;
   }
   if (!insecureMountSchemes.includes(url.protocol)) return void showFailure(translate("err.network.scheme"));

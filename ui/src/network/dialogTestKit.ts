@@ -2,6 +2,7 @@
 // profiles set before the stores read them, the frame's openers recorded, and helpers to read the
 // open dialogs and press their buttons.
 import { loadStoreWithFakeShell, type FakeShell, type Store } from "../frame/storeFakeShell";
+import { recordOpeners, type OpenerName } from "./openerSpies";
 
 export interface OpenBox {
   title: string;
@@ -12,7 +13,6 @@ export interface OpenBox {
 export interface DialogKit {
   shell: FakeShell;
   store: Store;
-  parts: typeof import("../frame/frameParts");
   profiles: typeof import("../frame/profileStores");
   /** The openers of the frame the flow called, with their argument. */
   opened: [string, unknown][];
@@ -30,26 +30,27 @@ export interface DialogKit {
   dispose(): void;
 }
 
-const openers = ["openRemoteDialog", "openNfsDialog", "openObjectStorageDialog", "openNetworkProtocolChooser"] as const;
+export interface DialogKitOptions {
+  /** Stored profile lists by storage key, set before the stores read them. */
+  stored?: Record<string, unknown>;
+  /** The openers whose calls land in `opened` instead of opening their dialog. */
+  record?: readonly OpenerName[];
+}
 
-export async function createDialogKit(options: { stored?: Record<string, unknown>; record?: boolean } = {}): Promise<DialogKit> {
+export async function createDialogKit(options: DialogKitOptions = {}): Promise<DialogKit> {
   localStorage.clear();
   for (const [key, value] of Object.entries(options.stored ?? {})) localStorage.setItem(key, JSON.stringify(value));
   const { shell, store } = await loadStoreWithFakeShell();
   (await import("../i18n")).setLanguage("en");
-  const parts = await import("../frame/frameParts");
   const profiles = await import("../frame/profileStores");
   const opened: [string, unknown][] = [];
-  if (options.record !== false) {
-    for (const name of openers) parts.frameParts[name] = (arg?: unknown) => void opened.push([name, arg]);
-  }
+  await recordOpeners(opened, options.record ?? []);
   let dispose = () => {};
   document.body.innerHTML = "";
 
   const kit: DialogKit = {
     shell,
     store,
-    parts,
     profiles,
     opened,
     commands: () => shell.calls.map((c) => c.name),

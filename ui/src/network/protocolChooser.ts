@@ -1,9 +1,11 @@
 // The state of the network protocol chooser and where its Next button leads.
 import { createSignal } from "solid-js";
-import { frameParts } from "../frame/frameParts";
 import { parseWebdavAddress } from "../frame/pathUtils";
 import { newObjectStorageProfile } from "../frame/profileStores";
 import { translate } from "../i18n";
+import { openObjectStorageDialog } from "../remote/objectStorageDialogState";
+import { openRemoteDialog } from "../remote/remoteDialogState";
+import { openNfsDialog } from "./nfsDialogState";
 
 export type ChooserProtocol = "webdav" | "smb" | "nfs" | "s3" | "swift" | "sftp" | "ftps";
 
@@ -51,16 +53,16 @@ export function chooserNext(): void {
   setState(null);
   switch (open.protocol) {
     case "webdav":
-      return void frameParts.openRemoteDialog?.({ protocol: "webdav", ...parseWebdavAddress(open.webdavUrl) });
+      return void openRemoteDialog({ protocol: "webdav", ...parseWebdavAddress(open.webdavUrl) });
     case "smb":
     case "sftp":
-      return void frameParts.openRemoteDialog?.({ protocol: open.protocol });
+      return void openRemoteDialog({ protocol: open.protocol });
     case "ftps":
-      return void frameParts.openRemoteDialog?.({ protocol: "ftpsExplicit" });
+      return void openRemoteDialog({ protocol: "ftpsExplicit" });
     case "nfs":
-      return void frameParts.openNfsDialog?.();
+      return void openNfsDialog();
     case "s3":
     case "swift":
-      return void frameParts.openObjectStorageDialog?.({ ...newObjectStorageProfile(), protocol: open.protocol });
+      return void openObjectStorageDialog({ ...newObjectStorageProfile(), protocol: open.protocol });
   }
 }

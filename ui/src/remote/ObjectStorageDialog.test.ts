@@ -194,6 +194,24 @@ describe("Save", () => {
     await kit.settle();
     expect(box()).toBeNull();
   });
+
+  it("keeps its keys from the window; Escape drops the edits", async () => {
+    await setUp([profile()]);
+    const seen: string[] = [];
+    const listener = (event: KeyboardEvent) => seen.push(event.key);
+    window.addEventListener("keydown", listener);
+    try {
+      await open(profile());
+      await type("name", "Changed");
+      for (const key of ["a", "Delete", "Backspace"]) field("name")!.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+      expect([seen, box() !== null]).toEqual([[], true]);
+      field("name")!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+      await kit.settle();
+      expect([seen, box(), saved()[0].name]).toEqual([[], null, "Photos"]);
+    } finally {
+      window.removeEventListener("keydown", listener);
+    }
+  });
 });
 
 describe("Delete", () => {

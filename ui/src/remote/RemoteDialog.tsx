@@ -1,6 +1,7 @@
 // The remote-server dialog: the form, or the host-key confirmation of an SFTP server, with the
 // error line and the action row. Its keys stay inside; Escape and the backdrop close it unless busy.
-import { For, Show, onMount, type JSX } from "solid-js";
+import { For, Show, type JSX } from "solid-js";
+import { DialogFrame } from "../frame/modalViews";
 import type { RemoteProtocol } from "../frame/profileStores";
 import { translate } from "../i18n";
 import { remoteDefaultPorts, remoteProtocolOrder, webdavVendors, type RemoteDialogRecord } from "./remoteForm";
@@ -166,70 +167,45 @@ function HostKeyView(props: { record: RemoteDialogRecord; fingerprints: string[]
 }
 
 function DialogView(props: { record: RemoteDialogRecord }) {
-  let box!: HTMLDivElement;
-  onMount(() => box.focus());
   const r = () => props.record;
   const busyLabel = (key: string) => translate(r().busy ? "remote.connecting" : key);
   return (
-    <div
-      class="modal-backdrop"
-      on:mousedown={(event) => {
-        if (event.target === event.currentTarget) closeRemoteDialog();
-      }}
-    >
-      <div
-        ref={box}
-        class="modal remote-modal"
-        role="dialog"
-        aria-modal="true"
-        aria-label={translate("remote.title")}
-        tabindex="-1"
-        on:keydown={(event) => {
-          event.stopPropagation();
-          if (event.key !== "Escape") return;
-          event.preventDefault();
-          closeRemoteDialog();
-        }}
-        on:keyup={(event) => event.stopPropagation()}
-        on:keypress={(event) => event.stopPropagation()}
-      >
-        <h2>{translate("remote.title")}</h2>
-        <Show when={r().fingerprints} fallback={<FormView record={r()} />}>
-          {(fingerprints) => <HostKeyView record={r()} fingerprints={fingerprints()} />}
-        </Show>
-        <Show when={r().error !== null}>
-          <p class="remote-error pre-wrap">{r().error}</p>
-        </Show>
-        <div class="modal-actions">
-          <Show
-            when={r().fingerprints !== null}
-            fallback={
-              <>
-                <button type="button" class="remote-connect" disabled={r().busy} onClick={() => void connectRemote()}>
-                  {busyLabel("remote.connect")}
-                </button>
-                <button type="button" class="secondary remote-load-password" disabled={r().busy} onClick={() => void loadRemotePassword()}>
-                  {translate("remote.loadPassword")}
-                </button>
-              </>
-            }
+    <DialogFrame class="remote-modal" title={translate("remote.title")} onCancel={closeRemoteDialog} takeFocus>
+      <Show when={r().fingerprints} fallback={<FormView record={r()} />}>
+        {(fingerprints) => <HostKeyView record={r()} fingerprints={fingerprints()} />}
+      </Show>
+      <Show when={r().error !== null}>
+        <p class="remote-error pre-wrap">{r().error}</p>
+      </Show>
+      <div class="modal-actions">
+        <Show
+          when={r().fingerprints !== null}
+          fallback={
+            <>
+              <button type="button" class="remote-connect" disabled={r().busy} onClick={() => void connectRemote()}>
+                {busyLabel("remote.connect")}
+              </button>
+              <button type="button" class="secondary remote-load-password" disabled={r().busy} onClick={() => void loadRemotePassword()}>
+                {translate("remote.loadPassword")}
+              </button>
+            </>
+          }
+        >
+          <button
+            type="button"
+            class="remote-trust"
+            classList={{ danger: r().hostKeyChanged }}
+            disabled={r().busy}
+            onClick={() => void trustAndConnect()}
           >
-            <button
-              type="button"
-              class="remote-trust"
-              classList={{ danger: r().hostKeyChanged }}
-              disabled={r().busy}
-              onClick={() => void trustAndConnect()}
-            >
-              {busyLabel("remote.hostKeyTrust")}
-            </button>
-          </Show>
-          <button type="button" class="secondary remote-cancel" disabled={r().busy} onClick={closeRemoteDialog}>
-            {translate("common.cancel")}
+            {busyLabel("remote.hostKeyTrust")}
           </button>
-        </div>
+        </Show>
+        <button type="button" class="secondary remote-cancel" disabled={r().busy} onClick={closeRemoteDialog}>
+          {translate("common.cancel")}
+        </button>
       </div>
-    </div>
+    </DialogFrame>
   );
 }
 

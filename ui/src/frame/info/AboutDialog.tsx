@@ -1,7 +1,7 @@
 // The about box: name, tagline, version, author and licence, whose link opens the licence window.
 import { Show } from "solid-js";
 import { translate } from "../../i18n";
-import { InfoFrame } from "./InfoFrame";
+import { DialogFrame } from "../modalViews";
 import { aboutState, openLicense } from "./infoState";
 
 /** The program's author and rights holder, as LICENSE names them. */
@@ -14,8 +14,7 @@ export function AboutDialog() {
   };
   return (
     <Show when={aboutState.open()}>
-      <InfoFrame class="modal about-modal" label={translate("about.title")} onClose={aboutState.close}>
-        <h2>{translate("about.title")}</h2>
+      <DialogFrame class="about-modal" title={translate("about.title")} onCancel={aboutState.close} takeFocus>
         <p class="about-tagline">{translate("about.tagline")}</p>
         <dl class="about-grid">
           <dt>{translate("about.version")}</dt>
@@ -34,7 +33,7 @@ export function AboutDialog() {
             {translate("common.close")}
           </button>
         </div>
-      </InfoFrame>
+      </DialogFrame>
     </Show>
   );
 }

@@ -5,7 +5,7 @@ import { keyLabel } from "../keys";
 import { translate } from "../../i18n";
 import type { HelpSection, InfoContent, InfoItem, LicenseSection } from "./infoContent";
 import { contentLanguage } from "./infoContent";
-import { InfoFrame } from "./InfoFrame";
+import { DialogFrame } from "../modalViews";
 
 type AnySection = HelpSection & Partial<Pick<LicenseSection, "outro">>;
 
@@ -38,8 +38,7 @@ export function SectionWindow(props: SectionWindowProps) {
   const index = () => Math.max(0, Math.min(props.section(), props.content().sections.length - 1));
   const section = () => props.content().sections[index()];
   return (
-    <InfoFrame class="modal help-modal" label={props.content().title} onClose={props.onClose}>
-      <h2>{props.content().title}</h2>
+    <DialogFrame class="help-modal" title={props.content().title} onCancel={props.onClose} takeFocus>
       <div class="help-layout">
         <nav class="help-nav" aria-label={props.content().navLabel}>
           <For each={props.content().sections}>
@@ -72,6 +71,6 @@ export function SectionWindow(props: SectionWindowProps) {
           {translate("common.close")}
         </button>
       </div>
-    </InfoFrame>
+    </DialogFrame>
   );
 }

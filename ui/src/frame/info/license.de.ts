@@ -41,7 +41,7 @@ export const licenseDe: LicenseContent = {
         },
         {
           term: "Native Bibliotheken",
-          desc: "Übersetzt enthalten: nlohmann/json 3.11.2 (MIT) und date 3.0.1 (MIT), beide reine Header-Bibliotheken. Aus den Debian-Paketen eingebunden: libcurl 7.88.1 (curl), libsodium 1.0.18 (ISC), libzip 1.7.3 (BSD-3-Clause), brotli 1.0.9 (MIT), libsecret 0.20.5 (LGPL-2.1-or-later), GdkPixbuf 2.42.10 (LGPL-2.1-or-later), zlib 1.2.13 (Zlib), die GNU C Library 2.36 (LGPL-2.1-or-later) sowie libstdc++ und libgcc von GCC 12 (GPL-3.0-or-later WITH GCC-exception-3.1).",
+          desc: "Übersetzt enthalten: nlohmann/json 3.11.2 (MIT) und date 3.0.1 (MIT), beide reine Header-Bibliotheken. Aus den Debian-Paketen eingebunden: libcurl 7.88.1 (curl), libxml2 2.9.14 (MIT), libsodium 1.0.18 (ISC), libzip 1.7.3 (BSD-3-Clause), brotli 1.0.9 (MIT), libsecret 0.20.5 (LGPL-2.1-or-later), GdkPixbuf 2.42.10 (LGPL-2.1-or-later), zlib 1.2.13 (Zlib), die GNU C Library 2.36 (LGPL-2.1-or-later) sowie libstdc++ und libgcc von GCC 12 (GPL-3.0-or-later WITH GCC-exception-3.1).",
         },
         {
           term: "SolidJS",

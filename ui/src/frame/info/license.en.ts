@@ -41,7 +41,7 @@ export const licenseEn: LicenseContent = {
         },
         {
           term: "Native libraries",
-          desc: "Compiled in: nlohmann/json 3.11.2 (MIT) and date 3.0.1 (MIT), both header-only. Linked from Debian's packages: libcurl 7.88.1 (curl), libsodium 1.0.18 (ISC), libzip 1.7.3 (BSD-3-Clause), brotli 1.0.9 (MIT), libsecret 0.20.5 (LGPL-2.1-or-later), GdkPixbuf 2.42.10 (LGPL-2.1-or-later), zlib 1.2.13 (Zlib), the GNU C Library 2.36 (LGPL-2.1-or-later) and GCC 12's libstdc++ and libgcc (GPL-3.0-or-later WITH GCC-exception-3.1).",
+          desc: "Compiled in: nlohmann/json 3.11.2 (MIT) and date 3.0.1 (MIT), both header-only. Linked from Debian's packages: libcurl 7.88.1 (curl), libxml2 2.9.14 (MIT), libsodium 1.0.18 (ISC), libzip 1.7.3 (BSD-3-Clause), brotli 1.0.9 (MIT), libsecret 0.20.5 (LGPL-2.1-or-later), GdkPixbuf 2.42.10 (LGPL-2.1-or-later), zlib 1.2.13 (Zlib), the GNU C Library 2.36 (LGPL-2.1-or-later) and GCC 12's libstdc++ and libgcc (GPL-3.0-or-later WITH GCC-exception-3.1).",
         },
         {
           term: "SolidJS",

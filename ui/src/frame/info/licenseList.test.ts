@@ -31,6 +31,7 @@ const debianPackages: Record<string, [name: string, licence: string][]> = {
   libzip4: [["libzip", "BSD-3-Clause"]],
   libbrotli1: [["brotli", "MIT"]],
   libcurl4: [["libcurl", "curl"]],
+  libxml2: [["libxml2", "MIT"]],
   zlib1g: [["zlib", "Zlib"]],
   libc6: [["GNU C Library", "LGPL-2.1-or-later"]],
   "libstdc++6": [["libstdc++", "GPL-3.0-or-later WITH GCC-exception-3.1"]],
