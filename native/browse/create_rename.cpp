@@ -12,7 +12,7 @@
 #include "core/path_text.h"
 #include "remote/object_storage_lookup.h"
 #include "remote/object_storage_ops.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix {
 namespace {
@@ -61,7 +61,7 @@ std::optional<std::string> create_file(const std::string& given) {
 
 std::optional<std::string> rename_path(const std::string& given_old, const std::string& given_new) {
   const std::string old_path = expand_tilde(given_old), new_path = expand_tilde(given_new);
-  if (remote::path_equals(old_path, new_path)) return std::nullopt;
+  if (path_equals(old_path, new_path)) return std::nullopt;
   const auto source = remote::object_storage_path_exists(old_path);
   if (!source) {
     const Status renamed = rename_no_replace(old_path, new_path);

@@ -2,7 +2,7 @@
 
 #include "core/entry_kinds.h"
 #include "remote/object_storage_lookup.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix {
 namespace {
@@ -65,7 +65,7 @@ FolderTimes direct_child_times(const std::map<std::string, int64_t>& drive_times
 FolderTimes object_dir_times_for_path(const std::string& path) {
   const auto mount = remote::find_object_storage_mount(path);
   if (!mount) return {};
-  const auto relative = remote::relative_path_below(mount->path, mount->mount_path);
+  const auto relative = relative_path_below(mount->path, mount->mount_path);
   const std::string prefix = relative ? *relative + "/" : std::string();
   const remote::ObjectDirectoryTimes all = remote::load_object_directory_times();
   const auto drive = all.find(mount->descriptor);

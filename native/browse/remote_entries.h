@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browse/dir_entry.h"
-#include "core/remote_entry.h"
+#include "remote/remote_entry.h"
 
 namespace tandemix {
 

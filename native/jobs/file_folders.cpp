@@ -11,7 +11,7 @@
 #include "jobs/copy_routes.h"
 #include "jobs/copy_errors.h"
 #include "jobs/webdav_upload.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix {
 
@@ -59,9 +59,9 @@ Status create_copy_parents(CopyContext& context, const std::string& dst) {
   if (!context.routes.webdav_mkcol) return unavailable(dst);
   // One request per folder from the first level below the mount point down to the parent.
   const std::string& mount = context.webdav_target->mount_point;
-  if (!remote::path_starts_with(parent, mount)) return webdav_credentials_error();
-  const auto parent_parts = remote::path_components(parent);
-  const auto mount_parts = remote::path_components(mount);
+  if (!path_starts_with(parent, mount)) return webdav_credentials_error();
+  const auto parent_parts = path_components(parent);
+  const auto mount_parts = path_components(mount);
   std::string folder = mount;
   for (std::size_t i = mount_parts.size(); i < parent_parts.size(); ++i) {
     folder = join_path(folder, parent_parts[i]);

@@ -22,7 +22,7 @@
 #include "remote/mount_log.h"
 #include "remote/mount_registry.h"
 #include "remote/own_mount.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_env.h"
 #include "remote/rclone_errors.h"
 #include "remote/rclone_paths.h"

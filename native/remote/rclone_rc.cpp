@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/path_text.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_env.h"
 
 namespace tandemix::remote {

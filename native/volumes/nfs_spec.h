@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,8 @@ extern const std::array<NfsChoice, 3> kNfsTransports;
 // ignored, every key but `host` and `path` optional. Fails (invalid input) with
 // `NfsSpec key "<key>": expected <what>, found <value>`.
 Result<NfsSpec> read_nfs_spec_json(const nlohmann::json& value);
+
+// The command table's check of an NfsSpec argument: the problem found, or none.
+std::optional<std::string> read_nfs_spec_record(const nlohmann::json& value);
 
 }  // namespace tandemix

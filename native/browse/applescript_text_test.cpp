@@ -1,4 +1,4 @@
-#include "core/applescript_text.h"
+#include "browse/applescript_text.h"
 
 #include <string>
 

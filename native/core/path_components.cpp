@@ -1,11 +1,11 @@
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "core/path_text.h"
 
-namespace tandemix::remote {
+namespace tandemix {
 
 std::vector<std::string_view> path_components(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -49,9 +49,9 @@ std::optional<std::string> relative_path_below(std::string_view path, std::strin
   return text;
 }
 
-}  // namespace tandemix::remote
+}  // namespace tandemix
 
-namespace tandemix::remote {
+namespace tandemix {
 
 std::string canonical_or_unchanged(const std::string& path) {
   if (has_nul_byte(path)) return path;
@@ -62,4 +62,4 @@ std::string canonical_or_unchanged(const std::string& path) {
   return out;
 }
 
-}  // namespace tandemix::remote
+}  // namespace tandemix

@@ -1,8 +1,8 @@
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 #include <gtest/gtest.h>
 
-namespace tandemix::remote {
+namespace tandemix {
 namespace {
 
 TEST(PathComponents, PrefixesAndEqualityCompareWholeComponents) {
@@ -36,4 +36,4 @@ TEST(PathComponents, RelativePathBelowABase) {
 }
 
 }  // namespace
-}  // namespace tandemix::remote
+}  // namespace tandemix

@@ -1,4 +1,4 @@
-#include "core/nfs_spec.h"
+#include "volumes/nfs_spec.h"
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +79,12 @@ Result<NfsSpec> read_nfs_spec_json(const json& value) {
     if (failed) return *failed;
   }
   return spec;
+}
+
+std::optional<std::string> read_nfs_spec_record(const nlohmann::json& value) {
+  Result<NfsSpec> spec = read_nfs_spec_json(value);
+  if (spec) return std::nullopt;
+  return spec.error().text();
 }
 
 }  // namespace tandemix

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tandemix::remote {
+namespace tandemix {
 
 // The components of a path: "/" for a leading root, then each name; repeated "/" and "."
 // components (other than a leading ".") do not count.
@@ -24,12 +24,12 @@ bool path_equals(std::string_view a, std::string_view b);
 // is not below the base or equals it.
 std::optional<std::string> relative_path_below(std::string_view path, std::string_view base);
 
-}  // namespace tandemix::remote
+}  // namespace tandemix
 
-namespace tandemix::remote {
+namespace tandemix {
 
 // The system's resolution of the path (links followed, "." and ".." resolved); the path
 // unchanged when that fails, for example because nothing exists there.
 std::string canonical_or_unchanged(const std::string& path);
 
-}  // namespace tandemix::remote
+}  // namespace tandemix

@@ -1,4 +1,4 @@
-#include "core/nfs_spec.h"
+#include "volumes/nfs_spec.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
