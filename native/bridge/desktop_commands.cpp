@@ -1,4 +1,4 @@
-#include "shell/desktop_commands.h"
+#include "bridge/desktop_commands.h"
 
 #include "bridge/bridge_strings.h"
 #include "bridge/tx_bridge.h"
