@@ -12,6 +12,7 @@
 #include "jobs/copy_errors.h"
 #include "jobs/webdav_upload.h"
 #include "core/path_components.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix {
 
@@ -117,22 +118,14 @@ Status keep_folder_mode(const CopyContext& context, const std::string& src, cons
 
 Result<std::vector<std::pair<std::string, std::string>>> read_copy_entries(const std::string& folder) {
   if (has_nul_byte(folder)) return nul_byte_error();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return IoError::from_errno(errno, folder);
+  Result<std::vector<FolderEntry>> listed = read_folder(folder);
+  if (!listed) return listed.error();
   std::vector<std::pair<std::string, std::string>> entries;
-  while (true) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (!entry) {
-      const int err = errno;
-      closedir(dir);
-      if (err != 0) return IoError::from_errno(err, folder);
-      return entries;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.emplace_back(join_path(folder, name), std::string(name));
+  entries.reserve(listed.value().size());
+  for (FolderEntry& entry : listed.value()) {
+    entries.emplace_back(join_path(folder, entry.name), std::move(entry.name));
   }
+  return entries;
 }
 
 }  // namespace tandemix
