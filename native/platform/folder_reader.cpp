@@ -29,6 +29,7 @@ Result<std::vector<FolderEntry>> read_folder_fd(int fd, const std::string& path)
     close(fd);
     return IoError::from_errno(err, path);
   }
+  rewinddir(folder.get());  // from the start: a duplicated descriptor shares its position
   std::vector<FolderEntry> entries;
   for (;;) {
     errno = 0;

@@ -19,8 +19,8 @@ struct FolderEntry {
 // reading it fails the whole read, naming `path`.
 Result<std::vector<FolderEntry>> read_folder(const std::string& path);
 
-// The same for a folder the caller opened: `fd` is taken over and closed in every case; `path`
-// names the folder in errors. An `fd` of -1 fails with the errno of the caller's open.
+// The same for a folder the caller opened, read from its start: `fd` is taken over and closed in
+// every case (hand over a dup() to keep one's own); `path` names the folder in errors. An `fd` of -1 fails with the errno of the caller's open.
 Result<std::vector<FolderEntry>> read_folder_fd(int fd, const std::string& path);
 
 // Whether the folder can be opened and holds no entry.

@@ -51,6 +51,20 @@ TEST(FolderReader, EveryEntryButDotsWithItsType) {
   EXPECT_TRUE(folder_is_empty(folder + "/sub"));
 }
 
+// A copy of a descriptor shares its position: a folder its owner has partly read is still read whole.
+TEST(FolderReader, ACopiedDescriptorIsReadFromTheStart) {
+  testing::ScratchDir scratch;
+  for (int i = 0; i < 50; ++i) std::ofstream(scratch.path() + "/f" + std::to_string(i)) << "x";
+  const int fd = open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto first = read_folder_fd(dup(fd), scratch.path());  // leaves the shared position at the end
+  auto second = read_folder_fd(dup(fd), scratch.path());
+  close(fd);
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_EQ(first.value().size(), 50u);
+  EXPECT_EQ(second.value().size(), 50u);
+}
+
 TEST(FolderReader, FailuresNameThePath) {
   testing::ScratchDir scratch;
   std::ofstream(scratch.path() + "/plain") << "x";

@@ -1,6 +1,5 @@
 #include "volumes/webdav_delete.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "core/path_components.h"
 #include "volumes/webdav_curl.h"
 #include "volumes/webdav_text.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix::volumes {
 namespace {
@@ -87,11 +87,7 @@ void refresh_deleted_parent_folders(std::vector<std::string> folders) {
                 folders.end());
   for (const std::string& folder : folders) {
     if (has_nul_byte(folder)) continue;
-    if (DIR* dir = opendir(folder.c_str())) {
-      while (readdir(dir)) {
-      }
-      closedir(dir);
-    }
+    (void)read_folder(folder);
   }
 }
 
