@@ -1,10 +1,16 @@
 // Sync profiles in the dialog and from the sidebar: loading, running unasked, saving, deleting,
 // and finding a profile's drives again (reconnecting them, or following a drive mounted under
 // another folder name) before it runs.
-import { commandBridge } from "../frame/commandBridge";
-import { readRemoteMounts, type RemoteMountInfo } from "../frame/driveResolvers";
-import { confirmDialog, errorDialog, promptDialog } from "../frame/modalDialogs";
-import { lastSegment, targetDirFor } from "../frame/pathUtils";
+import {
+  networkRefForPath,
+  parseRemoteVolumePath,
+  pathForNetworkRef,
+  pathForRemoteRef,
+  rebaseRemoteVolumePath,
+  remoteRefForPath,
+  type NetworkBookmark,
+} from "../drives/driveRefs";
+import { readRemoteMounts, type RemoteMountInfo } from "../drives/driveResolvers";
 import {
   deleteSyncProfile,
   newSyncProfileId,
@@ -20,19 +26,13 @@ import {
   type RemotePathRef,
   type SideRefs,
   type SyncProfile,
-} from "../frame/profileStores";
+} from "../drives/profileStores";
+import { commandBridge } from "../frame/commandBridge";
+import { confirmDialog, errorDialog, promptDialog } from "../frame/modalDialogs";
+import { lastSegment, targetDirFor } from "../frame/pathUtils";
 import { appStore } from "../frame/store";
 import { otherPane } from "../frame/storeTypes";
 import { errorText, translate } from "../i18n";
-import {
-  networkRefForPath,
-  parseRemoteVolumePath,
-  pathForNetworkRef,
-  pathForRemoteRef,
-  rebaseRemoteVolumePath,
-  remoteRefForPath,
-  type NetworkBookmark,
-} from "./driveRefs";
 import { syncDialogState as S } from "./syncDialogState";
 import { applySync, runSyncPreview } from "./syncFlows";
 
