@@ -4,11 +4,11 @@
 import { createSignal } from "solid-js";
 import { commandBridge } from "../../frame/commandBridge";
 import { confirmDialog, promptDialog } from "../../frame/modalDialogs";
-import { parseWebdavAddress } from "../../frame/pathUtils";
 import { appStore, navigateTo, notifyMountsChanged } from "../../frame/store";
 import { errorText, translate } from "../../i18n";
 import { openRemoteDialog } from "../remote/remoteDialogState";
 import { isLocalNetworkHost } from "./localHost";
+import { parseWebdavAddress } from "./webdavAddress";
 
 /** Schemes (as the URL parser reports them) that open the remote-server dialog, with its protocol. */
 export const remoteDialogSchemes: Readonly<Record<string, string>> = {
