@@ -1,8 +1,15 @@
 // What a click on a network row and its small buttons do: connect, open, reconnect, unmount and
 // remove object stores, remote servers, NFS exports, bookmarks and other network volumes. One
 // flow at a time runs under the sidebar's busy mark; the exceptions are named where they apply.
+import { notice, openInActivePane, type RemoteMountInfo, type SidebarModel } from "../browse/sidebarModel";
 import { commandBridge } from "../frame/commandBridge";
 import { confirmDialog, errorDialog } from "../frame/modalDialogs";
+import { leavePath, notifyMountsChanged } from "../frame/store";
+import { errorText, translate } from "../i18n";
+import { openNetworkProtocolChooser } from "./connect/protocolChooser";
+import { driveHome, driveOf, objectDescriptor, type NetworkAction, type NetworkRow } from "./networkRows";
+import { openNfsDialog } from "./nfs/nfsDialogState";
+import { openObjectStorageDialog } from "./objectStorage/objectStorageDialogState";
 import {
   deleteNfsProfile,
   deleteObjectStorageProfile,
@@ -15,15 +22,8 @@ import {
   type NfsProfile,
   type ObjectStorageProfile,
   type RemoteProfile,
-} from "../frame/profileStores";
-import { leavePath, notifyMountsChanged } from "../frame/store";
-import { errorText, translate } from "../i18n";
-import { openNfsDialog } from "../network/nfsDialogState";
-import { openNetworkProtocolChooser } from "../network/protocolChooser";
-import { openObjectStorageDialog } from "../remote/objectStorageDialogState";
-import { openRemoteDialog } from "../remote/remoteDialogState";
-import { driveHome, driveOf, objectDescriptor, type NetworkAction, type NetworkRow } from "./networkRows";
-import { notice, openInActivePane, type RemoteMountInfo, type SidebarModel } from "./sidebarModel";
+} from "./profileStores";
+import { openRemoteDialog } from "./remote/remoteDialogState";
 
 type Opener = "openRemoteDialog" | "openNfsDialog";
 

@@ -1,15 +1,15 @@
 // The object-storage dialog's state and its Save and Delete steps. The profile is edited as a
 // copy; the secret lives only in the secret input and, once saved, in the keychain.
 import { createSignal } from "solid-js";
-import { commandBridge } from "../frame/commandBridge";
-import { confirmDialog, errorDialog } from "../frame/modalDialogs";
+import { commandBridge } from "../../frame/commandBridge";
+import { confirmDialog, errorDialog } from "../../frame/modalDialogs";
+import { errorText, translate } from "../../i18n";
 import {
   deleteObjectStorageProfile,
   newObjectStorageProfile,
   saveObjectStorageProfile,
   type ObjectStorageProfile,
-} from "../frame/profileStores";
-import { errorText, translate } from "../i18n";
+} from "../profileStores";
 
 const [profile, setProfile] = createSignal<ObjectStorageProfile | null>(null);
 const [secret, setSecret] = createSignal("");

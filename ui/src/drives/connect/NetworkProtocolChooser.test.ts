@@ -1,6 +1,6 @@
 // The protocol chooser: its heading and options, the address field, and where Next leads.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { createDialogKit, type DialogKit } from "./dialogTestKit";
+import { createDialogKit, type DialogKit } from "../dialogTestKit";
 
 let kit: DialogKit;
 let chooser: typeof import("./protocolChooser");

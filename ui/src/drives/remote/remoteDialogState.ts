@@ -2,10 +2,10 @@
 // and connect, load the password, close. One dialog per window; each opening replaces the state,
 // and an answer that arrives after its dialog was replaced or closed changes nothing.
 import { createSignal } from "solid-js";
-import { commandBridge } from "../frame/commandBridge";
-import { remoteDescriptor, saveRemoteProfile } from "../frame/profileStores";
-import { appStore, navigateTo, notifyMountsChanged } from "../frame/store";
-import { errorText, translate } from "../i18n";
+import { commandBridge } from "../../frame/commandBridge";
+import { appStore, navigateTo, notifyMountsChanged } from "../../frame/store";
+import { errorText, translate } from "../../i18n";
+import { remoteDescriptor, saveRemoteProfile } from "../profileStores";
 import {
   effectivePort,
   isInsecureRemoteProtocol,

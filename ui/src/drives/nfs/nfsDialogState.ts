@@ -1,10 +1,10 @@
 // The state of the window's one NFS dialog and what its fields and buttons do: open with a
 // prefill, edit, submit to mount_nfs, close.
 import { createSignal } from "solid-js";
-import { commandBridge } from "../frame/commandBridge";
-import { saveNfsProfile, type NfsProfile } from "../frame/profileStores";
-import { appStore, navigateTo, notifyMountsChanged } from "../frame/store";
-import { errorText, translate } from "../i18n";
+import { commandBridge } from "../../frame/commandBridge";
+import { appStore, navigateTo, notifyMountsChanged } from "../../frame/store";
+import { errorText, translate } from "../../i18n";
+import { saveNfsProfile, type NfsProfile } from "../profileStores";
 
 export type NfsVersion = NfsProfile["version"];
 export type NfsSecurity = NfsProfile["security"];

@@ -8,10 +8,10 @@ import {
   type NfsProfile,
   type ObjectStorageProfile,
   type RemoteProfile,
-} from "../frame/profileStores";
+} from "./profileStores";
 import { displayName } from "../frame/displayName";
 import { translate } from "../i18n";
-import { isNetworkKind, type NetworkBookmark, type RemoteMountInfo, type VolumeEntry } from "./sidebarModel";
+import { isNetworkKind, type NetworkBookmark, type RemoteMountInfo, type VolumeEntry } from "../browse/sidebarModel";
 
 export type NetworkRow =
   | { kind: "object"; key: string; profile: ObjectStorageProfile; drive?: RemoteMountInfo }

@@ -1,11 +1,11 @@
 // The state of the network protocol chooser and where its Next button leads.
 import { createSignal } from "solid-js";
-import { parseWebdavAddress } from "../frame/pathUtils";
-import { newObjectStorageProfile } from "../frame/profileStores";
-import { translate } from "../i18n";
-import { openObjectStorageDialog } from "../remote/objectStorageDialogState";
+import { translate } from "../../i18n";
+import { openNfsDialog } from "../nfs/nfsDialogState";
+import { openObjectStorageDialog } from "../objectStorage/objectStorageDialogState";
+import { newObjectStorageProfile } from "../profileStores";
 import { openRemoteDialog } from "../remote/remoteDialogState";
-import { openNfsDialog } from "./nfsDialogState";
+import { parseWebdavAddress } from "./webdavAddress";
 
 export type ChooserProtocol = "webdav" | "smb" | "nfs" | "s3" | "swift" | "sftp" | "ftps";
 

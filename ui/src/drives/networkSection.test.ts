@@ -1,8 +1,8 @@
 // The sidebar's network section in jsdom: its rows and what each shows, the flows of every row
 // kind and button, the busy mark with its exceptions, and editDriveConnection.
 import { describe, expect, it, vi } from "vitest";
-import { recordOpeners } from "../network/openerSpies";
-import { createSidebarKit, useSidebarTestTimers, deviceCommands, type SidebarKit } from "./sidebarTestKit";
+import { createSidebarKit, useSidebarTestTimers, deviceCommands, type SidebarKit } from "../browse/sidebarTestKit";
+import { recordOpeners } from "./openerSpies";
 
 const object = { id: "object-1", name: "Bucket", protocol: "s3", endpoint: "https://s3.example" };
 const remote = { protocol: "sftp", host: "files.example", username: "ann", port: null, label: "Files" };
@@ -316,7 +316,7 @@ describe("editDriveConnection", () => {
   it.each(cases)("%s", async (_, drive, expected) => {
     await startSection([]);
     const { createNetworkFlows } = await import("./networkFlows");
-    const { createSidebarModel } = await import("./sidebarModel");
+    const { createSidebarModel } = await import("../browse/sidebarModel");
     const model = createSidebarModel();
     createNetworkFlows(model).editDriveConnection({ path: "/mnt/own", label: "own", descriptor: "", ...drive } as never);
     expect(opened).toEqual(expected);

@@ -1,7 +1,7 @@
 // Which of the program's own drives a job's or a deletion's paths lie on, from the saved profiles
 // and the drives the native side has mounted (`remote_mounts`, read afresh by every call). Each
 // answers nothing for an empty list and rejects when `remote_mounts` fails; the callers decide.
-import { commandBridge } from "./commandBridge";
+import { commandBridge } from "../frame/commandBridge";
 import {
   objectStorageDescriptor,
   objectStorageProfiles,

@@ -1,8 +1,8 @@
 // The object-storage dialog over a fake shell: the secret's status, Save's checks and steps,
 // the Swift fields, Delete, and a late status answer for a profile no longer open.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import type { ObjectStorageProfile } from "../frame/profileStores";
-import { createDialogKit, type DialogKit } from "../network/dialogTestKit";
+import { createDialogKit, type DialogKit } from "../dialogTestKit";
+import type { ObjectStorageProfile } from "../profileStores";
 
 const storeKey = "tandemix:object-storage-profiles:v1";
 let kit: DialogKit;

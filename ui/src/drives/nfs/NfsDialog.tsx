@@ -1,8 +1,8 @@
 // The NFS dialog: server, export and mount options, the security explanations with the consent
 // box, and the native error in place. Escape and the backdrop close it unless busy.
 import { For, Show, onMount, type JSX } from "solid-js";
-import { DialogFrame } from "../frame/modalViews";
-import { translate } from "../i18n";
+import { DialogFrame } from "../../frame/modalViews";
+import { translate } from "../../i18n";
 import {
   closeNfsDialog,
   isKerberos,

@@ -1,7 +1,7 @@
 // The remote-server dialog over a fake shell: its path and spec rules, its checks, the host-key
 // confirmation, the connect sequence and what a failure keeps.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { createDialogKit, type DialogKit } from "../network/dialogTestKit";
+import { createDialogKit, type DialogKit } from "../dialogTestKit";
 import { normalizeRemotePath, remoteSpecFromForm, type RemoteForm } from "./remoteForm";
 
 const form = (fields: Partial<RemoteForm> = {}): RemoteForm => ({
@@ -180,7 +180,7 @@ describe("the dialog", () => {
     kit.shell.on(command, () => {
       throw key;
     });
-    const i18n = await import("../i18n");
+    const i18n = await import("../../i18n");
     await open({ ...sftp, label: "Files", path: "/srv" });
     await kit.press("Connect");
     expect(errorLine()).toBe(i18n.errorText(key));

@@ -1,9 +1,9 @@
 // The remote-server dialog: the form, or the host-key confirmation of an SFTP server, with the
 // error line and the action row. Its keys stay inside; Escape and the backdrop close it unless busy.
 import { For, Show, type JSX } from "solid-js";
-import { DialogFrame } from "../frame/modalViews";
-import type { RemoteProtocol } from "../frame/profileStores";
-import { translate } from "../i18n";
+import { DialogFrame } from "../../frame/modalViews";
+import type { RemoteProtocol } from "../profileStores";
+import { translate } from "../../i18n";
 import { remoteDefaultPorts, remoteProtocolOrder, webdavVendors, type RemoteDialogRecord } from "./remoteForm";
 import {
   closeRemoteDialog,

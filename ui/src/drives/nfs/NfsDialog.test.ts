@@ -1,14 +1,14 @@
 // The NFS dialog in jsdom over a fake shell: layout, editing, the request it sends, and what
 // follows success and failure.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { loadStoreWithFakeShell, type FakeShell, type Store } from "../frame/storeFakeShell";
+import { loadStoreWithFakeShell, type FakeShell, type Store } from "../../frame/storeFakeShell";
 import type { NfsRequest } from "./nfsDialogState";
 
 let shell: FakeShell;
 let store: Store;
 let D: typeof import("./nfsDialogState");
-let P: typeof import("../frame/profileStores");
-let i18n: typeof import("../i18n");
+let P: typeof import("../profileStores");
+let i18n: typeof import("../../i18n");
 let dispose = () => {};
 
 const settle = async () => {
@@ -46,10 +46,10 @@ const request = (fields: Partial<NfsRequest> = {}): NfsRequest => ({
 beforeEach(async () => {
   localStorage.clear();
   ({ shell, store } = await loadStoreWithFakeShell());
-  i18n = await import("../i18n");
+  i18n = await import("../../i18n");
   i18n.setLanguage("en");
   D = await import("./nfsDialogState");
-  P = await import("../frame/profileStores");
+  P = await import("../profileStores");
   const web = await import("solid-js/web");
   const { NfsDialog } = await import("./NfsDialog");
   document.body.innerHTML = "";

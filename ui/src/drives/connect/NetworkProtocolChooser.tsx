@@ -1,7 +1,7 @@
 // The modal in which the user picks one of seven protocols before the dialog of its settings.
 import { Show, onMount } from "solid-js";
-import { DialogFrame } from "../frame/modalViews";
-import { translate } from "../i18n";
+import { DialogFrame } from "../../frame/modalViews";
+import { translate } from "../../i18n";
 import {
   chooserNext,
   chooserOptions,

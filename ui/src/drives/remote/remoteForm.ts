@@ -1,5 +1,5 @@
 // The remote-server dialog's form: its record, constants and the server description it sends.
-import type { RemoteProtocol } from "../frame/profileStores";
+import type { RemoteProtocol } from "../profileStores";
 
 /** The protocols in the order the dialog offers them. */
 export const remoteProtocolOrder: readonly RemoteProtocol[] = ["sftp", "smb", "webdav", "ftpsExplicit", "ftpsImplicit", "ftp"];

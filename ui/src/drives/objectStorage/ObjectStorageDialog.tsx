@@ -1,8 +1,8 @@
 // The object-storage dialog: one S3 or Swift profile and its secret, with Save, Delete and Cancel.
 import { Show, type JSX } from "solid-js";
-import { DialogFrame } from "../frame/modalViews";
-import type { ObjectStorageProfile } from "../frame/profileStores";
-import { translate } from "../i18n";
+import { DialogFrame } from "../../frame/modalViews";
+import { translate } from "../../i18n";
+import type { ObjectStorageProfile } from "../profileStores";
 import {
   chooseKeystoneVersion,
   closeObjectStorageDialog,

@@ -3,8 +3,8 @@
 // change; what is read back is checked, and records that do not fit are dropped or defaulted.
 // Also the resolvers that tell a job or a deletion which of the program's own drives it touches.
 import { createSignal, type Accessor } from "solid-js";
-import { commandBridge } from "./commandBridge";
-import { readStoredJson, writeStored } from "./storageKeys";
+import { commandBridge } from "../frame/commandBridge";
+import { readStoredJson, writeStored } from "../frame/storageKeys";
 
 type Json = Record<string, unknown>;
 

@@ -2,13 +2,13 @@
 // dialog (protocols the program connects itself) or, for the insecure protocols only the system
 // mounts, after a danger confirmation to `mount_network_url`.
 import { createSignal } from "solid-js";
-import { commandBridge } from "../frame/commandBridge";
-import { confirmDialog, promptDialog } from "../frame/modalDialogs";
-import { parseWebdavAddress } from "../frame/pathUtils";
-import { appStore, navigateTo, notifyMountsChanged } from "../frame/store";
-import { errorText, translate } from "../i18n";
+import { commandBridge } from "../../frame/commandBridge";
+import { confirmDialog, promptDialog } from "../../frame/modalDialogs";
+import { appStore, navigateTo, notifyMountsChanged } from "../../frame/store";
+import { errorText, translate } from "../../i18n";
 import { openRemoteDialog } from "../remote/remoteDialogState";
 import { isLocalNetworkHost } from "./localHost";
+import { parseWebdavAddress } from "./webdavAddress";
 
 /** Schemes (as the URL parser reports them) that open the remote-server dialog, with its protocol. */
 export const remoteDialogSchemes: Readonly<Record<string, string>> = {

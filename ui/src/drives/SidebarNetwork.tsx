@@ -1,15 +1,15 @@
 // The sidebar's network section: its header with "＋" and one row per network drive.
 import { For, Show } from "solid-js";
-import {
-  nfsProfiles,
-  objectStorageProfiles,
-  remoteProfiles,
-} from "../frame/profileStores";
+import type { SidebarModel } from "../browse/sidebarModel";
 import { appStore } from "../frame/store";
 import { translate } from "../i18n";
 import type { NetworkFlows } from "./networkFlows";
 import { networkRows, rowView } from "./networkRows";
-import type { SidebarModel } from "./sidebarModel";
+import {
+  nfsProfiles,
+  objectStorageProfiles,
+  remoteProfiles,
+} from "./profileStores";
 
 export function SidebarNetwork(props: { model: SidebarModel; flows: NetworkFlows }) {
   const { model, flows } = props;

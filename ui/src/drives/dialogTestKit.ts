@@ -13,7 +13,7 @@ export interface OpenBox {
 export interface DialogKit {
   shell: FakeShell;
   store: Store;
-  profiles: typeof import("../frame/profileStores");
+  profiles: typeof import("./profileStores");
   /** The openers of the frame the flow called, with their argument. */
   opened: [string, unknown][];
   /** The names of the commands called, in order. */
@@ -42,7 +42,7 @@ export async function createDialogKit(options: DialogKitOptions = {}): Promise<D
   for (const [key, value] of Object.entries(options.stored ?? {})) localStorage.setItem(key, JSON.stringify(value));
   const { shell, store } = await loadStoreWithFakeShell();
   (await import("../i18n")).setLanguage("en");
-  const profiles = await import("../frame/profileStores");
+  const profiles = await import("./profileStores");
   const opened: [string, unknown][] = [];
   await recordOpeners(opened, options.record ?? []);
   let dispose = () => {};

@@ -1,6 +1,6 @@
 // Connect to server and the local-address rule, over a fake shell with the frame's openers recorded.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { createDialogKit, type DialogKit } from "./dialogTestKit";
+import { createDialogKit, type DialogKit } from "../dialogTestKit";
 import { isLocalNetworkHost } from "./localHost";
 
 describe("isLocalNetworkHost", () => {
@@ -135,7 +135,7 @@ describe("connectToServer", () => {
   });
 
   it("Ctrl+K opens the prompt, and does nothing while a mount runs or a dialog is open", async () => {
-    const { keyHandler } = await import("../frame/keyHandler");
+    const { keyHandler } = await import("../../frame/keyHandler");
     const ctrlK = (key: string) => {
       const event = new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true, cancelable: true });
       keyHandler(event);

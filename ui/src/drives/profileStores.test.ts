@@ -1,6 +1,6 @@
 // The saved profiles as read back from storage, and the drive resolvers over them.
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeShell, loadStoreWithFakeShell } from "./storeFakeShell";
+import { FakeShell, loadStoreWithFakeShell } from "../frame/storeFakeShell";
 
 let shell: FakeShell;
 let P: typeof import("./profileStores");
@@ -223,9 +223,9 @@ describe("showTrashMarkerAlert", () => {
     ["TIMEMACHINE_PROTECTED\u001f/Volumes/TM/x", "Protected by Time Machine", "Items inside a Time Machine backup can be neither moved to the Trash nor deleted."],
     ["NETWORK_BUSY\u001f/Volumes/net/dir/busy/", "Cannot delete", "“busy” is still in use or the folder is not empty. Please close any open files and try again."],
   ])("explains %j", async (text, title, message) => {
-    const modals = await import("./modalDialogs");
+    const modals = await import("../frame/modalDialogs");
     const alert = vi.spyOn(modals, "alertDialog").mockResolvedValue();
-    const T = await import("./trashMarkers");
+    const T = await import("../frame/trashMarkers");
     (await import("../i18n")).setLanguage("en");
     expect(await T.showTrashMarkerAlert(text)).toBe(true);
     expect(alert).toHaveBeenCalledWith({ title, message });

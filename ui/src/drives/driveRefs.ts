@@ -1,8 +1,8 @@
 // Where a saved sync profile's folders live when they lie on a drive the program mounted or on a
 // network bookmark, so that the profile still finds them when the drive comes back elsewhere.
-import type { RemoteMountInfo } from "../frame/driveResolvers";
 import { isSameOrInside, joinPath, trimTrailingSlashes } from "../frame/pathUtils";
-import type { NetworkPathRef, RemotePathRef } from "../frame/profileStores";
+import type { RemoteMountInfo } from "./driveResolvers";
+import type { NetworkPathRef, RemotePathRef } from "./profileStores";
 
 /** One entry of `list_network_bookmarks` as these helpers read it. */
 export interface NetworkBookmark {

@@ -10,10 +10,10 @@ export type OpenerName = (typeof openerNames)[number];
  */
 export async function recordOpeners(opened: [string, unknown][], names: readonly OpenerName[] = openerNames): Promise<void> {
   const modules: Record<OpenerName, object> = {
-    openRemoteDialog: await import("../remote/remoteDialogState"),
-    openNfsDialog: await import("./nfsDialogState"),
-    openObjectStorageDialog: await import("../remote/objectStorageDialogState"),
-    openNetworkProtocolChooser: await import("./protocolChooser"),
+    openRemoteDialog: await import("./remote/remoteDialogState"),
+    openNfsDialog: await import("./nfs/nfsDialogState"),
+    openObjectStorageDialog: await import("./objectStorage/objectStorageDialogState"),
+    openNetworkProtocolChooser: await import("./connect/protocolChooser"),
   };
   for (const name of names) {
     const module = modules[name] as Record<OpenerName, (arg?: unknown) => void>;
