@@ -13,7 +13,7 @@
 #include "drives/resolve_drive.h"
 #include "remote/object_storage_lookup.h"
 #include "remote/object_storage_ops.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix {
 namespace {
@@ -68,7 +68,7 @@ std::optional<std::string> create_file(const std::string& given) {
 
 std::optional<std::string> rename_path(const std::string& given_old, const std::string& given_new) {
   const std::string old_path = expand_tilde(given_old), new_path = expand_tilde(given_new);
-  if (remote::path_equals(old_path, new_path)) return std::nullopt;
+  if (path_equals(old_path, new_path)) return std::nullopt;
   const drives::Drive source_drive = drives::resolve_drive(old_path);
   const auto* source_mount = source_drive.object_storage();
   if (!source_mount) {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "core/applescript_text.h"
+#include "browse/applescript_text.h"
 #include "core/error_text.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"

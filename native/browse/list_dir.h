@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browse/dir_entry.h"
-#include "core/remote_entry.h"
+#include "remote/remote_entry.h"
 #include "platform/io_error.h"
 #include "remote/rclone_remote_lookup.h"
 

@@ -7,7 +7,7 @@
 #include "drives/resolve_drive.h"
 #include "remote/mount_registry.h"
 #include "remote/object_storage_lookup.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
 
@@ -15,17 +15,17 @@ namespace tandemix {
 namespace {
 
 bool same_or_below(const std::string& path, const std::string& base) {
-  return path == base || remote::path_starts_with(path, base);
+  return path == base || path_starts_with(path, base);
 }
 
 // Stage 2: the drive's home when the path lies in it, else the drive folder itself.
 std::string object_storage_root(const std::string& path, const remote::ObjectStorageMount& found) {
-  const std::string canonical_path = remote::canonical_or_unchanged(path);
+  const std::string canonical_path = canonical_or_unchanged(path);
   // Paths are resolved on copies, without the registry lock.
   for (const remote::MountRecord& r : remote::copy_mount_records()) {
     if (!r.object_storage || !r.home_path) continue;
-    if (!remote::path_equals(remote::canonical_or_unchanged(r.mount_path), found.mount_path)) continue;
-    if (same_or_below(canonical_path, remote::canonical_or_unchanged(*r.home_path))) return *r.home_path;
+    if (!path_equals(canonical_or_unchanged(r.mount_path), found.mount_path)) continue;
+    if (same_or_below(canonical_path, canonical_or_unchanged(*r.home_path))) return *r.home_path;
     break;
   }
   return found.mount_path;

@@ -19,7 +19,7 @@
 #include "remote/drive_folders.h"
 #include "remote/mount_registry.h"
 #include "remote/own_mount.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix {
 namespace {
@@ -41,18 +41,18 @@ class OwnDrives {
       remote::MountRegistryLock lock = remote::lock_mount_registry();
       for (const remote::MountRecord& record : lock.records()) registered_.push_back(record.mount_path);
     }
-    for (std::string& path : registered_) path = remote::canonical_or_unchanged(path);
-    if (auto root = remote::app_volumes_dir()) mount_root_ = remote::canonical_or_unchanged(root.value());
+    for (std::string& path : registered_) path = canonical_or_unchanged(path);
+    if (auto root = remote::app_volumes_dir()) mount_root_ = canonical_or_unchanged(root.value());
   }
 
   // Whether the folder at the canonical path is one of them.
   bool holds(std::string_view path) const {
     for (const std::string& drive : registered_) {
-      if (remote::path_equals(path, drive)) return true;
+      if (path_equals(path, drive)) return true;
     }
     if (!mount_root_) return false;
     const auto split = split_last_component(path);
-    return split && remote::path_equals(split->parent, *mount_root_);
+    return split && path_equals(split->parent, *mount_root_);
   }
 
  private:

@@ -3,7 +3,7 @@
 #include "core/entry_kinds.h"
 #include "drives/resolve_drive.h"
 #include "remote/object_storage_lookup.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix {
 namespace {
@@ -71,7 +71,7 @@ FolderTimes object_dir_times_for_path(const std::string& path) {
 }
 
 FolderTimes object_dir_times_for_path(const remote::ObjectStorageMount& mount) {
-  const auto relative = remote::relative_path_below(mount.path, mount.mount_path);
+  const auto relative = relative_path_below(mount.path, mount.mount_path);
   const std::string prefix = relative ? *relative + "/" : std::string();
   const remote::ObjectDirectoryTimes all = remote::load_object_directory_times();
   const auto drive = all.find(mount.descriptor);

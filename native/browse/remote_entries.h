@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "browse/dir_entry.h"
-#include "core/remote_entry.h"
 #include "remote/object_storage_lookup.h"
+#include "remote/remote_entry.h"
 
 namespace tandemix {
 

@@ -10,6 +10,7 @@
 #include "browse/undo_dirs.h"
 #include "core/path_text.h"
 #include "remote/own_mount.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix {
 namespace {
@@ -48,18 +49,15 @@ std::vector<std::string> expired_token_folders(const std::vector<std::string>& b
   const long long expiry = undo_keep_time().count();
   std::vector<std::string> expired;
   for (const std::string& base : bases) {
-    DIR* dir = opendir(base.c_str());
-    if (!dir) continue;
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string path = join_path(base, name);
+    Result<std::vector<FolderEntry>> listed = read_folder(base);
+    if (!listed) continue;
+    for (const FolderEntry& entry : listed.value()) {
+      const std::string path = join_path(base, entry.name);
       struct stat st {};
       if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
       const auto age = whole_seconds_between(st.st_mtim, now);
       if (age && *age >= expiry) expired.push_back(path);
     }
-    closedir(dir);
   }
   return expired;
 }

@@ -1,6 +1,5 @@
 #include "browse/undo_finalize.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <vector>
@@ -12,6 +11,7 @@
 #include "core/file_functions.h"
 #include "core/path_text.h"
 #include "platform/trash.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix {
 
@@ -38,13 +38,10 @@ std::optional<std::string> finalize_staged_item(const std::string& staged, const
 
 std::optional<std::string> finalize_token_folder(const std::string& folder) {
   std::vector<std::string> items;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == ".." || is_undo_record_name(name)) continue;
-      items.push_back(join_path(folder, name));
+  if (Result<std::vector<FolderEntry>> listed = read_folder(folder)) {
+    for (const FolderEntry& entry : listed.value()) {
+      if (!is_undo_record_name(entry.name)) items.push_back(join_path(folder, entry.name));
     }
-    closedir(dir);
   }
   std::optional<std::string> first_failure;
   for (const std::string& staged : items) {

@@ -1,6 +1,5 @@
 #include "browse/undo_records.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/replace_file.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix {
 namespace {
@@ -79,14 +79,13 @@ bool no_trash_recorded(const std::string& token_folder) {
 }
 
 void remove_leftover_records(const std::string& token_folder) {
-  DIR* dir = opendir(token_folder.c_str());
-  if (!dir) return;
+  Result<std::vector<FolderEntry>> listed = read_folder(token_folder);
+  if (!listed) return;
   std::set<std::string> staged_positions;
   std::vector<std::string> records;
   bool no_trash = false;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  for (const FolderEntry& entry : listed.value()) {
+    const std::string_view name = entry.name;
     if (name == kNoTrashName) {
       no_trash = true;
     } else if (is_undo_record_name(name)) {
@@ -97,7 +96,6 @@ void remove_leftover_records(const std::string& token_folder) {
       staged_positions.emplace("");  // some other entry: the folder is not done
     }
   }
-  closedir(dir);
   for (const std::string& record : records) {
     const std::string position = record.substr(0, record.size() - kOriginSuffix.size());
     if (!staged_positions.contains(position)) unlink(join_path(token_folder, record).c_str());

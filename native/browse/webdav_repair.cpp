@@ -3,7 +3,7 @@
 #include "core/entry_kinds.h"
 #include "browse/owner_names.h"
 #include "core/cancel_flag.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "core/path_text.h"
 #include "volumes/webdav_lookup.h"
 #include "volumes/webdav_multistatus.h"
@@ -55,7 +55,7 @@ void repair_webdav_listing(const std::string& path, DirListing& listing) {
   const auto target = volumes::resolve_webdav_target(path);
   if (!target) return;
   std::optional<std::string> url;
-  if (path == target->mount_point || remote::path_equals(path, target->mount_point)) {
+  if (path == target->mount_point || path_equals(path, target->mount_point)) {
     std::string base = target->url;
     while (!base.empty() && base.back() == '/') base.pop_back();
     url = base + "/";

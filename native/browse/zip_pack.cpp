@@ -19,6 +19,7 @@
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix {
 namespace {
@@ -55,22 +56,15 @@ class Packer {
 
  private:
   std::optional<std::string> walk(const std::string& folder, const std::string& prefix) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return walk_error(folder, errno);
+    Result<std::vector<FolderEntry>> listed = read_folder(folder);
+    if (!listed) return walk_error(folder, listed.error().code);
     std::optional<std::string> failed;
-    while (!failed) {
+    for (const FolderEntry& entry : listed.value()) {
       if (progress_.cancelled()) {
         failed = std::string(kZipCancelledText);
         break;
       }
-      errno = 0;
-      const dirent* entry = readdir(dir);
-      if (!entry) {
-        if (errno != 0) failed = walk_error(folder, errno);
-        break;
-      }
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
+      const std::string& name = entry.name;
       const std::string path = join_path(folder, name);
       const std::string entry_name = prefix + "/" + std::string(name);
       struct stat st {};
@@ -82,8 +76,8 @@ class Packer {
       } else if (S_ISREG(st.st_mode) && !(st.st_dev == own_.st_dev && st.st_ino == own_.st_ino)) {
         failed = add_file(path, entry_name, static_cast<std::uint64_t>(st.st_size));
       }  // links, pipes, sockets, devices and the archive being written are left out
+      if (failed) break;
     }
-    closedir(dir);
     return failed;
   }
 

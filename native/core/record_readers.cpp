@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/command_args.h"
-#include "core/nfs_spec.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/text.h"
@@ -128,13 +127,6 @@ std::optional<std::string> read_object_storage_transfer_request(const json& valu
                      {{"profile", Field::Object},
                       {"mountPath", Field::Path},
                       {"sourceIsObjectStorage", Field::Boolean}});
-}
-
-// Keys, types and the three choice lists; missing optional keys take their defaults.
-std::optional<std::string> read_nfs_spec(const json& value) {
-  Result<NfsSpec> spec = read_nfs_spec_json(value);
-  if (spec) return std::nullopt;
-  return spec.error().text();
 }
 
 // An object with name, icon and path, or an array of those three texts in that order.

@@ -12,7 +12,6 @@ namespace tandemix::records {
 
 std::optional<std::string> read_job_item(const nlohmann::json& value);
 std::optional<std::string> read_object_storage_transfer_request(const nlohmann::json& value);
-std::optional<std::string> read_nfs_spec(const nlohmann::json& value);
 std::optional<std::string> read_favorite(const nlohmann::json& value);
 std::optional<std::string> read_undo_delete_item(const nlohmann::json& value);
 

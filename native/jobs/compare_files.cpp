@@ -14,7 +14,7 @@
 #include "jobs/compare_reads.h"
 #include "jobs/compare_webdav.h"
 #include "jobs/sync_cancel.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix {
 namespace {
@@ -73,7 +73,7 @@ bool link_texts_equal(const std::string& a, const std::string& b) {
   const auto text_a = link_text(a);
   const auto text_b = link_text(b);
   if (!text_a || !text_b) return !text_a && !text_b;
-  return remote::path_equals(*text_a, *text_b);
+  return path_equals(*text_a, *text_b);
 }
 
 void add(std::vector<SyncPreviewEntry>& entries, std::string_view rel, SyncAction action, bool is_dir,

@@ -7,7 +7,7 @@
 
 #include "core/path_functions.h"
 #include "core/path_text.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix {
 
@@ -28,7 +28,7 @@ Result<bool> target_inside_source(const std::string& source, const std::string& 
   free(resolved);
   auto normalized_target = normalize_target_path(target);
   if (!normalized_target) return normalized_target.error();
-  return remote::path_starts_with(normalized_target.value(), canonical_source);
+  return path_starts_with(normalized_target.value(), canonical_source);
 }
 
 }  // namespace tandemix

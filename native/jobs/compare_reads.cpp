@@ -1,6 +1,5 @@
 #include "jobs/compare_reads.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,31 +25,9 @@ std::atomic<const CompareReadCalls*> g_calls{&kSystemCalls};
 constexpr std::chrono::milliseconds kRetryWaits[] = {std::chrono::milliseconds(300), std::chrono::milliseconds(600),
                                                      std::chrono::milliseconds(900)};
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
 Result<std::vector<FolderEntry>> read_dir_with(const std::string& folder, const CompareReadCalls& calls) {
   if (has_nul_byte(folder)) return nul_byte_error();
-  const int fd = calls.open_dir(folder.c_str());
-  if (fd < 0) return IoError::from_errno(errno, folder);
-  std::unique_ptr<DIR, DirCloser> stream(fdopendir(fd));
-  if (!stream) {
-    const int err = errno;
-    close(fd);
-    return IoError::from_errno(err, folder);
-  }
-  std::vector<FolderEntry> entries;
-  for (;;) {
-    errno = 0;
-    const dirent* d = readdir(stream.get());
-    if (d == nullptr) {
-      if (errno != 0) return IoError::from_errno(errno, folder);
-      return entries;
-    }
-    if (d->d_name[0] == '.' && (d->d_name[1] == '\0' || (d->d_name[1] == '.' && d->d_name[2] == '\0'))) continue;
-    entries.push_back(FolderEntry{d->d_name, d->d_type});
-  }
+  return read_folder_fd(calls.open_dir(folder.c_str()), folder);
 }
 
 }  // namespace

@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder_reader.h"
 #include "platform/io_error.h"
 
 namespace tandemix {
-
-// One entry of a folder as the folder reports it.
-struct FolderEntry {
-  std::string name;
-  unsigned char type;  // DT_DIR, DT_REG, DT_LNK …; DT_UNKNOWN when the file system does not say
-};
 
 // Every entry of the folder (links followed to it) in the order the system gives, without "."
 // and "..". Before each try the comparison's cancel request is checked (interrupted,

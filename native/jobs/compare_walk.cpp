@@ -15,6 +15,7 @@
 #include "jobs/compare_webdav.h"
 #include "jobs/ignore_patterns.h"
 #include "jobs/sync_cancel.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix {
 namespace {
@@ -160,23 +161,13 @@ mode_t type_of(unsigned char d_type) {
   }
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
 }  // namespace
 
 bool is_trunk_folder(std::string_view rel) { return rel == ".trunk"; }
 
 bool is_empty_dir(const std::string& path) {
   if (has_nul_byte(path)) return false;
-  std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
-  if (!dir) return false;
-  while (const dirent* d = readdir(dir.get())) {
-    if (d->d_name[0] == '.' && (d->d_name[1] == '\0' || (d->d_name[1] == '.' && d->d_name[2] == '\0'))) continue;
-    return false;
-  }
-  return true;
+  return folder_is_empty(path);
 }
 
 Status compare_local_dir(CompareWalk& walk, const std::string& rel) {

@@ -9,7 +9,7 @@
 
 #include "jobs/copy_test_util.h"
 #include "jobs/run_copy_job.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "../../tests/support/scratch_dir.h"
 
 namespace tandemix {
@@ -46,7 +46,7 @@ class CopyRoutesTest : public ::testing::Test {
     };
   }
   bool below(const std::string& path, const char* folder) const {
-    return remote::path_starts_with(path, root_ + "/" + folder);
+    return path_starts_with(path, root_ + "/" + folder);
   }
   std::optional<std::string> run(JobKind kind, const std::vector<JobItem>& items,
                                  std::optional<ObjectStorageTransferRequest> request = std::nullopt) {

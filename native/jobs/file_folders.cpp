@@ -11,7 +11,8 @@
 #include "jobs/copy_routes.h"
 #include "jobs/copy_errors.h"
 #include "jobs/webdav_upload.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix {
 
@@ -59,9 +60,9 @@ Status create_copy_parents(CopyContext& context, const std::string& dst) {
   if (!context.routes.webdav_mkcol) return unavailable(dst);
   // One request per folder from the first level below the mount point down to the parent.
   const std::string& mount = context.webdav_target->mount_point;
-  if (!remote::path_starts_with(parent, mount)) return webdav_credentials_error();
-  const auto parent_parts = remote::path_components(parent);
-  const auto mount_parts = remote::path_components(mount);
+  if (!path_starts_with(parent, mount)) return webdav_credentials_error();
+  const auto parent_parts = path_components(parent);
+  const auto mount_parts = path_components(mount);
   std::string folder = mount;
   for (std::size_t i = mount_parts.size(); i < parent_parts.size(); ++i) {
     folder = join_path(folder, parent_parts[i]);
@@ -117,22 +118,14 @@ Status keep_folder_mode(const CopyContext& context, const std::string& src, cons
 
 Result<std::vector<std::pair<std::string, std::string>>> read_copy_entries(const std::string& folder) {
   if (has_nul_byte(folder)) return nul_byte_error();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return IoError::from_errno(errno, folder);
+  Result<std::vector<FolderEntry>> listed = read_folder(folder);
+  if (!listed) return listed.error();
   std::vector<std::pair<std::string, std::string>> entries;
-  while (true) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (!entry) {
-      const int err = errno;
-      closedir(dir);
-      if (err != 0) return IoError::from_errno(err, folder);
-      return entries;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.emplace_back(join_path(folder, name), std::string(name));
+  entries.reserve(listed.value().size());
+  for (FolderEntry& entry : listed.value()) {
+    entries.emplace_back(join_path(folder, entry.name), std::move(entry.name));
   }
+  return entries;
 }
 
 }  // namespace tandemix

@@ -11,7 +11,7 @@
 #include "jobs/job_item.h"
 #include "jobs/run_copy_job.h"
 #include "remote/object_storage_lookup.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_remote_lookup.h"
 
 namespace tandemix {
@@ -23,7 +23,7 @@ Result<bool> exists_on_remote_drive(const std::string& destination, const remote
   const std::string path = normalize_path(destination);
   const std::string mount = normalize_path(drive.mount_path);
   const auto split = split_last_component(path);
-  if (remote::path_equals(path, mount) || !split) return true;
+  if (path_equals(path, mount) || !split) return true;
   const std::string parent = split->parent.empty() ? mount : std::string(split->parent);
   auto entries = list_remote_dir_rclone(parent, drive);
   if (!entries.ok()) return entries.error();

@@ -26,7 +26,7 @@
 #include "remote/object_storage_mount.h"
 #include "remote/object_storage_ops.h"
 #include "remote/object_storage_rclone.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_env.h"
 
 namespace tandemix {
@@ -63,9 +63,9 @@ std::string stat_text(const ChildOutcome& outcome) {
 // The names of the object side below its drive folder: "." dropped; "..", names that are not
 // UTF-8 and anything else refused.
 Result<std::vector<std::string>> names_below(const ObjectStorageMount& mount) {
-  if (!remote::path_starts_with(mount.path, mount.mount_path)) return failure(kInvalidPath);
-  const auto all = remote::path_components(mount.path);
-  const auto base = remote::path_components(mount.mount_path);
+  if (!path_starts_with(mount.path, mount.mount_path)) return failure(kInvalidPath);
+  const auto all = path_components(mount.path);
+  const auto base = path_components(mount.mount_path);
   std::vector<std::string> names;
   for (size_t i = base.size(); i < all.size(); ++i) {
     const std::string_view name = all[i];
@@ -146,19 +146,19 @@ Status place_download(const std::string& temp, const std::string& destination) {
 Result<ObjectStorageMount> remap_s3(const ObjectStorageTransferRequest& request, const std::string& object_side) {
   const Result<std::string> root = remote::app_volumes_dir();
   if (!root) return root.error();
-  const std::string mount_root = remote::canonical_or_unchanged(root.value());
-  const std::string declared = remote::canonical_or_unchanged(request.mount_path);
+  const std::string mount_root = canonical_or_unchanged(root.value());
+  const std::string declared = canonical_or_unchanged(request.mount_path);
   const std::string side = normalize_path(object_side);
   const auto below = [](const std::string& path, const std::string& base) {
-    return remote::path_starts_with(path, base) && !remote::path_equals(path, base);
+    return path_starts_with(path, base) && !path_equals(path, base);
   };
-  if (!below(declared, mount_root) || !remote::path_starts_with(side, declared)) {
+  if (!below(declared, mount_root) || !path_starts_with(side, declared)) {
     append_object_storage_copy_log(kOutsideMount);
     return failure(kNotOurs);
   }
   std::vector<std::string> rest;
-  const auto all = remote::path_components(side);
-  for (size_t i = remote::path_components(declared).size(); i < all.size(); ++i) {
+  const auto all = path_components(side);
+  for (size_t i = path_components(declared).size(); i < all.size(); ++i) {
     if (all[i] == ".." || all[i] == "/") {
       append_object_storage_copy_log(kOutsideMount);
       return failure(kNotOurs);
@@ -421,7 +421,7 @@ std::optional<std::string> find_registered_s3_mount(remote::MountRegistryLock& r
   for (const remote::MountRecord& r : registry.records()) {
     if (r.object_storage && r.object_storage->protocol == remote::ObjectStorageProtocol::S3 &&
         r.descriptor == descriptor) {
-      return remote::canonical_or_unchanged(r.mount_path);
+      return canonical_or_unchanged(r.mount_path);
     }
   }
   return std::nullopt;
@@ -446,7 +446,7 @@ void remove_transfer_cache_entry(const std::string& path) {
   const Result<std::string> dir = remote::app_remote_dir();
   if (!dir) return;
   const std::string cache = join_path(dir.value(), "object-transfer-cache");
-  if (!remote::path_starts_with(path, cache) || remote::path_equals(path, cache)) return;
+  if (!path_starts_with(path, cache) || path_equals(path, cache)) return;
   remove_quietly(path);
 }
 

@@ -9,7 +9,7 @@
 #include "platform/text.h"
 #include "remote/keychain.h"
 #include "remote/mount_registry.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_env.h"
 #include "remote/rclone_paths.h"
 #include "remote/rclone_rc.h"
@@ -37,10 +37,10 @@ bool rclone_knows_dir_modtime_flag(const std::string& rclone) {
 
 // Whether the drive is still one of the program's: a record with the same folder and server.
 bool still_registered(const remote::RemoteMountMatch& drive) {
-  const std::string wanted = remote::canonical_or_unchanged(drive.mount_path);
+  const std::string wanted = canonical_or_unchanged(drive.mount_path);
   const std::string descriptor = remote::remote_descriptor(drive.spec);
   for (const remote::MountRecord& r : remote::copy_mount_records()) {
-    if (r.descriptor == descriptor && remote::path_equals(remote::canonical_or_unchanged(r.mount_path), wanted)) {
+    if (r.descriptor == descriptor && path_equals(canonical_or_unchanged(r.mount_path), wanted)) {
       return true;
     }
   }

@@ -14,7 +14,7 @@
 #include "jobs/copy_routes.h"
 #include "jobs/durable_writes.h"
 #include "jobs/file_folders.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "volumes/webdav_lookup.h"
 
 namespace tandemix {
@@ -149,7 +149,7 @@ RouteResult run_item(const JobItem& item, JobKind kind, const std::vector<WebDav
   const auto to = look_up(routes.find_rclone_remote_mount, destination);
   if (from && !to) return take_route(routes.remote_download, routed, *from, kind, context);
   if (to && !from) return take_route(routes.remote_upload, routed, *to, kind, context);
-  if (from && to && remote::path_equals(from->mount_path, to->mount_path)) {
+  if (from && to && path_equals(from->mount_path, to->mount_path)) {
     return take_route(routes.remote_within, routed, *to, kind, context);
   }
   if (context.webdav_target && (!routes.webdav_upload || !routes.webdav_mkcol)) {
@@ -175,7 +175,7 @@ std::optional<ObjectStorageTransferRequest> object_storage_request_of(const Copy
   for (const JobItem& item : job.items) {
     const auto side = object_storage_side_of_item(item, routes);
     if (!side || (derived && (side->profile.id != derived->profile.id ||
-                              !remote::path_equals(side->mount_path, derived->mount_path) ||
+                              !path_equals(side->mount_path, derived->mount_path) ||
                               side->source_is_object_storage != derived->source_is_object_storage))) {
       derived.reset();
       break;

@@ -7,7 +7,7 @@
 #include "platform/text.h"
 #include "remote/keychain.h"
 #include "remote/known_hosts.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/sftp_login.h"
 #include "remote/sftp_transfer.h"
 
@@ -31,9 +31,9 @@ struct LoginFiles {
 Result<std::string> sftp_remote_path(const std::string& destination, const std::string& mount) {
   const std::string dest = normalize_path(destination);
   const std::string base = normalize_path(mount);
-  if (!remote::path_starts_with(dest, base)) return own("Ungültiger SFTP-Zielpfad");
-  const auto all = remote::path_components(dest);
-  const auto skip = remote::path_components(base).size();
+  if (!path_starts_with(dest, base)) return own("Ungültiger SFTP-Zielpfad");
+  const auto all = path_components(dest);
+  const auto skip = path_components(base).size();
   std::string joined;
   for (size_t i = skip; i < all.size(); ++i) {
     const std::string_view name = all[i];

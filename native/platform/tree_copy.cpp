@@ -1,4 +1,5 @@
 #include "platform/tree_copy.h"
+#include "platform/folder_reader.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -101,23 +102,11 @@ Status copy_folder(const std::string& source, const struct stat& st, const std::
   *made = true;
   const int fd = ::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return IoError::from_errno(errno, source);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
-  if (!dir) {
-    const int err = errno;
-    ::close(fd);
-    return IoError::from_errno(err, source);
-  }
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (!entry) {
-      if (errno != 0) return IoError::from_errno(errno, source);
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  Result<std::vector<FolderEntry>> listed = read_folder_fd(fd, source);
+  if (!listed) return listed.error();
+  for (const FolderEntry& entry : listed.value()) {
     bool child_made = false;
-    Status child = copy_item(join(source, entry->d_name), join(target, entry->d_name), &child_made);
+    Status child = copy_item(join(source, entry.name.c_str()), join(target, entry.name.c_str()), &child_made);
     if (!child.ok()) return child;
   }
   const timespec times[2] = {st.st_atim, st.st_mtim};

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/app_dirs.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "core/path_functions.h"
 #include "core/path_text.h"
 

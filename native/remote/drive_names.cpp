@@ -1,6 +1,5 @@
 #include "remote/drive_names.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,29 +8,14 @@
 #include "platform/text.h"
 #include "remote/drive_folders.h"
 #include "remote/mount_registry.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix::remote {
 namespace {
 
 constexpr size_t kMaxNameChars = 60;
 constexpr int kMaxCandidates = 50;
-
-// Whether the folder can be listed and holds no entry at all.
-bool is_empty_folder(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return false;
-  bool empty = true;
-  while (dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") {
-      empty = false;
-      break;
-    }
-  }
-  closedir(dir);
-  return empty;
-}
 
 // Until neither is left at the ends: ". . ." must not end as "." (the mount root itself), nor
 // ". .a" as ".a".
@@ -89,7 +73,7 @@ Result<std::pair<std::string, std::string>> create_mount_dir(const std::string& 
     if (is_mount_point(path) || is_registered_folder(path)) continue;
     if (mkdir(path.c_str(), 0777) == 0) return std::make_pair(path, candidate);
     if (errno != EEXIST) return IoError::own(IoErrorKind::Other, "err.remote.mountDir", path);
-    if (is_empty_folder(path)) return std::make_pair(path, candidate);
+    if (folder_is_empty(path)) return std::make_pair(path, candidate);
   }
   return IoError::own(IoErrorKind::Other, "err.remote.mountDir");
 }

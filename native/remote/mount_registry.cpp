@@ -8,7 +8,7 @@
 
 #include "core/path_functions.h"
 #include "platform/text.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix::remote {
 namespace {

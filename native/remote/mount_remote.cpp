@@ -1,6 +1,5 @@
 #include "remote/mount_remote.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <unistd.h>
 
@@ -22,13 +21,14 @@
 #include "remote/mount_log.h"
 #include "remote/mount_registry.h"
 #include "remote/own_mount.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_env.h"
 #include "remote/rclone_errors.h"
 #include "remote/rclone_paths.h"
 #include "remote/rclone_run.h"
 #include "remote/remote_spec_checks.h"
 #include "remote/sftp_login.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix::remote {
 namespace {
@@ -51,16 +51,7 @@ struct DriveFolder {
 };
 
 // The folder's listing reads to its end without an error.
-bool can_list(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
-  errno = 0;
-  while (readdir(dir) != nullptr) {
-  }
-  const bool read = errno == 0;
-  closedir(dir);
-  return read;
-}
+bool can_list(const std::string& folder) { return read_folder(folder).ok(); }
 
 // A working drive: a mount whose server answers, listed to the end, still mounted afterwards.
 // sshfs mounts before its login completes and unmounts when the login is refused, so a single

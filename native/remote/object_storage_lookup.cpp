@@ -12,7 +12,7 @@
 #include "remote/keychain.h"
 #include "remote/mount_registry.h"
 #include "remote/object_storage_rclone.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_list.h"
 
 namespace tandemix::remote {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/remote_entry.h"
+#include "remote/remote_entry.h"
 #include "platform/io_error.h"
 #include "remote/mount_registry.h"
 #include "remote/object_storage_profile.h"

@@ -16,7 +16,7 @@
 #include "remote/drive_folders.h"
 #include "remote/keychain.h"
 #include "remote/object_storage_rclone.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix::remote {
 namespace {

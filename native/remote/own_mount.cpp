@@ -2,7 +2,7 @@
 
 #include "remote/drive_folders.h"
 #include "remote/mount_registry.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix::remote {
 

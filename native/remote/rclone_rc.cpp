@@ -1,6 +1,5 @@
 #include "remote/rclone_rc.h"
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <optional>
@@ -9,8 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/path_text.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_env.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix::remote {
 namespace {
@@ -45,13 +45,7 @@ std::optional<UploadState> read_stats(const ChildOutcome& outcome) {
   }
 }
 
-void list_to_end(const std::string& folder) {
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (readdir(dir) != nullptr) {
-    }
-    closedir(dir);
-  }
-}
+void list_to_end(const std::string& folder) { (void)read_folder(folder); }
 
 }  // namespace
 

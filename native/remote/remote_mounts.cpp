@@ -5,7 +5,7 @@
 #include "platform/json_write.h"
 #include "platform/mountinfo.h"
 #include "remote/mount_registry.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix::remote {
 

@@ -10,6 +10,7 @@
 #include "core/path_functions.h"
 #include "core/path_text.h"
 #include "platform/text.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix::remote {
 namespace {
@@ -104,19 +105,10 @@ class BatchWriter {
 
   // Parents before their contents, in the order the folder lists its entries.
   Status walk(const std::string& folder, const std::string& remote_folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return walk_error(errno, folder);
-    std::vector<std::string> names;
-    errno = 0;
-    while (dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-      errno = 0;
-    }
-    const int read_errno = errno;
-    closedir(dir);
-    if (read_errno != 0) return walk_error(read_errno, folder);
-    for (const std::string& name : names) {
+    Result<std::vector<FolderEntry>> listed = read_folder(folder);
+    if (!listed) return walk_error(listed.error().code, folder);
+    for (const FolderEntry& entry : listed.value()) {
+      const std::string& name = entry.name;
       if (left_out_by_name(name)) {
         batch.skipped = true;
         continue;

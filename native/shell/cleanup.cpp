@@ -18,7 +18,7 @@
 #include "remote/mount_remote.h"
 #include "core/path_text.h"
 #include "volumes/volume_roots.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "volumes/mount_table.h"
 #include "volumes/own_desktop_mounts.h"
 
@@ -91,10 +91,10 @@ std::vector<std::string> network_mount_points(const std::vector<std::string>& fo
                                               const std::vector<std::string>& own_drives) {
   const auto ours = [&](const std::string& point) {
     for (const auto& drive : own_drives) {
-      if (remote::path_equals(point, drive)) return true;
+      if (path_equals(point, drive)) return true;
     }
     for (const auto& folder : folders) {
-      if (remote::relative_path_below(point, folder)) return true;
+      if (relative_path_below(point, folder)) return true;
     }
     return false;
   };
@@ -144,7 +144,7 @@ void unmount_all_on_exit() {
     if (run_unmount({point})) continue;
     // Detaching a share that may hold another program's open files is not ours to do.
     const bool own = std::any_of(own_drives.begin(), own_drives.end(),
-                                 [&](const std::string& drive) { return remote::path_equals(point, drive); });
+                                 [&](const std::string& drive) { return path_equals(point, drive); });
     if (own) run_unmount({"-l", point});
   }
 }

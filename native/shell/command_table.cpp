@@ -18,15 +18,16 @@
 #include "remote/object_storage_profile.h"
 #include "remote/remote_spec.h"
 #include "shell/app_menu.h"
-#include "shell/desktop_commands.h"
-#include "shell/icon_commands.h"
+#include "bridge/desktop_commands.h"
+#include "bridge/icon_commands.h"
 #include "shell/open_commands.h"
-#include "shell/open_with_commands.h"
+#include "bridge/open_with_commands.h"
 #include "shell/promise_commands.h"
 #include "shell/restart.h"
 #include "volumes/network_delete_command.h"
 #include "volumes/network_share_commands.h"
 #include "volumes/nfs_commands.h"
+#include "volumes/nfs_spec.h"
 #include "volumes/volume_commands.h"
 
 // Wiring a command. Its row names the body in the fourth column. A body is a function (or
@@ -156,7 +157,7 @@ std::vector<CommandRow> build_table() {
        volumes::mount_network_url_command,
        "err.mount.failed"},
       {"mount_nfs",
-       {record("spec", "NfsSpec", records::read_nfs_spec)},
+       {record("spec", "NfsSpec", read_nfs_spec_record)},
        kAsync,
        volumes::mount_nfs_command,
        "err.nfs.timeout"},

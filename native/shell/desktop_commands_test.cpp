@@ -1,4 +1,4 @@
-#include "shell/desktop_commands.h"
+#include "bridge/desktop_commands.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/icon_commands.h"
+#include "bridge/icon_commands.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

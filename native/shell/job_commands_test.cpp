@@ -17,7 +17,7 @@
 #include "jobs/copy_test_util.h"
 #include "jobs/file_calls.h"
 #include "remote/mount_registry.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "shell/command_call_test_util.h"
 #include "../../tests/support/scratch_dir.h"
 
@@ -86,7 +86,7 @@ class JobCommandsTest : public ::testing::Test {
   // Routes every item whose destination lies in "<root>/drive/" to `handler`.
   void route_to_drive(ItemRoute<remote::RemoteMountMatch> handler) {
     routes_->find_rclone_remote_mount = [this](const std::string& path) -> std::optional<remote::RemoteMountMatch> {
-      if (!remote::path_starts_with(path, root_ + "/drive")) return std::nullopt;
+      if (!path_starts_with(path, root_ + "/drive")) return std::nullopt;
       return remote::RemoteMountMatch{root_ + "/drive", remote::RemoteSpec{}, std::nullopt};
     };
     routes_->remote_upload = std::move(handler);

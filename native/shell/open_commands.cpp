@@ -21,7 +21,7 @@
 #include "remote/keychain.h"
 #include "remote/object_storage_lookup.h"
 #include "remote/object_storage_rclone.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix {
 
@@ -59,7 +59,7 @@ Result<std::string> fetch_for_opening(const remote::ObjectStorageMount& mount) {
   const Result<std::string> object = remote::object_storage_rclone_path(mount);
   if (!object) return object.error();
   const auto split = split_last_component(mount.path);
-  if (!remote::relative_path_below(mount.path, mount.mount_path) || !split || !is_valid_utf8(split->name)) {
+  if (!relative_path_below(mount.path, mount.mount_path) || !split || !is_valid_utf8(split->name)) {
     return own_error("Ungültiger Objekt-Speicher-Dateiname");
   }
   const Result<std::string> remote_dir = remote::app_remote_dir();

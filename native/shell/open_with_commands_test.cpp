@@ -1,4 +1,4 @@
-#include "shell/open_with_commands.h"
+#include "bridge/open_with_commands.h"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/path_text.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix::volumes {
 
@@ -29,26 +30,11 @@ Result<std::uint64_t> count_delete_entries(const std::string& path, const Cancel
     if (errno == ENOENT) return std::uint64_t{1};
     return IoError::from_errno(errno, path);
   }
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    const int err = errno;
-    close(fd);
-    return IoError::from_errno(err, path);
-  }
-  std::vector<std::string> children;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (!entry) break;
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") children.push_back(join_path(path, name));
-  }
-  const int read_error = errno;
-  closedir(dir);
-  if (read_error != 0) return IoError::from_errno(read_error, path);
+  Result<std::vector<FolderEntry>> children = read_folder_fd(fd, path);
+  if (!children) return children.error();
   std::uint64_t total = 1;
-  for (const std::string& child : children) {
-    Result<std::uint64_t> counted = count_delete_entries(child, cancel, deadline, now);
+  for (const FolderEntry& child : children.value()) {
+    Result<std::uint64_t> counted = count_delete_entries(join_path(path, child.name), cancel, deadline, now);
     if (counted) {
       total += counted.value();
     } else if (counted.error().kind != IoErrorKind::NotFound) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "core/path_text.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix::volumes {
 
@@ -46,40 +47,24 @@ bool is_other_mount(int folder_fd, int parent_fd) {
 }
 
 Result<std::vector<ListedEntry>> list_folder(int folder_fd, const std::string& path) {
-  const int copy = dup(folder_fd);
-  if (copy < 0) return IoError::from_errno(errno, path);
-  DIR* dir = fdopendir(copy);
-  if (!dir) {
-    const int err = errno;
-    close(copy);
-    return IoError::from_errno(err, path);
-  }
-  rewinddir(dir);  // the copy shares its position with the original
+  // A copy of the descriptor: the reader closes what it is given, and the caller keeps its own.
+  Result<std::vector<FolderEntry>> listed = read_folder_fd(dup(folder_fd), path);
+  if (!listed) return listed.error();
   std::vector<ListedEntry> entries;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (!entry) {
-      const int err = errno;
-      closedir(dir);
-      if (err != 0) return IoError::from_errno(err, path);
-      return entries;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool is_folder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN) {
+  entries.reserve(listed.value().size());
+  for (FolderEntry& entry : listed.value()) {
+    bool is_folder = entry.type == DT_DIR;
+    if (entry.type == DT_UNKNOWN) {
       struct stat st {};
-      if (fstatat(folder_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (fstatat(folder_fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) continue;
-        const int err = errno;
-        closedir(dir);
-        return IoError::from_errno(err, join_path(path, name));
+        return IoError::from_errno(errno, join_path(path, entry.name));
       }
       is_folder = S_ISDIR(st.st_mode);
     }
-    entries.push_back({std::string(name), is_folder});
+    entries.push_back({std::move(entry.name), is_folder});
   }
+  return entries;
 }
 
 Result<bool> entry_is_folder(int parent, const std::string& name, const std::string& path) {

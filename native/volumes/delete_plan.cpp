@@ -13,7 +13,7 @@
 #include "remote/drive_folders.h"
 #include "remote/mount_registry.h"
 #include "remote/object_storage_lookup.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_rc.h"
 #include "volumes/delete_count.h"
 #include "volumes/delete_nfs.h"
@@ -72,12 +72,12 @@ bool has_dot_component(const std::string& path) {
 std::string with_canonical_parent(const std::string& path) {
   const std::optional<PathSplit> split = split_last_component(path);
   if (!split || split->parent.empty()) return path;
-  return join_path(remote::canonical_or_unchanged(std::string(split->parent)), split->name);
+  return join_path(canonical_or_unchanged(std::string(split->parent)), split->name);
 }
 
 bool is_drive_folder(const std::string& path) {
   for (const remote::MountRecord& record : remote::copy_mount_records()) {
-    if (remote::path_equals(record.mount_path, path)) return true;
+    if (path_equals(record.mount_path, path)) return true;
   }
   return false;
 }
@@ -109,7 +109,7 @@ std::optional<remote::ObjectStorageMount> common_object_storage_drive(const std:
     if (!drive) return std::nullopt;
     if (!first) {
       first = std::move(drive);
-    } else if (drive->descriptor != first->descriptor || !remote::path_equals(drive->mount_path, first->mount_path)) {
+    } else if (drive->descriptor != first->descriptor || !path_equals(drive->mount_path, first->mount_path)) {
       return std::nullopt;
     }
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix::volumes {
 
@@ -14,12 +14,12 @@ Result<std::vector<DeleteTarget>> build_delete_targets(const std::vector<std::st
     if (!made) return made.error();
     DeleteTarget target = std::move(made.value());
     const bool covered = std::any_of(targets.begin(), targets.end(), [&](const DeleteTarget& taken) {
-      return taken.as_folder && remote::path_starts_with(target.local_path, taken.local_path);
+      return taken.as_folder && path_starts_with(target.local_path, taken.local_path);
     });
     if (covered) continue;
     if (target.as_folder) {
       std::erase_if(targets, [&](const DeleteTarget& taken) {
-        return remote::path_starts_with(taken.local_path, target.local_path);
+        return path_starts_with(taken.local_path, target.local_path);
       });
     }
     targets.push_back(std::move(target));

@@ -14,7 +14,7 @@
 #include "platform/udisks_loop.h"
 #include "remote/drive_folders.h"
 #include "remote/drive_names.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "volumes/dmg_unpack.h"
 #include "volumes/loop_devices.h"
 #include "volumes/mount_table.h"
@@ -201,7 +201,7 @@ Result<std::string> attach_and_mount(Way way, const std::string& file, const std
 // The folder of the root way's mount, when it lies in the program's mount root.
 void remove_own_folder(const std::string& point) {
   const Result<std::string> root = remote::app_volumes_dir();
-  if (root && remote::relative_path_below(point, root.value())) rmdir(point.c_str());
+  if (root && relative_path_below(point, root.value())) rmdir(point.c_str());
 }
 
 Status unmount(Way way, const Mounted& mounted) {

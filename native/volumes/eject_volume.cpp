@@ -12,7 +12,7 @@
 #include "remote/mount_registry.h"
 #include "remote/mount_remote.h"
 #include "remote/own_mount.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "volumes/mount_table.h"
 #include "volumes/share_mounts.h"
 #include "volumes/volume_roots.h"
@@ -35,7 +35,7 @@ std::optional<std::string> canonical(const std::string& path) {
 bool in_a_volume_root(const std::string& path) {
   for (const std::string& root : volume_roots()) {
     const std::string resolved = canonical(root).value_or(root);
-    if (remote::relative_path_below(path, resolved)) return true;
+    if (relative_path_below(path, resolved)) return true;
   }
   return false;
 }

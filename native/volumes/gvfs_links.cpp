@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "volumes/gvfs_shares.h"
 
 namespace tandemix::volumes {
@@ -45,7 +45,7 @@ IoError gio_error(GError* error, const std::string& path) {
 
 bool is_in_gvfs_share(const std::string& path) {
   const std::string folder = gvfs_folder();
-  return !folder.empty() && remote::path_starts_with(path, folder) && !remote::path_equals(path, folder);
+  return !folder.empty() && path_starts_with(path, folder) && !path_equals(path, folder);
 }
 
 Result<bool> is_gvfs_link(const std::string& path) {

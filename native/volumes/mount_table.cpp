@@ -1,6 +1,5 @@
 #include "volumes/mount_table.h"
 
-#include <dirent.h>
 
 #include <array>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "platform/mountinfo.h"
 #include "volumes/gvfs_shares.h"
 #include "volumes/webdav_text.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix::volumes {
 namespace {
@@ -82,11 +82,10 @@ bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix) {
 // One entry per share folder of GVfs's mount, by name alone: a share whose server hangs is
 // never touched. An unreadable folder adds nothing.
 void append_gvfs_shares(const std::string& folder, std::vector<SystemMount>& mounts) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  Result<std::vector<FolderEntry>> listed = read_folder(folder);
+  if (!listed) return;
+  for (const FolderEntry& entry : listed.value()) {
+    const std::string_view name = entry.name;
     std::optional<GvfsShare> share = parse_gvfs_share(name);
     if (!share) continue;
     mounts.push_back({folder + "/" + std::string(name), share->url.empty() ? std::string(name) : share->url,

@@ -6,7 +6,7 @@
 #include "core/path_text.h"
 #include "platform/mountinfo.h"
 #include "remote/own_mount.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "volumes/gvfs_shares.h"
 #include "volumes/webdav_text.h"
 
@@ -45,9 +45,9 @@ const MountInfoEntry* mount_with_key(const std::vector<MountInfoEntry>& mounts, 
 // Inside GVfs's mount the share folder below it decides: its own type, not the FUSE mount's.
 std::string type_of(const MountInfoEntry& mount, std::string_view path) {
   if (mount.fs_type == kGvfsFuseType) {
-    const auto base = remote::path_components(mount.mount_point);
-    const auto parts = remote::path_components(path);
-    if (parts.size() > base.size() && remote::path_starts_with(path, mount.mount_point)) {
+    const auto base = path_components(mount.mount_point);
+    const auto parts = path_components(path);
+    if (parts.size() > base.size() && path_starts_with(path, mount.mount_point)) {
       if (auto share = parse_gvfs_share(parts[base.size()])) return share->fs_type;
     }
   }
@@ -79,7 +79,7 @@ bool is_network_path(const std::string& path, const MountTable& table) {
   const std::string* best_point = nullptr;
   const std::string* best_type = nullptr;
   for (const auto& [point, type] : table) {
-    if (!remote::path_starts_with(path, point)) continue;
+    if (!path_starts_with(path, point)) continue;
     if (!best_point || point.size() > best_point->size()) {
       best_point = &point;
       best_type = &type;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/nfs_spec.h"
+#include "volumes/nfs_spec.h"
 #include "platform/desktop_mount.h"
 #include "platform/io_error.h"
 

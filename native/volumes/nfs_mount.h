@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/nfs_spec.h"
+#include "volumes/nfs_spec.h"
 #include "platform/io_error.h"
 
 namespace tandemix::volumes {

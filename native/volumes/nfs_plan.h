@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/nfs_spec.h"
+#include "volumes/nfs_spec.h"
 
 namespace tandemix::volumes {
 

@@ -7,7 +7,7 @@
 #include "remote/object_storage_lookup.h"
 #include "remote/object_storage_ops.h"
 #include "remote/object_storage_rclone.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_env.h"
 #include "volumes/delete_targets.h"
 
@@ -25,23 +25,23 @@ Result<DeleteTarget> object_target(const std::string& path, const std::vector<st
   Result<remote::ObjectStorageMount> drive = remote::require_object_storage_mount(remote::find_object_storage_mount(path));
   if (!drive) return drive.error();
   const remote::ObjectStorageMount& mount = drive.value();
-  if (remote::path_equals(mount.path, mount.mount_path)) return own_error(kRootRefused);
+  if (path_equals(mount.path, mount.mount_path)) return own_error(kRootRefused);
   Result<std::string> below =
-      remote::require_object_storage_path(remote::relative_path_below(mount.path, mount.mount_path));
+      remote::require_object_storage_path(relative_path_below(mount.path, mount.mount_path));
   if (!below) return below.error();
-  const auto names = remote::path_components(mount.path);
-  for (std::size_t i = remote::path_components(mount.mount_path).size(); i < names.size(); ++i) {
+  const auto names = path_components(mount.path);
+  for (std::size_t i = path_components(mount.mount_path).size(); i < names.size(); ++i) {
     if (names[i] == ".." || names[i] == "/" || !is_valid_utf8(names[i])) return own_error(kInvalidPath);
   }
   Result<std::string> rclone_path = remote::object_storage_rclone_path(mount);
   if (!rclone_path) return rclone_path.error();
   bool as_folder = false;
-  for (const std::string& folder : folder_paths) as_folder = as_folder || remote::path_equals(folder, path);
+  for (const std::string& folder : folder_paths) as_folder = as_folder || path_equals(folder, path);
   if (!as_folder) as_folder = remote::any_path_strictly_below(paths, path);
   // Inside another requested path (a folder then): dropped for that one's purge, never looked up.
   bool inside_requested = false;
   for (const std::string& other : paths) {
-    inside_requested = inside_requested || (remote::path_starts_with(path, other) && !remote::path_equals(path, other));
+    inside_requested = inside_requested || (path_starts_with(path, other) && !path_equals(path, other));
   }
   if (!as_folder && !inside_requested) {
     const std::optional<Result<bool>> stat = remote::object_storage_entry_stat(path);

@@ -9,7 +9,7 @@
 #include "platform/program_paths.h"
 #include "remote/keychain.h"
 #include "remote/mount_registry.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/remote_test_support.h"
 #include "volumes/delete_test_support.h"
 #include "volumes/network_delete_command.h"
@@ -129,7 +129,7 @@ TEST_F(ObjectDeleteTest, PathsOfOneDriveChooseItsProfileWithoutARequest) {
   ASSERT_EQ(run_network_delete(jobs, {"job", {drive + "/dir"}}, events.sink()), std::nullopt);
   ASSERT_EQ(runs().size(), 2u);
   EXPECT_EQ(runs()[1].substr(0, 5), "purge");
-  EXPECT_EQ(events.progress[1].current, remote::canonical_or_unchanged(drive));
+  EXPECT_EQ(events.progress[1].current, canonical_or_unchanged(drive));
   EXPECT_EQ(events.progress.back().error, std::nullopt);
 }
 

@@ -11,7 +11,7 @@
 #include "remote/drive_folders.h"
 #include "remote/keychain.h"
 #include "remote/mount_registry.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "remote/rclone_errors.h"
 #include "remote/rclone_paths.h"
 #include "remote/rclone_rc.h"
@@ -29,8 +29,8 @@ constexpr const char* kSftpRefused = "SFTP-Löschvorgänge laufen über das eing
 IoError own_error(const char* text) { return IoError::own(IoErrorKind::InvalidInput, text); }
 
 Result<DeleteTarget> remote_target(const std::string& path, const std::string& mount, const remote::RemoteSpec& spec) {
-  if (remote::path_equals(path, mount)) return own_error(kRootRefused);
-  Result<std::string> below = require_path_below_mount(remote::relative_path_below(path, mount));
+  if (path_equals(path, mount)) return own_error(kRootRefused);
+  Result<std::string> below = require_path_below_mount(relative_path_below(path, mount));
   if (!below) return below.error();
   // The one mapping of drive paths to rclone paths: names below "TANDEMIX:" join without a
   // slash, so an FTP login folder is never mistaken for the server's root.
@@ -44,7 +44,7 @@ Result<DeleteTarget> remote_target(const std::string& path, const std::string& m
 std::optional<remote::MountRecord> find_drive_record(const std::string& mount_path, const std::string& descriptor) {
   remote::MountRegistryLock lock = remote::lock_mount_registry();
   for (const remote::MountRecord& record : lock.records()) {
-    if (record.descriptor == descriptor && remote::path_equals(record.mount_path, mount_path)) return record;
+    if (record.descriptor == descriptor && path_equals(record.mount_path, mount_path)) return record;
   }
   return std::nullopt;
 }

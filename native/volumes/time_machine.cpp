@@ -4,7 +4,7 @@
 
 #include "core/path_text.h"
 #include "platform/child_process.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 
 namespace tandemix::volumes {
 namespace {
@@ -72,17 +72,17 @@ std::vector<std::string> time_machine_destinations() {
   Result<ChildOutcome> outcome = run_child(std::move(request.value()));
   if (!outcome || !outcome.value().succeeded()) return {};
   std::vector<std::string> points = parse_destination_mount_points(outcome.value().out);
-  for (std::string& point : points) point = remote::canonical_or_unchanged(point);
+  for (std::string& point : points) point = canonical_or_unchanged(point);
   return points;
 }
 
 bool is_in_time_machine_backup(const std::string& path, const std::vector<std::string>& destinations,
                                std::unordered_set<std::string>* unmarked) {
-  const std::string canonical = remote::canonical_or_unchanged(path);
+  const std::string canonical = canonical_or_unchanged(path);
   for (const std::string& destination : destinations) {
-    if (remote::path_starts_with(canonical, destination)) return true;
+    if (path_starts_with(canonical, destination)) return true;
   }
-  for (std::string_view component : remote::path_components(path)) {
+  for (std::string_view component : path_components(path)) {
     if (is_backup_folder_name(component)) return true;
   }
   std::string folder = path;

@@ -1,6 +1,5 @@
 #include "volumes/volume_list.h"
 
-#include <dirent.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "volumes/gvfs_shares.h"
 #include "volumes/mount_table.h"
 #include "volumes/volume_roots.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix::volumes {
 namespace {
@@ -20,10 +20,10 @@ namespace {
 constexpr std::string_view kTimeMachineSnapshots = "com.apple.TimeMachine.localsnapshots";
 
 void append_root(const std::string& root, bool gvfs, const MountTable& table, std::vector<VolumeEntry>& out) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(root.c_str()), closedir);
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
+  Result<std::vector<FolderEntry>> listed = read_folder(root);
+  if (!listed) return;
+  for (const FolderEntry& entry : listed.value()) {
+    const std::string& name = entry.name;
     if (name.front() == '.' || name == kTimeMachineSnapshots) continue;
     const std::string path = join_path(root, name);
     const auto mount = table.find(path);

@@ -1,6 +1,5 @@
 #include "volumes/webdav_delete.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,9 +7,10 @@
 #include "core/error_text.h"
 #include "core/file_functions.h"
 #include "core/path_text.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "volumes/webdav_curl.h"
 #include "volumes/webdav_text.h"
+#include "platform/folder_reader.h"
 
 namespace tandemix::volumes {
 namespace {
@@ -58,7 +58,7 @@ std::optional<WebDavDeleteFailure> remove_webdav_entry(const std::string& path, 
   report_delete_path(progress, path);
   const std::optional<WebDavMount> volume = find_webdav_mount(snapshot, path);
   if (!volume) return credentials_missing(path);
-  if (remote::path_equals(path, volume->mount_point)) {
+  if (path_equals(path, volume->mount_point)) {
     return failure("Das Stammverzeichnis des WebDAV-Laufwerks kann nicht gelöscht werden");
   }
   const std::optional<std::string> url =
@@ -80,18 +80,14 @@ std::optional<WebDavDeleteFailure> remove_webdav_entry(const std::string& path, 
 
 void refresh_deleted_parent_folders(std::vector<std::string> folders) {
   std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
-    return remote::path_components(a) < remote::path_components(b);
+    return path_components(a) < path_components(b);
   });
   folders.erase(std::unique(folders.begin(), folders.end(),
-                            [](const std::string& a, const std::string& b) { return remote::path_equals(a, b); }),
+                            [](const std::string& a, const std::string& b) { return path_equals(a, b); }),
                 folders.end());
   for (const std::string& folder : folders) {
     if (has_nul_byte(folder)) continue;
-    if (DIR* dir = opendir(folder.c_str())) {
-      while (readdir(dir)) {
-      }
-      closedir(dir);
-    }
+    (void)read_folder(folder);
   }
 }
 

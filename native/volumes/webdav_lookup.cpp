@@ -1,7 +1,7 @@
 #include "volumes/webdav_lookup.h"
 
 #include "platform/text.h"
-#include "remote/path_components.h"
+#include "core/path_components.h"
 #include "volumes/mount_table.h"
 #include "volumes/webdav_curl.h"
 #include "volumes/webdav_multistatus.h"
@@ -71,7 +71,7 @@ std::vector<WebDavMount> parse_webdav_mount_output(std::string_view output) {
 std::optional<WebDavMount> find_webdav_mount(const std::vector<WebDavMount>& mounts, std::string_view path) {
   const WebDavMount* best = nullptr;
   for (const WebDavMount& mount : mounts) {
-    if (!remote::path_starts_with(path, mount.mount_point)) continue;
+    if (!path_starts_with(path, mount.mount_point)) continue;
     if (!best || mount.mount_point.size() > best->mount_point.size()) best = &mount;
   }
   if (!best) return std::nullopt;
@@ -126,9 +126,9 @@ std::optional<WebDavTarget> resolve_webdav_target(const std::string& path) {
 
 std::optional<std::string> build_webdav_url(const std::string& mount_url, const std::string& mount_point,
                                             const std::string& path, bool is_folder) {
-  if (!remote::path_starts_with(path, mount_point)) return std::nullopt;
-  const auto parts = remote::path_components(path);
-  const std::size_t skip = remote::path_components(mount_point).size();
+  if (!path_starts_with(path, mount_point)) return std::nullopt;
+  const auto parts = path_components(path);
+  const std::size_t skip = path_components(mount_point).size();
   std::string url = mount_url;
   while (!url.empty() && url.back() == '/') url.pop_back();
   const std::size_t base_size = url.size();

@@ -4,7 +4,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { keyLabel } from "./frame/keys";
 import { FakeEvents } from "./frame/frameFakeEvents";
-import { newObjectStorageProfile } from "./frame/profileStores";
+import { newObjectStorageProfile } from "./drives/profileStores";
 import { entry, loadStoreWithFakeShell, type FakeShell, type Store } from "./frame/storeFakeShell";
 import { de } from "./i18n/de";
 import { en } from "./i18n/en";
@@ -142,11 +142,11 @@ async function loadFlows() {
     ...(await import("./browse/deleteFlow")),
     ...(await import("./frame/info/infoState")),
     ...(await import("./frame/update")),
-    ...(await import("./network/connectToServer")),
-    ...(await import("./network/protocolChooser")),
-    ...(await import("./network/nfsDialogState")),
-    ...(await import("./remote/remoteDialogState")),
-    ...(await import("./remote/objectStorageDialogState")),
+    ...(await import("./drives/connect/connectToServer")),
+    ...(await import("./drives/connect/protocolChooser")),
+    ...(await import("./drives/nfs/nfsDialogState")),
+    ...(await import("./drives/remote/remoteDialogState")),
+    ...(await import("./drives/objectStorage/objectStorageDialogState")),
     ...(await import("./jobs/syncProfileFlows")),
   };
 }
@@ -216,7 +216,7 @@ const views: [string, (page: Page) => unknown][] = [
   ["the FTP dialog", ({ flows }) => void flows.openRemoteDialog({ protocol: "ftp" })],
   ["the S3 dialog", ({ flows }) => void flows.openObjectStorageDialog()],
   ["a saved S3 profile with its secret in the keyring", async ({ flows }) => {
-    const { objectStorageProfiles } = await import("./frame/profileStores");
+    const { objectStorageProfiles } = await import("./drives/profileStores");
     void flows.openObjectStorageDialog(objectStorageProfiles()[0]);
   }],
   ["the Swift dialog", ({ flows }) => void flows.openObjectStorageDialog({ ...newObjectStorageProfile(), protocol: "swift" })],

@@ -4,16 +4,16 @@
 import { createEffect, For, on, onCleanup, onMount, Show } from "solid-js";
 import { canonicalPath } from "../frame/navigation";
 import { displayName } from "../frame/displayName";
-import { syncProfiles } from "../frame/profileStores";
+import { syncProfiles } from "../drives/profileStores";
 import { appStore, mountsVersion } from "../frame/store";
 import { translate } from "../i18n";
 import { runSyncProfile } from "../jobs/syncProfileFlows";
 import { removeFavorite } from "./favoriteEdits";
-import { createNetworkFlows } from "./networkFlows";
+import { createNetworkFlows } from "../drives/networkFlows";
 import { createSidebarModel, isNetworkKind, openInActivePane, type SidebarModel } from "./sidebarModel";
 import { SidebarFavorites, startRename } from "./SidebarFavorites";
 import { SidebarMenu } from "./SidebarMenu";
-import { SidebarNetwork } from "./SidebarNetwork";
+import { SidebarNetwork } from "../drives/SidebarNetwork";
 
 function Volumes(props: { model: SidebarModel }) {
   const model = props.model;

@@ -2,9 +2,9 @@
 // latest local deletion of this window undoable for ten minutes, and the routes a refused
 // staging takes (an explanation, deleting for good, a plain error, or deleting as administrator).
 import { createSignal } from "solid-js";
+import { objectStorageDeleteTarget, remoteDeleteTarget } from "../drives/driveResolvers";
 import { commandBridge } from "../frame/commandBridge";
 import { displayName } from "../frame/displayName";
-import { objectStorageDeleteTarget, remoteDeleteTarget } from "../frame/driveResolvers";
 import { confirmDialog, errorDialog } from "../frame/modalDialogs";
 import type { ConfirmRequest } from "../frame/modalTypes";
 import { appStore, reloadPane } from "../frame/store";

@@ -11,7 +11,7 @@ import {
   joinPath,
   trimTrailingSlashes,
 } from "../frame/pathUtils";
-import { objectStorageTransferTarget, remoteStorageTransferTarget } from "../frame/driveResolvers";
+import { objectStorageTransferTarget, remoteStorageTransferTarget } from "../drives/driveResolvers";
 import { appStore, reloadPane, setAppStore } from "../frame/store";
 import { otherPane, type DirEntry, type PaneId } from "../frame/storeTypes";
 import { errorText, translate } from "../i18n";

@@ -2,9 +2,9 @@
 // saving, the device poll, ejecting a volume and opening a remote-desktop profile. The network
 // section's flows (networkFlows.ts) share this state.
 import { createSignal } from "solid-js";
+import { mergeImportedObjectStorageProfiles } from "../drives/profileStores";
 import { commandBridge } from "../frame/commandBridge";
 import { confirmDialog, errorDialog } from "../frame/modalDialogs";
-import { mergeImportedObjectStorageProfiles } from "../frame/profileStores";
 import { appStore, leavePath, navigateTo, type NavigateOptions } from "../frame/store";
 import { errorText, translate } from "../i18n";
 

@@ -39,7 +39,7 @@ export interface SidebarKitOptions {
 export interface SidebarKit {
   shell: FakeShell;
   store: Store;
-  profiles: typeof import("../frame/profileStores");
+  profiles: typeof import("../drives/profileStores");
   /** The names of the commands called, in order. */
   commands(): string[];
   mount(): Promise<void>;
@@ -74,7 +74,7 @@ export async function createSidebarKit(options: SidebarKitOptions = {}): Promise
     return null;
   });
   (await import("../i18n")).setLanguage(options.language ?? "en");
-  const profiles = await import("../frame/profileStores");
+  const profiles = await import("../drives/profileStores");
   let dispose = () => {};
 
   const kit: SidebarKit = {

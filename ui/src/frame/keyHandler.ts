@@ -13,7 +13,7 @@ import {
 import { openProperties } from "../browse/properties";
 import { openSearch } from "../browse/search";
 import { copyMoveToOtherPane } from "../jobs/copyMove";
-import { connectToServer } from "../network/connectToServer";
+import { connectToServer } from "../drives/connect/connectToServer";
 import { held } from "./keys";
 import { reloadPane } from "./navigation";
 import { copyPathsToClipboard, goUp, openCursorEntry, openTerminalInPane, quickLookCursor } from "./paneActions";

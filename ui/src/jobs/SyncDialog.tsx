@@ -3,7 +3,7 @@
 // result.
 import { createEffect, For, Show } from "solid-js";
 import { DialogFrame } from "../frame/modalViews";
-import { syncProfiles } from "../frame/profileStores";
+import { syncProfiles } from "../drives/profileStores";
 import { appStore } from "../frame/store";
 import { translate } from "../i18n";
 import { SyncResults } from "./SyncResults";

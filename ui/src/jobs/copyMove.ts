@@ -4,7 +4,7 @@
 import { selectedOrCursorEntries } from "../browse/paneSelection";
 import { commandBridge } from "../frame/commandBridge";
 import { displayName } from "../frame/displayName";
-import { objectStorageTransferTarget, remoteStorageTransferTarget } from "../frame/driveResolvers";
+import { objectStorageTransferTarget, remoteStorageTransferTarget } from "../drives/driveResolvers";
 import type { CopyItem } from "../frame/transferTypes";
 import { errorDialog } from "../frame/modalDialogs";
 import { freeCopyName, isSameOrInside, joinPath, lastSegment, targetDirFor, trimTrailingSlashes } from "../frame/pathUtils";

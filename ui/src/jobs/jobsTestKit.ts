@@ -12,7 +12,7 @@ export interface JobsKit {
   sync: typeof import("./syncFlows");
   state: typeof import("./syncDialogState");
   profiles: typeof import("./syncProfileFlows");
-  stores: typeof import("../frame/profileStores");
+  stores: typeof import("../drives/profileStores");
   i18n: typeof import("../i18n");
   dispose: () => void;
 }
@@ -44,7 +44,7 @@ export async function loadJobs(language: "en" | "de" = "en"): Promise<JobsKit> {
     sync: await import("./syncFlows"),
     state: await import("./syncDialogState"),
     profiles: await import("./syncProfileFlows"),
-    stores: await import("../frame/profileStores"),
+    stores: await import("../drives/profileStores"),
     i18n,
     dispose,
   };

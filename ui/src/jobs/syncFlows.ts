@@ -1,16 +1,16 @@
 // Synchronising one folder into another: opening the dialog, making the preview in the
 // background, changing options, and carrying the preview out with copy jobs and deletions.
 import { selectedOrCursorEntries } from "../browse/paneSelection";
-import { commandBridge } from "../frame/commandBridge";
 import {
   objectStorageDeleteTarget,
   objectStorageTransferTarget,
   remoteDeleteTarget,
   remoteStorageTransferTarget,
-} from "../frame/driveResolvers";
+} from "../drives/driveResolvers";
+import { saveSyncProfile, syncProfiles } from "../drives/profileStores";
+import { commandBridge } from "../frame/commandBridge";
 import { errorDialog } from "../frame/modalDialogs";
 import { isSameOrInside, joinPath, lastSegment, targetDirFor, trimTrailingSlashes } from "../frame/pathUtils";
-import { saveSyncProfile, syncProfiles } from "../frame/profileStores";
 import { appStore, navigateTo, reloadPane, setAppStore } from "../frame/store";
 import { otherPane, type PaneId } from "../frame/storeTypes";
 import { showTrashMarkerAlert } from "../frame/trashMarkers";

@@ -1,7 +1,7 @@
 // Sync profiles: saving, loading and deleting in the dialog, finding their drives again, and
 // running them from the sidebar.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import type { SyncProfile } from "../frame/profileStores";
+import type { SyncProfile } from "../drives/profileStores";
 import { clickButton, dialogsShow, escapeAll, loadJobs, openDialogs, openPanes, topDialogShows, unload, type JobsKit } from "./jobsTestKit";
 
 let K: JobsKit;

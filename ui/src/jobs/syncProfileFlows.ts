@@ -1,29 +1,6 @@
 // Sync profiles in the dialog and from the sidebar: loading, running unasked, saving, deleting,
 // and finding a profile's drives again (reconnecting them, or following a drive mounted under
 // another folder name) before it runs.
-import { commandBridge } from "../frame/commandBridge";
-import { readRemoteMounts, type RemoteMountInfo } from "../frame/driveResolvers";
-import { confirmDialog, errorDialog, promptDialog } from "../frame/modalDialogs";
-import { lastSegment, targetDirFor } from "../frame/pathUtils";
-import {
-  deleteSyncProfile,
-  newSyncProfileId,
-  nfsDescriptor,
-  nfsProfiles,
-  objectStorageDescriptor,
-  objectStorageProfiles,
-  remoteDescriptor,
-  remoteProfiles,
-  saveSyncProfile,
-  syncProfiles,
-  type NetworkPathRef,
-  type RemotePathRef,
-  type SideRefs,
-  type SyncProfile,
-} from "../frame/profileStores";
-import { appStore } from "../frame/store";
-import { otherPane } from "../frame/storeTypes";
-import { errorText, translate } from "../i18n";
 import {
   networkRefForPath,
   parseRemoteVolumePath,
@@ -32,52 +9,30 @@ import {
   rebaseRemoteVolumePath,
   remoteRefForPath,
   type NetworkBookmark,
-} from "./driveRefs";
+} from "../drives/driveRefs";
+import { readRemoteMounts, type RemoteMountInfo } from "../drives/driveResolvers";
+import {
+  deleteSyncProfile,
+  newSyncProfileId,
+  saveSyncProfile,
+  syncProfiles,
+  type NetworkPathRef,
+  type RemotePathRef,
+  type SideRefs,
+  type SyncProfile,
+} from "../drives/profileStores";
+import { readBookmarks, reconnectNetworkRef, reconnectRemoteRef } from "../drives/reconnectDrive";
+import { confirmDialog, errorDialog, promptDialog } from "../frame/modalDialogs";
+import { lastSegment, targetDirFor } from "../frame/pathUtils";
+import { appStore } from "../frame/store";
+import { otherPane } from "../frame/storeTypes";
+import { errorText, translate } from "../i18n";
 import { syncDialogState as S } from "./syncDialogState";
 import { applySync, runSyncPreview } from "./syncFlows";
 
 const offline = (reason: string) => translate("sync.drive.offline", { reason });
 
 const sides = ["src", "dst"] as const;
-
-/** The network bookmarks. */
-async function readBookmarks(): Promise<NetworkBookmark[]> {
-  const answer = await commandBridge.listNetworkBookmarks<unknown>();
-  if (!Array.isArray(answer)) return [];
-  return answer.filter((b): b is NetworkBookmark => typeof b === "object" && b !== null && typeof b.url === "string");
-}
-
-/** Mounts the drive a reference names from its saved profile; answers why not, or null once asked. */
-export async function reconnectRemoteRef(ref: RemotePathRef): Promise<string | null> {
-  const nfs = nfsProfiles().find((p) => nfsDescriptor(p) === ref.descriptor);
-  if (nfs) {
-    const { id: _id, ...spec } = nfs;
-    await commandBridge.mountNfs(spec);
-    return null;
-  }
-  const remote = remoteProfiles().find((p) => remoteDescriptor(p) === ref.descriptor);
-  if (remote) {
-    const { id: _id, ...spec } = remote;
-    const password = await commandBridge.loadRemotePassword(spec);
-    if (!password) return translate("sync.drive.passwordMissing");
-    await commandBridge.mountRemote(spec, password, remote.protocol === "ftp");
-    return null;
-  }
-  const objects = objectStorageProfiles().find((p) => objectStorageDescriptor(p) === ref.descriptor);
-  if (objects) {
-    await commandBridge.mountObjectStorage(objects);
-    return null;
-  }
-  return translate("sync.drive.notFound");
-}
-
-/** Connects the bookmark a reference names; answers why not, or null once asked. */
-export async function reconnectNetworkRef(ref: NetworkPathRef): Promise<string | null> {
-  const bookmark = (await readBookmarks()).find((b) => b.url === ref.url);
-  if (!bookmark) return translate("sync.drive.notFound");
-  await commandBridge.mountNetworkUrl(bookmark.url, false);
-  return null;
-}
 
 // Reconnects a reference that is offline: false (after saying why) when it stays offline.
 async function bringOnline<R>(
