@@ -42,7 +42,7 @@ void ZipProgress::report(bool in_file) {
   if (!sink_) return;
   const auto now = now_();
   // A clock that went back counts as no time passed.
-  if (sent_any_ && (now < last_event_ || now - last_event_ < kZipEventInterval)) return;
+  if (sent_any_ && (now < last_event_ || now - last_event_ < kJobEventInterval)) return;
   sent_any_ = true;
   last_event_ = now;
   JobProgress event;

@@ -20,10 +20,6 @@ using ZipClock = std::function<std::chrono::steady_clock::time_point()>;
 // command answers null for it, as for a cancelled copy, so the text is never shown.
 inline constexpr std::string_view kZipCancelledText = "ZIP abgebrochen";
 
-// Events are sent at most this often; a run over many small files would otherwise send one per
-// file and flood the page.
-inline constexpr std::chrono::milliseconds kZipEventInterval{125};
-
 // Used by the run's own thread only. Events carry `done` and `filesDone` as the files finished
 // (unpacking: `done` also counts file entries skipped), `total` as the files known so far, and
 // while a file is under way its bytes as `fileProgress`. The first report is always sent, later

@@ -1,6 +1,7 @@
 #pragma once
 // The progress record of a run, sent to every window as the event "job-progress".
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +12,10 @@
 namespace tandemix {
 
 class AppHandle;
+
+// A run's progress events come at most this often, so that a run over many small items keeps the
+// page free; each kind of run says which events go at once regardless (a changed count, the end).
+inline constexpr std::chrono::milliseconds kJobEventInterval{125};
 
 // Progress of the one file being copied.
 struct FileProgress {

@@ -42,7 +42,7 @@ JobProgress progress_event(const CopyContext& context, std::string_view current)
 void report_item_progress(CopyContext& context, std::string_view current) {
   const auto now = context.now();
   if (context.done == context.last_reported_done &&
-      (now < context.last_event_time || now - context.last_event_time < kItemEventInterval)) {
+      (now < context.last_event_time || now - context.last_event_time < kJobEventInterval)) {
     return;
   }
   context.last_event_time = now;

@@ -28,9 +28,6 @@ using WebDavMount = volumes::WebDavMount;
 
 using CopyClock = std::function<std::chrono::steady_clock::time_point()>;
 
-// Item events with an unchanged `done` are sent at most this often.
-inline constexpr std::chrono::milliseconds kItemEventInterval{125};
-
 struct CopyContext {
   CopyContext(std::string job_id, CancelFlag cancel, ProgressSink sink, std::uint64_t total,
               const CopyRoutes& routes, CopyClock now = std::chrono::steady_clock::now);

@@ -16,7 +16,6 @@
 namespace tandemix::volumes {
 namespace {
 
-constexpr auto kEntryThrottle = std::chrono::milliseconds(125);
 constexpr const char* kCancelled = "Löschen abgebrochen";
 
 void send(DeleteProgress& progress, const std::string& current, std::uint64_t done, std::uint64_t total) {
@@ -65,7 +64,7 @@ void add_deleted_count(DeleteProgress& progress, const std::string& path, std::u
 void add_deleted_entry(DeleteProgress& progress, const std::string& path) {
   const bool first = progress.done == 0;
   progress.done += 1;
-  if (first || progress.calls.now() - progress.last_event >= kEntryThrottle) {
+  if (first || progress.calls.now() - progress.last_event >= kJobEventInterval) {
     send(progress, path, progress.done, progress.total);
   }
 }
