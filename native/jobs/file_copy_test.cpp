@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -147,6 +149,26 @@ TEST_F(CopyFileIntoPlaceTest, ANewFileAppearsUnderItsNameOnlyWhenComplete) {
   }, Way::Named);
   EXPECT_TRUE(looked);
   EXPECT_EQ(outcome(result), "ok");
+  EXPECT_EQ(read_file(dst_), std::string(100000, 'n'));
+  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
+}
+
+// A network file system that offers unnamed files may drop its connection for a moment: the copy
+// is retried as everywhere else, not failed.
+TEST_F(CopyFileIntoPlaceTest, ATransientNetworkErrorOfANewFileIsRetried) {
+  FileCalls calls = system_file_calls();
+  auto failures = std::make_shared<int>(1);
+  calls.copy_file_range = [failures, real = calls.copy_file_range](int in, int out, size_t n) -> ssize_t {
+    if (*failures > 0) {
+      --*failures;
+      errno = ECONNRESET;
+      return -1;
+    }
+    return real(in, out, n);
+  };
+  calls.sleep = [](std::chrono::milliseconds) {};
+  ScopedFileCalls scoped(calls);
+  EXPECT_EQ(outcome(copy(false)), "ok");
   EXPECT_EQ(read_file(dst_), std::string(100000, 'n'));
   EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"new.txt", "old.txt"}));
 }

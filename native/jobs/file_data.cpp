@@ -312,6 +312,8 @@ std::optional<Status> copy_file_local_unnamed(const std::string& src, const std:
   const Attempt attempt = fill_new_file(in.get(), st, out.get(), src, dst, Metadata::All, cancel, progress);
   if (attempt.status.ok() && attempt.sizes_differ) return std::nullopt;
   if (refused(attempt.status)) return std::nullopt;
+  // The named way retries what a network file system may answer for a moment.
+  if (!attempt.status.ok() && is_transient_network_error(attempt.status.error())) return std::nullopt;
   if (!attempt.status.ok()) return attempt.status;  // the unnamed file goes with its descriptor
   // Only a complete file gets a name; one taken meanwhile is kept and the link fails with EEXIST.
   const std::string self = "/proc/self/fd/" + std::to_string(out.get());

@@ -26,8 +26,9 @@ Status copy_file_local(const std::string& src, const std::string& dst, const Can
 // Copies src, data and all metadata as copy_file_local, into a new unnamed file in dst's folder
 // and gives it dst's name only once it is complete, so that a crash leaves nothing at all. A
 // name taken meanwhile keeps what is there and fails with EEXIST; cancelled and the errors of the
-// data are answered as they are. None when the folder's file system offers no unnamed files or
-// refuses a step of them (metadata, the link): the caller then copies the named way.
+// data are answered as they are. None when the folder's file system offers no unnamed files,
+// refuses a step of them (metadata, the link) or answers a transient network error: the caller
+// then copies the named way, which retries.
 std::optional<Status> copy_file_local_unnamed(const std::string& src, const std::string& dst,
                                              const CancelFlag& cancel, FileProgressState* progress);
 
